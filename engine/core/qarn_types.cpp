@@ -1,0 +1,1 @@
+#include "qarn_types.h"

@@ -1,0 +1,189 @@
+// The device menu stand-in: lists the programs installed beside it, each as <name>/<name> with its
+// data folder, draws the list on the framebuffer, and starts the chosen one in its data folder
+// with GP2X_MENU pointing back here. SELECT quits.
+#include "host.h"
+
+#include <SDL/SDL_ttf.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Program {
+    std::string name;
+    std::string folder;  // absolute
+    std::string path;    // absolute
+};
+
+std::string selfPath() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    buf[n] = 0;
+    return buf;
+}
+
+std::vector<Program> findPrograms(const std::string& root) {
+    std::vector<Program> list;
+    DIR* d = opendir(root.c_str());
+    if (!d) return list;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.empty() || name[0] == '.') continue;
+        std::string folder = root + "/" + name, path = folder + "/" + name;
+        struct stat st{};
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0)
+            list.push_back({name, folder, path});
+    }
+    closedir(d);
+    std::sort(list.begin(), list.end(), [](const Program& a, const Program& b) { return a.name < b.name; });
+    return list;
+}
+
+// A 32-bit canvas of the screen, converted to the framebuffer's format when shown.
+struct Canvas {
+    int w, h;
+    std::vector<uint32_t> px;  // 0x00RRGGBB
+    void fill(int x0, int y0, int x1, int y1, uint32_t c) {
+        for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(w, x1); ++x) px[size_t(y) * w + x] = c;
+    }
+    void text(TTF_Font* font, const char* s, int x, int y, uint32_t c) {
+        if (!font || !*s) return;
+        SDL_Color col = {Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 0};
+        SDL_Surface* t = TTF_RenderUTF8_Blended(font, s, col);
+        if (!t) return;
+        SDL_LockSurface(t);
+        for (int ty = 0; ty < t->h; ++ty)
+            for (int tx = 0; tx < t->w; ++tx) {
+                int X = x + tx, Y = y + ty;
+                if (X < 0 || Y < 0 || X >= w || Y >= h) continue;
+                Uint32 p = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(t->pixels) + ty * t->pitch)[tx];
+                Uint8 r, g, b, a;
+                SDL_GetRGBA(p, t->format, &r, &g, &b, &a);
+                uint32_t& d = px[size_t(Y) * w + X];
+                auto mix = [a](unsigned dst, unsigned src) { return (src * a + dst * (255 - a)) / 255; };
+                d = mix((d >> 16) & 255, r) << 16 | mix((d >> 8) & 255, g) << 8 | mix(d & 255, b);
+            }
+        SDL_UnlockSurface(t);
+        SDL_FreeSurface(t);
+    }
+};
+
+void show(const Canvas& c, const HostFbInfo& fb, uint8_t* mem) {
+    if (fb.bits_per_pixel == 8) {  // a 3-3-2 palette through the palette port
+        host_reg_write16(HOST_REG_PAL_INDEX, 0);
+        for (unsigned i = 0; i < 256; ++i) {
+            unsigned r = (i >> 5) * 255 / 7, g = ((i >> 2) & 7) * 255 / 7, b = (i & 3) * 255 / 3;
+            host_reg_write16(HOST_REG_PAL_DATA, uint16_t(g << 8 | b));
+            host_reg_write16(HOST_REG_PAL_DATA, uint16_t(r));
+        }
+    }
+    for (int y = 0; y < c.h && y < int(fb.yres); ++y) {
+        uint8_t* row = mem + size_t(y) * fb.line_length;
+        for (int x = 0; x < c.w && x < int(fb.xres); ++x) {
+            uint32_t p = c.px[size_t(y) * c.w + x];
+            unsigned r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            switch (fb.bits_per_pixel) {
+            case 8: row[x] = uint8_t((r >> 5) << 5 | (g >> 5) << 2 | (b >> 6)); break;
+            case 15: {
+                uint16_t v = uint16_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+                std::memcpy(row + 2 * x, &v, 2);
+                break;
+            }
+            case 16: {
+                uint16_t v = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+                std::memcpy(row + 2 * x, &v, 2);
+                break;
+            }
+            case 24: row[3 * x] = uint8_t(b), row[3 * x + 1] = uint8_t(g), row[3 * x + 2] = uint8_t(r); break;
+            default: std::memcpy(row + 4 * x, &p, 4); break;
+            }
+        }
+    }
+}
+
+void draw(Canvas& c, TTF_Font* big, TTF_Font* small, const std::vector<Program>& programs, int sel) {
+    for (int y = 0; y < c.h; ++y) c.fill(0, y, c.w, y + 1, uint32_t(16 + y / 8) << 8 | uint32_t(40 + y / 4));
+    c.fill(0, 0, c.w, 34, 0x1A3A6A);
+    c.fill(0, 34, c.w, 36, 0x6FA8FF);
+    c.text(big, "GP2X", 12, 5, 0xFFFFFF);
+    c.text(small, "Programs", 100, 12, 0xBFD8FF);
+    if (programs.empty()) c.text(small, "No programs installed.", 20, 60, 0xFFD060);
+    for (size_t i = 0; i < programs.size() && i < 8; ++i) {
+        int y = 46 + int(i) * 22;
+        if (int(i) == sel) {
+            c.fill(10, y - 2, c.w - 10, y + 19, 0x2F6FD0);
+            c.fill(10, y - 2, 14, y + 19, 0xFFD060);
+        }
+        c.text(small, programs[i].name.c_str(), 24, y, int(i) == sel ? 0xFFFFFF : 0xC8D0E0);
+    }
+    c.fill(0, c.h - 22, c.w, c.h, 0x102040);
+    c.text(small, "A / START: start     SELECT: quit", 12, c.h - 20, 0xA0B8E0);
+}
+
+}  // namespace
+
+int main() {
+    host_init();
+    std::string self = selfPath();
+    std::string root = self.substr(0, self.rfind('/'));
+    std::vector<Program> programs = findPrograms(root);
+    // At most 8 fit the screen; the list is short by nature.
+    if (programs.size() > 8) programs.resize(8);
+
+    HostFbInfo fb{};
+    uint8_t* mem = static_cast<uint8_t*>(host_fb_open(&fb));
+    if (!mem || !host_regs_open()) {
+        std::fprintf(stderr, "gp2xmenu: cannot open the framebuffer\n");
+        return 1;
+    }
+    TTF_Init();
+    TTF_Font* big = TTF_OpenFont(QARN_MENU_FONT, 20);
+    TTF_Font* small = TTF_OpenFont(QARN_MENU_FONT, 13);
+    if (!big || !small) std::fprintf(stderr, "gp2xmenu: cannot open the font %s\n", QARN_MENU_FONT);
+
+    Canvas canvas{int(fb.xres), int(fb.yres), std::vector<uint32_t>(size_t(fb.xres) * fb.yres)};
+    int sel = 0;
+    uint32_t previous = host_pad_state();
+    for (;;) {
+        uint32_t now = host_pad_state();
+        uint32_t pressed = now & ~previous;
+        previous = now;
+        int n = int(programs.size());
+        if (pressed & (1u << HOST_BTN_SELECT)) break;
+        if (n && (pressed & (1u << HOST_BTN_UP))) sel = (sel + n - 1) % n;
+        if (n && (pressed & (1u << HOST_BTN_DOWN))) sel = (sel + 1) % n;
+        if (n && (pressed & (1u << HOST_BTN_A | 1u << HOST_BTN_START))) {
+            const Program& p = programs[size_t(sel)];
+            std::fflush(nullptr);
+            setenv("GP2X_MENU", self.c_str(), 1);
+            if (chdir(p.folder.c_str()) != 0) {
+                std::fprintf(stderr, "gp2xmenu: cannot enter %s: %s\n", p.folder.c_str(), std::strerror(errno));
+            } else {
+                char* const argv[] = {const_cast<char*>(p.path.c_str()), nullptr};
+                execv(p.path.c_str(), argv);
+                std::fprintf(stderr, "gp2xmenu: cannot start %s: %s\n", p.path.c_str(), std::strerror(errno));
+            }
+        }
+        draw(canvas, big, small, programs, sel);
+        show(canvas, fb, mem);
+        host_fb_present();
+        host_sleep_us(16667);
+    }
+    if (big) TTF_CloseFont(big);
+    if (small) TTF_CloseFont(small);
+    TTF_Quit();
+    host_fb_close();
+    return 0;
+}

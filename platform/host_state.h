@@ -1,0 +1,105 @@
+// State shared by the parts of the host layer. Not for programs: they use host.h.
+#ifndef QARN_PLATFORM_HOST_STATE_H
+#define QARN_PLATFORM_HOST_STATE_H
+
+#include "host.h"
+
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct ScriptEvent {
+    uint32_t frame;
+    int button;
+    bool down;
+    int line;
+};
+
+struct State {
+    bool initialised = false;
+    bool headless = false;
+    int scale = 2;
+
+    // Framebuffer stand-in.
+    HostFbInfo fb{};
+    std::vector<uint8_t> fbMemory;
+    bool fbOpen = false;
+    void* fbDevice = nullptr;  // device backend: the real mapping
+    size_t fbDeviceLen = 0;
+    int fbDeviceFd = -1;
+
+    // Register stand-in.
+    std::vector<uint16_t> regs;  // 64 KB
+    bool regsOpen = false;
+    volatile uint16_t* regsDevice = nullptr;
+    int regsDeviceFd = -1;
+    uint32_t palette[256] = {};
+    unsigned paletteIndex = 0;
+    bool paletteSecondHalf = false;
+    uint16_t paletteGreenBlue = 0;
+
+    // Battery.
+    bool batteryPresent = false;
+    uint16_t batteryValue = 0;
+
+    // Clock.
+    bool virtualClock = false;
+    uint64_t virtualUs = 0;
+    uint64_t realStartUs = 0;
+    uint32_t readsWithoutWait = 0;
+
+    // Seed.
+    bool seedSet = false;
+    uint32_t seed = 0;
+
+    // Menu.
+    std::string menuPath;  // empty: none
+
+    // Frames.
+    uint32_t frame = 0;
+    uint32_t maxFrames = 0;  // 0: unlimited
+    std::string shotDir;
+    bool shotAll = false;
+    std::set<uint32_t> shotFrames;
+
+    // Pad.
+    std::vector<ScriptEvent> script;
+    size_t scriptNext = 0;
+    uint32_t scriptBits = 0;
+    uint32_t keyboardBits = 0;  // d-pad keys as raw arrow bits, the rest as buttons
+    uint32_t joystickBits = 0;
+    uint32_t reportedBits = 0;  // what the program has been told
+    std::deque<SDL_Event> events;
+
+    // SDL.
+    bool sdlVideo = false;        // the layer started SDL video
+    SDL_Surface* window = nullptr;  // the real window surface
+    SDL_Surface* shadow = nullptr;  // what SDL programs draw into when the window is scaled
+    SDL_Joystick* realJoystick[2] = {nullptr, nullptr};
+};
+
+State& state();
+
+// Ends the program with a message naming the problem (bad settings).
+[[noreturn]] void fail(const std::string& message);
+
+// Frame bookkeeping common to every kind of frame: screenshots from rgb (width*height*3 bytes,
+// produced only when needed), scripted input of the next frame, and the frame limit.
+void frameShown(void (*toRgb)(const void* ctx, std::vector<uint8_t>& rgb, int& w, int& h), const void* ctx);
+
+// Input script.
+std::vector<ScriptEvent> parseInputScript(const std::string& path);
+void applyScript(uint32_t uptoFrame);
+void updatePad();
+
+// Window.
+bool openWindow(int width, int height);
+void presentRgb(const std::vector<uint8_t>& rgb, int w, int h);
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the programs and the tests need, and fetches the
+# Debian source packages built by the project. Idempotent: quick when everything is there.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+
+packages=(
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config git ca-certificates
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libpng-dev libssl-dev
+  libsdl1.2-dev libsdl-mixer1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev
+  libvorbis-dev libogg-dev libboost-dev
+  libgif-dev libjpeg62-turbo-dev libjpeg-turbo-progs imagemagick
+  fonts-dejavu-core dpkg-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  as_root apt-get update -qq
+  as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Source packages that the build compiles itself.
+if [ -x "$here/fetch-sources.sh" ]; then
+  "$here/fetch-sources.sh"
+fi
