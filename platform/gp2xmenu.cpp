@@ -21,8 +21,8 @@ namespace {
 
 struct Program {
     std::string name;
-    std::string folder;  // absolute
-    std::string path;    // absolute
+    std::string folder; // absolute
+    std::string path;   // absolute
 };
 
 std::string selfPath() {
@@ -41,7 +41,7 @@ std::vector<Program> findPrograms(const std::string& root) {
         std::string name = e->d_name;
         if (name.empty() || name[0] == '.') continue;
         std::string folder = root + "/" + name, path = folder + "/" + name;
-        struct stat st{};
+        struct stat st {};
         if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0)
             list.push_back({name, folder, path});
     }
@@ -53,10 +53,11 @@ std::vector<Program> findPrograms(const std::string& root) {
 // A 32-bit canvas of the screen, converted to the framebuffer's format when shown.
 struct Canvas {
     int w, h;
-    std::vector<uint32_t> px;  // 0x00RRGGBB
+    std::vector<uint32_t> px; // 0x00RRGGBB
     void fill(int x0, int y0, int x1, int y1, uint32_t c) {
         for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(w, x1); ++x) px[size_t(y) * w + x] = c;
+            for (int x = std::max(0, x0); x < std::min(w, x1); ++x)
+                px[size_t(y) * w + x] = c;
     }
     void text(TTF_Font* font, const char* s, int x, int y, uint32_t c) {
         if (!font || !*s) return;
@@ -81,7 +82,7 @@ struct Canvas {
 };
 
 void show(const Canvas& c, const HostFbInfo& fb, uint8_t* mem) {
-    if (fb.bits_per_pixel == 8) {  // a 3-3-2 palette through the palette port
+    if (fb.bits_per_pixel == 8) { // a 3-3-2 palette through the palette port
         host_reg_write16(HOST_REG_PAL_INDEX, 0);
         for (unsigned i = 0; i < 256; ++i) {
             unsigned r = (i >> 5) * 255 / 7, g = ((i >> 2) & 7) * 255 / 7, b = (i & 3) * 255 / 3;
@@ -95,7 +96,9 @@ void show(const Canvas& c, const HostFbInfo& fb, uint8_t* mem) {
             uint32_t p = c.px[size_t(y) * c.w + x];
             unsigned r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
             switch (fb.bits_per_pixel) {
-            case 8: row[x] = uint8_t((r >> 5) << 5 | (g >> 5) << 2 | (b >> 6)); break;
+            case 8:
+                row[x] = uint8_t((r >> 5) << 5 | (g >> 5) << 2 | (b >> 6));
+                break;
             case 15: {
                 uint16_t v = uint16_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
                 std::memcpy(row + 2 * x, &v, 2);
@@ -106,15 +109,20 @@ void show(const Canvas& c, const HostFbInfo& fb, uint8_t* mem) {
                 std::memcpy(row + 2 * x, &v, 2);
                 break;
             }
-            case 24: row[3 * x] = uint8_t(b), row[3 * x + 1] = uint8_t(g), row[3 * x + 2] = uint8_t(r); break;
-            default: std::memcpy(row + 4 * x, &p, 4); break;
+            case 24:
+                row[3 * x] = uint8_t(b), row[3 * x + 1] = uint8_t(g), row[3 * x + 2] = uint8_t(r);
+                break;
+            default:
+                std::memcpy(row + 4 * x, &p, 4);
+                break;
             }
         }
     }
 }
 
 void draw(Canvas& c, TTF_Font* big, TTF_Font* small, const std::vector<Program>& programs, int sel) {
-    for (int y = 0; y < c.h; ++y) c.fill(0, y, c.w, y + 1, uint32_t(16 + y / 8) << 8 | uint32_t(40 + y / 4));
+    for (int y = 0; y < c.h; ++y)
+        c.fill(0, y, c.w, y + 1, uint32_t(16 + y / 8) << 8 | uint32_t(40 + y / 4));
     c.fill(0, 0, c.w, 34, 0x1A3A6A);
     c.fill(0, 34, c.w, 36, 0x6FA8FF);
     c.text(big, "GP2X", 12, 5, 0xFFFFFF);
@@ -132,7 +140,7 @@ void draw(Canvas& c, TTF_Font* big, TTF_Font* small, const std::vector<Program>&
     c.text(small, "A / START: start     SELECT: quit", 12, c.h - 20, 0xA0B8E0);
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     host_init();
@@ -169,7 +177,8 @@ int main() {
             std::fflush(nullptr);
             setenv("GP2X_MENU", self.c_str(), 1);
             if (chdir(p.folder.c_str()) != 0) {
-                std::fprintf(stderr, "gp2xmenu: cannot enter %s: %s\n", p.folder.c_str(), std::strerror(errno));
+                std::fprintf(stderr, "gp2xmenu: cannot enter %s: %s\n", p.folder.c_str(),
+                             std::strerror(errno));
             } else {
                 char* const argv[] = {const_cast<char*>(p.path.c_str()), nullptr};
                 execv(p.path.c_str(), argv);

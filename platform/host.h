@@ -75,12 +75,12 @@ uint32_t host_frame_count(void);
 /* ---- Framebuffer "/dev/fb0" ---------------------------------------------------------------- */
 
 typedef struct HostFbInfo {
-    uint32_t xres, yres;      /* visible size */
-    uint32_t xres_virtual;    /* pixels per line */
+    uint32_t xres, yres;   /* visible size */
+    uint32_t xres_virtual; /* pixels per line */
     uint32_t yres_virtual;
-    uint32_t bits_per_pixel;  /* 8, 15, 16, 24 or 32 */
-    uint32_t green_length;    /* bits of green: 5 for 15-bit, 6 for 16-bit, 8 above */
-    uint32_t line_length;     /* bytes per line of the mapping */
+    uint32_t bits_per_pixel; /* 8, 15, 16, 24 or 32 */
+    uint32_t green_length;   /* bits of green: 5 for 15-bit, 6 for 16-bit, 8 above */
+    uint32_t line_length;    /* bytes per line of the mapping */
 } HostFbInfo;
 
 /* Opens the framebuffer: fills the geometry and answers the mapped memory, or NULL. */
@@ -93,10 +93,10 @@ void host_fb_present(void);
 /* ---- I/O registers (64 KB at physical 0xC0000000) ----------------------------------------- */
 
 enum {
-    HOST_REG_GPIO_C = 0x1184,  /* buttons, active-low: START..Y in the high byte */
-    HOST_REG_GPIO_D = 0x1186,  /* buttons, active-low: volume and stick click */
-    HOST_REG_GPIO_M = 0x1198,  /* buttons, active-low: the d-pad */
-    HOST_REG_VSYNC = 0x1182,   /* bit 0x10: vertical sync */
+    HOST_REG_GPIO_C = 0x1184, /* buttons, active-low: START..Y in the high byte */
+    HOST_REG_GPIO_D = 0x1186, /* buttons, active-low: volume and stick click */
+    HOST_REG_GPIO_M = 0x1198, /* buttons, active-low: the d-pad */
+    HOST_REG_VSYNC = 0x1182,  /* bit 0x10: vertical sync */
     HOST_REG_PAL_INDEX = 0x2958,
     HOST_REG_PAL_DATA = 0x295A
 };
@@ -137,8 +137,9 @@ int host_seed_is_set(void);
 
 /* ---- Device menu and power ----------------------------------------------------------------- */
 
-/* Changes to the menu's folder and replaces the program with the device menu; when there is no
- * menu to start the program ends with status 0. Does not return. */
+/* Changes to the menu's folder and replaces the program with the device menu (GP2X_MENU, else
+ * "/usr/gp2x/gp2xmenu" when it exists); when there is no menu the program ends with status 0.
+ * Returns only when the menu could not be started (the reason is on stderr). */
 void host_exec_menu(void);
 /* Path of the menu host_exec_menu would start, or NULL when there is none. */
 const char* host_menu_path(void);
@@ -179,8 +180,7 @@ void host_SDL_GP2X_Display(SDL_Rect* area);
 
 /* ---- Screenshots ---------------------------------------------------------------------------- */
 
-/* Writes a 320x240-or-other RGB picture as PNG; rgb holds width*height*3 bytes. Nonzero on
- * success. */
+/* Writes an RGB picture as PNG; rgb holds width*height*3 bytes. Nonzero on success. */
 int host_write_png(const char* path, const uint8_t* rgb, int width, int height);
 
 #ifdef __cplusplus

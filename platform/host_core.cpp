@@ -85,7 +85,7 @@ void parseShots(State& s) {
     }
     s.shotDir = dir;
     mkdir(dir, 0755);
-    struct stat st{};
+    struct stat st {};
     if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || access(dir, W_OK | X_OK) != 0)
         fail(std::string("GP2X_SHOT_DIR: cannot write screenshots to \"") + dir + "\"");
 }
@@ -99,8 +99,8 @@ void chooseMenu(State& s) {
     if (access("/usr/gp2x/gp2xmenu", X_OK) == 0) s.menuPath = "/usr/gp2x/gp2xmenu";
 }
 
-}  // namespace
-}  // namespace host
+} // namespace
+} // namespace host
 
 using namespace host;
 
@@ -143,7 +143,8 @@ void host_init(void) {
         s.batteryPresent = true;
         s.batteryValue = uint16_t(envNumber("GP2X_BATTERY", b, 0, 65535));
     }
-    if (const char* m = env("GP2X_MAX_FRAMES")) s.maxFrames = uint32_t(envNumber("GP2X_MAX_FRAMES", m, 1, 0xFFFFFFFFu));
+    if (const char* m = env("GP2X_MAX_FRAMES"))
+        s.maxFrames = uint32_t(envNumber("GP2X_MAX_FRAMES", m, 1, 0xFFFFFFFFu));
     parseShots(s);
     chooseMenu(s);
     if (const char* in = env("GP2X_INPUT")) s.script = parseInputScript(in);
@@ -282,4 +283,4 @@ void host_power_off(int status) {
     std::_Exit(status);
 }
 
-}  // extern "C"
+} // extern "C"

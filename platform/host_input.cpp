@@ -12,8 +12,8 @@ namespace host {
 namespace {
 
 const char* const kButtonNames[HOST_BUTTON_COUNT] = {
-    "UP",    "UPLEFT", "LEFT", "DOWNLEFT", "DOWN", "DOWNRIGHT", "RIGHT", "UPRIGHT", "START", "SELECT",
-    "L",     "R",      "A",    "B",        "X",    "Y",         "VOLUP", "VOLDOWN", "CLICK"};
+    "UP", "UPLEFT", "LEFT", "DOWNLEFT", "DOWN", "DOWNRIGHT", "RIGHT", "UPRIGHT", "START", "SELECT",
+    "L",  "R",      "A",    "B",        "X",    "Y",         "VOLUP", "VOLDOWN", "CLICK"};
 
 // Arrow keys are kept apart from the buttons so that two of them can make a diagonal.
 constexpr uint32_t kArrowUp = 1u << 24, kArrowDown = 1u << 25, kArrowLeft = 1u << 26, kArrowRight = 1u << 27;
@@ -24,37 +24,61 @@ uint32_t dpadFromArrows(uint32_t keys) {
     if (up && down) up = down = false;
     if (left && right) left = right = false;
     int b = -1;
-    if (up) b = left ? HOST_BTN_UPLEFT : right ? HOST_BTN_UPRIGHT : HOST_BTN_UP;
-    else if (down) b = left ? HOST_BTN_DOWNLEFT : right ? HOST_BTN_DOWNRIGHT : HOST_BTN_DOWN;
-    else if (left) b = HOST_BTN_LEFT;
-    else if (right) b = HOST_BTN_RIGHT;
+    if (up)
+        b = left ? HOST_BTN_UPLEFT : right ? HOST_BTN_UPRIGHT : HOST_BTN_UP;
+    else if (down)
+        b = left ? HOST_BTN_DOWNLEFT : right ? HOST_BTN_DOWNRIGHT : HOST_BTN_DOWN;
+    else if (left)
+        b = HOST_BTN_LEFT;
+    else if (right)
+        b = HOST_BTN_RIGHT;
     return b < 0 ? 0 : 1u << b;
 }
 
 // Keyboard of the window: the bit it sets, or 0 for keys that stand for no button.
 uint32_t keyBit(SDLKey key) {
     switch (key) {
-    case SDLK_UP: return kArrowUp;
-    case SDLK_DOWN: return kArrowDown;
-    case SDLK_LEFT: return kArrowLeft;
-    case SDLK_RIGHT: return kArrowRight;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 1u << HOST_BTN_START;
-    case SDLK_TAB: case SDLK_RSHIFT: return 1u << HOST_BTN_SELECT;
-    case SDLK_z: return 1u << HOST_BTN_A;
-    case SDLK_x: return 1u << HOST_BTN_B;
-    case SDLK_a: return 1u << HOST_BTN_X;
-    case SDLK_s: return 1u << HOST_BTN_Y;
-    case SDLK_q: return 1u << HOST_BTN_L;
-    case SDLK_w: return 1u << HOST_BTN_R;
-    case SDLK_PAGEUP: return 1u << HOST_BTN_VOLUP;
-    case SDLK_PAGEDOWN: return 1u << HOST_BTN_VOLDOWN;
-    case SDLK_c: return 1u << HOST_BTN_CLICK;
-    default: return 0;
+    case SDLK_UP:
+        return kArrowUp;
+    case SDLK_DOWN:
+        return kArrowDown;
+    case SDLK_LEFT:
+        return kArrowLeft;
+    case SDLK_RIGHT:
+        return kArrowRight;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return 1u << HOST_BTN_START;
+    case SDLK_TAB:
+    case SDLK_RSHIFT:
+        return 1u << HOST_BTN_SELECT;
+    case SDLK_z:
+        return 1u << HOST_BTN_A;
+    case SDLK_x:
+        return 1u << HOST_BTN_B;
+    case SDLK_a:
+        return 1u << HOST_BTN_X;
+    case SDLK_s:
+        return 1u << HOST_BTN_Y;
+    case SDLK_q:
+        return 1u << HOST_BTN_L;
+    case SDLK_w:
+        return 1u << HOST_BTN_R;
+    case SDLK_PAGEUP:
+        return 1u << HOST_BTN_VOLUP;
+    case SDLK_PAGEDOWN:
+        return 1u << HOST_BTN_VOLDOWN;
+    case SDLK_c:
+        return 1u << HOST_BTN_CLICK;
+    default:
+        return 0;
     }
 }
 
-int padToken;  // SDL_Joystick handle of the pad: only its address is used
-SDL_Joystick* padHandle() { return reinterpret_cast<SDL_Joystick*>(&padToken); }
+int padToken; // SDL_Joystick handle of the pad: only its address is used
+SDL_Joystick* padHandle() {
+    return reinterpret_cast<SDL_Joystick*>(&padToken);
+}
 
 void queueEvent(const SDL_Event& e) {
     std::deque<SDL_Event>& q = state().events;
@@ -63,7 +87,7 @@ void queueEvent(const SDL_Event& e) {
     q.push_back(e);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<ScriptEvent> parseInputScript(const std::string& path) {
     std::ifstream in(path);
@@ -82,7 +106,8 @@ std::vector<ScriptEvent> parseInputScript(const std::string& path) {
         auto bad = [&](const std::string& why) {
             fail("GP2X_INPUT " + path + " line " + std::to_string(lineNo) + ": " + why);
         };
-        if (!(words >> buttonText) || (words >> extra)) bad("expected \"<frame> <BUTTON>+\" or \"<frame> <BUTTON>-\"");
+        if (!(words >> buttonText) || (words >> extra))
+            bad("expected \"<frame> <BUTTON>+\" or \"<frame> <BUTTON>-\"");
         for (char c : frameText)
             if (!std::isdigit(static_cast<unsigned char>(c))) bad("bad frame number \"" + frameText + "\"");
         if (frameText.size() > 9) bad("frame number too large \"" + frameText + "\"");
@@ -100,7 +125,8 @@ std::vector<ScriptEvent> parseInputScript(const std::string& path) {
 
 void updatePad() {
     State& s = state();
-    uint32_t bits = s.scriptBits | s.joystickBits | (s.keyboardBits & ~kArrows) | dpadFromArrows(s.keyboardBits);
+    uint32_t bits =
+        s.scriptBits | s.joystickBits | (s.keyboardBits & ~kArrows) | dpadFromArrows(s.keyboardBits);
     uint32_t changed = bits ^ s.reportedBits;
     for (int b = 0; changed && b < HOST_BUTTON_COUNT; ++b) {
         if (!(changed & (1u << b))) continue;
@@ -120,13 +146,15 @@ void applyScript(uint32_t uptoFrame) {
     State& s = state();
     while (s.scriptNext < s.script.size() && s.script[s.scriptNext].frame <= uptoFrame) {
         const ScriptEvent& e = s.script[s.scriptNext++];
-        if (e.down) s.scriptBits |= 1u << e.button;
-        else s.scriptBits &= ~(1u << e.button);
-        updatePad();  // one event per line, even for a press and release in the same frame
+        if (e.down)
+            s.scriptBits |= 1u << e.button;
+        else
+            s.scriptBits &= ~(1u << e.button);
+        updatePad(); // one event per line, even for a press and release in the same frame
     }
 }
 
-}  // namespace host
+} // namespace host
 
 using namespace host;
 
@@ -152,8 +180,10 @@ void host_pump(void) {
             if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
                 if (e.key.keysym.sym == SDLK_ESCAPE) host_power_off(0);
                 if (uint32_t bit = keyBit(e.key.keysym.sym)) {
-                    if (e.type == SDL_KEYDOWN) s.keyboardBits |= bit;
-                    else s.keyboardBits &= ~bit;
+                    if (e.type == SDL_KEYDOWN)
+                        s.keyboardBits |= bit;
+                    else
+                        s.keyboardBits &= ~bit;
                     continue;
                 }
             }
@@ -193,7 +223,8 @@ int host_SDL_PollEvent(SDL_Event* event) {
 }
 
 int host_SDL_WaitEvent(SDL_Event* event) {
-    while (!host_SDL_PollEvent(event)) host_sleep_us(10000);
+    while (!host_SDL_PollEvent(event))
+        host_sleep_us(10000);
     return 1;
 }
 
@@ -209,7 +240,8 @@ SDL_Joystick* host_SDL_JoystickOpen(int index) {
     if (index < 0 || index > 1) return nullptr;
     if (!s.headless) {
         if (!SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_InitSubSystem(SDL_INIT_JOYSTICK);
-        if (!s.realJoystick[index] && index < SDL_NumJoysticks()) s.realJoystick[index] = SDL_JoystickOpen(index);
+        if (!s.realJoystick[index] && index < SDL_NumJoysticks())
+            s.realJoystick[index] = SDL_JoystickOpen(index);
     }
     if (index == 0) return padHandle();
     return s.realJoystick[1];
@@ -242,4 +274,4 @@ void host_SDL_JoystickUpdate(void) {
     if (state().realJoystick[1]) SDL_JoystickUpdate();
 }
 
-}  // extern "C"
+} // extern "C"

@@ -28,12 +28,12 @@ struct State {
     HostFbInfo fb{};
     std::vector<uint8_t> fbMemory;
     bool fbOpen = false;
-    void* fbDevice = nullptr;  // device backend: the real mapping
+    void* fbDevice = nullptr; // device backend: the real mapping
     size_t fbDeviceLen = 0;
     int fbDeviceFd = -1;
 
     // Register stand-in.
-    std::vector<uint16_t> regs;  // 64 KB
+    std::vector<uint16_t> regs; // 64 KB
     bool regsOpen = false;
     volatile uint16_t* regsDevice = nullptr;
     int regsDeviceFd = -1;
@@ -57,11 +57,11 @@ struct State {
     uint32_t seed = 0;
 
     // Menu.
-    std::string menuPath;  // empty: none
+    std::string menuPath; // empty: none
 
     // Frames.
     uint32_t frame = 0;
-    uint32_t maxFrames = 0;  // 0: unlimited
+    uint32_t maxFrames = 0; // 0: unlimited
     std::string shotDir;
     bool shotAll = false;
     std::set<uint32_t> shotFrames;
@@ -70,15 +70,15 @@ struct State {
     std::vector<ScriptEvent> script;
     size_t scriptNext = 0;
     uint32_t scriptBits = 0;
-    uint32_t keyboardBits = 0;  // d-pad keys as raw arrow bits, the rest as buttons
+    uint32_t keyboardBits = 0; // d-pad keys as raw arrow bits, the rest as buttons
     uint32_t joystickBits = 0;
-    uint32_t reportedBits = 0;  // what the program has been told
+    uint32_t reportedBits = 0; // what the program has been told
     std::deque<SDL_Event> events;
 
     // SDL.
-    bool sdlVideo = false;        // the layer started SDL video
-    SDL_Surface* window = nullptr;  // the real window surface
-    SDL_Surface* shadow = nullptr;  // what SDL programs draw into when the window is scaled
+    bool sdlVideo = false;         // the layer started SDL video
+    SDL_Surface* window = nullptr; // the real window surface
+    SDL_Surface* shadow = nullptr; // what SDL programs draw into when the window is scaled
     SDL_Joystick* realJoystick[2] = {nullptr, nullptr};
 };
 
@@ -100,6 +100,6 @@ void updatePad();
 bool openWindow(int width, int height);
 void presentRgb(const std::vector<uint8_t>& rgb, int w, int h);
 
-}  // namespace host
+} // namespace host
 
 #endif

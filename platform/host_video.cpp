@@ -16,8 +16,12 @@
 namespace host {
 namespace {
 
-inline uint8_t expand5(unsigned v) { return uint8_t((v << 3) | (v >> 2)); }
-inline uint8_t expand6(unsigned v) { return uint8_t((v << 2) | (v >> 4)); }
+inline uint8_t expand5(unsigned v) {
+    return uint8_t((v << 3) | (v >> 2));
+}
+inline uint8_t expand6(unsigned v) {
+    return uint8_t((v << 2) | (v >> 4));
+}
 
 // The framebuffer as a person sees it: palette applied, 15/16-bit widened.
 void framebufferToRgb(const void*, std::vector<uint8_t>& rgb, int& w, int& h) {
@@ -32,19 +36,27 @@ void framebufferToRgb(const void*, std::vector<uint8_t>& rgb, int& w, int& h) {
         for (int x = 0; x < w; ++x, out += 3) {
             uint32_t c = 0;
             switch (s.fb.bits_per_pixel) {
-            case 8: c = s.palette[row[x]]; break;
+            case 8:
+                c = s.palette[row[x]];
+                break;
             case 15: {
                 unsigned p = row[2 * x] | row[2 * x + 1] << 8;
-                c = uint32_t(expand5((p >> 10) & 31)) << 16 | uint32_t(expand5((p >> 5) & 31)) << 8 | expand5(p & 31);
+                c = uint32_t(expand5((p >> 10) & 31)) << 16 | uint32_t(expand5((p >> 5) & 31)) << 8 |
+                    expand5(p & 31);
                 break;
             }
             case 16: {
                 unsigned p = row[2 * x] | row[2 * x + 1] << 8;
-                c = uint32_t(expand5(p >> 11)) << 16 | uint32_t(expand6((p >> 5) & 63)) << 8 | expand5(p & 31);
+                c = uint32_t(expand5(p >> 11)) << 16 | uint32_t(expand6((p >> 5) & 63)) << 8 |
+                    expand5(p & 31);
                 break;
             }
-            case 24: c = uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x]; break;
-            default: std::memcpy(&c, row + 4 * x, 4); break;
+            case 24:
+                c = uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
+                break;
+            default:
+                std::memcpy(&c, row + 4 * x, 4);
+                break;
             }
             out[0] = uint8_t(c >> 16);
             out[1] = uint8_t(c >> 8);
@@ -66,10 +78,18 @@ void surfaceToRgb(const void* ctx, std::vector<uint8_t>& rgb, int& w, int& h) {
         for (int x = 0; x < w; ++x, out += 3) {
             Uint32 p = 0;
             switch (f->BytesPerPixel) {
-            case 1: p = row[x]; break;
-            case 2: p = reinterpret_cast<const Uint16*>(row)[x]; break;
-            case 3: p = Uint32(row[3 * x]) | Uint32(row[3 * x + 1]) << 8 | Uint32(row[3 * x + 2]) << 16; break;
-            default: p = reinterpret_cast<const Uint32*>(row)[x]; break;
+            case 1:
+                p = row[x];
+                break;
+            case 2:
+                p = reinterpret_cast<const Uint16*>(row)[x];
+                break;
+            case 3:
+                p = Uint32(row[3 * x]) | Uint32(row[3 * x + 1]) << 8 | Uint32(row[3 * x + 2]) << 16;
+                break;
+            default:
+                p = reinterpret_cast<const Uint32*>(row)[x];
+                break;
             }
             SDL_GetRGB(p, const_cast<SDL_PixelFormat*>(f), &out[0], &out[1], &out[2]);
         }
@@ -82,7 +102,7 @@ bool wantShot(const State& s, uint32_t frame) {
     return s.shotAll || s.shotFrames.count(frame);
 }
 
-}  // namespace
+} // namespace
 
 bool openWindow(int width, int height) {
     State& s = state();
@@ -117,7 +137,8 @@ void presentRgb(const std::vector<uint8_t>& rgb, int w, int h) {
             for (int dy = 0; dy < sc; ++dy) {
                 Uint32* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(win->pixels) +
                                                         size_t(y * sc + dy) * win->pitch);
-                for (int dx = 0; dx < sc; ++dx) row[x * sc + dx] = c;
+                for (int dx = 0; dx < sc; ++dx)
+                    row[x * sc + dx] = c;
             }
         }
     }
@@ -137,14 +158,15 @@ void frameShown(void (*toRgb)(const void*, std::vector<uint8_t>&, int&, int&), c
         char name[64];
         std::snprintf(name, sizeof name, "/frame-%06u.png", s.frame);
         std::string path = s.shotDir + name;
-        if (!host_write_png(path.c_str(), rgb.data(), w, h)) fail("cannot write the screenshot \"" + path + "\"");
+        if (!host_write_png(path.c_str(), rgb.data(), w, h))
+            fail("cannot write the screenshot \"" + path + "\"");
     }
     if (s.maxFrames && s.frame >= s.maxFrames) host_power_off(0);
     applyScript(s.frame + 1);
     host_pump();
 }
 
-}  // namespace host
+} // namespace host
 
 using namespace host;
 
@@ -251,8 +273,10 @@ uint16_t host_reg_read16(uint32_t offset) {
 #endif
     const uint32_t pad = s.reportedBits;
     switch (offset) {
-    case HOST_REG_GPIO_M: return uint16_t(~(pad & 0xFF));
-    case HOST_REG_GPIO_C: return uint16_t(~(pad & 0xFF00));
+    case HOST_REG_GPIO_M:
+        return uint16_t(~(pad & 0xFF));
+    case HOST_REG_GPIO_C:
+        return uint16_t(~(pad & 0xFF00));
     case HOST_REG_GPIO_D: {
         uint16_t held = uint16_t(((pad >> HOST_BTN_VOLDOWN) & 1) << 6 | ((pad >> HOST_BTN_VOLUP) & 1) << 7 |
                                  ((pad >> HOST_BTN_CLICK) & 1) << 11);
@@ -262,7 +286,8 @@ uint16_t host_reg_read16(uint32_t offset) {
         // The flag changes on every read so that a wait for either edge ends at once.
         s.regs[offset / 2] ^= 0x10;
         return s.regs[offset / 2];
-    default: return s.regs[offset / 2];
+    default:
+        return s.regs[offset / 2];
     }
 }
 
@@ -325,16 +350,19 @@ void host_SDL_Quit(void) {
 SDL_Surface* host_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
     host_init();
     State& s = state();
-    flags &= ~Uint32(SDL_FULLSCREEN);  // the device's full screen is the layer's window
+    flags &= ~Uint32(SDL_FULLSCREEN); // the device's full screen is the layer's window
     if (s.headless) return SDL_SetVideoMode(width, height, bpp, flags);
     if (!openWindow(width, height)) return SDL_SetVideoMode(width, height, bpp, flags);
     // The program draws at the device's size; the layer scales that into the window.
     if (s.shadow) SDL_FreeSurface(s.shadow);
     int depth = bpp ? bpp : 16;
     Uint32 r = 0, g = 0, b = 0;
-    if (depth == 16) r = 0xF800, g = 0x07E0, b = 0x001F;
-    else if (depth == 15) r = 0x7C00, g = 0x03E0, b = 0x001F;
-    else if (depth >= 24) r = 0xFF0000, g = 0x00FF00, b = 0x0000FF;
+    if (depth == 16)
+        r = 0xF800, g = 0x07E0, b = 0x001F;
+    else if (depth == 15)
+        r = 0x7C00, g = 0x03E0, b = 0x001F;
+    else if (depth >= 24)
+        r = 0xFF0000, g = 0x00FF00, b = 0x0000FF;
     s.shadow = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, depth, r, g, b, 0);
     return s.shadow;
 }
@@ -348,12 +376,18 @@ int host_SDL_Flip(SDL_Surface* screen) {
     return 0;
 }
 
-void host_SDL_UpdateRect(SDL_Surface* screen, Sint32, Sint32, Uint32, Uint32) { host_SDL_Flip(screen); }
+void host_SDL_UpdateRect(SDL_Surface* screen, Sint32, Sint32, Uint32, Uint32) {
+    host_SDL_Flip(screen);
+}
 
-Uint32 host_SDL_GetTicks(void) { return Uint32(host_time_us() / 1000u); }
+Uint32 host_SDL_GetTicks(void) {
+    return Uint32(host_time_us() / 1000u);
+}
 
-void host_SDL_Delay(Uint32 ms) { host_sleep_us(uint64_t(ms) * 1000u); }
+void host_SDL_Delay(Uint32 ms) {
+    host_sleep_us(uint64_t(ms) * 1000u);
+}
 
 void host_SDL_GP2X_Display(SDL_Rect*) {}
 
-}  // extern "C"
+} // extern "C"

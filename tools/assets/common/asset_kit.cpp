@@ -46,16 +46,21 @@ void Canvas::blend(int x, int y, Rgba c) {
     d = Rgba{ch(c.r, d.r), ch(c.g, d.g), ch(c.b, d.b), uint8_t(std::lround(oa * 255))};
 }
 
-void Canvas::fill(Rgba c) { std::fill(px_.begin(), px_.end(), c); }
+void Canvas::fill(Rgba c) {
+    std::fill(px_.begin(), px_.end(), c);
+}
 
 void Canvas::rect(int x, int y, int w, int h, Rgba c) {
     for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i) blend(i, j, c);
+        for (int i = x; i < x + w; ++i)
+            blend(i, j, c);
 }
 
 void Canvas::frame(int x, int y, int w, int h, Rgba c) {
-    for (int i = x; i < x + w; ++i) blend(i, y, c), blend(i, y + h - 1, c);
-    for (int j = y + 1; j < y + h - 1; ++j) blend(x, j, c), blend(x + w - 1, j, c);
+    for (int i = x; i < x + w; ++i)
+        blend(i, y, c), blend(i, y + h - 1, c);
+    for (int j = y + 1; j < y + h - 1; ++j)
+        blend(x, j, c), blend(x + w - 1, j, c);
 }
 
 void Canvas::line(int x0, int y0, int x1, int y1, Rgba c) {
@@ -78,7 +83,7 @@ void Canvas::ellipse(double cx, double cy, double rx, double ry, Rgba c) {
         for (int x = x0; x <= x1; ++x) {
             double nx = (x + 0.5 - cx) / rx, ny = (y + 0.5 - cy) / ry;
             double d = std::sqrt(nx * nx + ny * ny);
-            double edge = (1.0 - d) * std::min(rx, ry);  // distance inside the edge, in pixels
+            double edge = (1.0 - d) * std::min(rx, ry); // distance inside the edge, in pixels
             if (edge <= -0.5) continue;
             Rgba p = c;
             if (edge < 0.5) p.a = uint8_t(std::lround(c.a * (edge + 0.5)));
@@ -90,25 +95,29 @@ void Canvas::polygon(const std::vector<double>& pts, Rgba c) {
     size_t n = pts.size() / 2;
     if (n < 3) return;
     double ymin = 1e9, ymax = -1e9;
-    for (size_t i = 0; i < n; ++i) ymin = std::min(ymin, pts[2 * i + 1]), ymax = std::max(ymax, pts[2 * i + 1]);
+    for (size_t i = 0; i < n; ++i)
+        ymin = std::min(ymin, pts[2 * i + 1]), ymax = std::max(ymax, pts[2 * i + 1]);
     for (int y = int(std::floor(ymin)); y <= int(std::ceil(ymax)); ++y) {
         double sy = y + 0.5;
         std::vector<double> xs;
         for (size_t i = 0; i < n; ++i) {
             double ax = pts[2 * i], ay = pts[2 * i + 1];
             double bx = pts[2 * ((i + 1) % n)], by = pts[2 * ((i + 1) % n) + 1];
-            if ((ay <= sy && by > sy) || (by <= sy && ay > sy)) xs.push_back(ax + (sy - ay) / (by - ay) * (bx - ax));
+            if ((ay <= sy && by > sy) || (by <= sy && ay > sy))
+                xs.push_back(ax + (sy - ay) / (by - ay) * (bx - ax));
         }
         std::sort(xs.begin(), xs.end());
         for (size_t k = 0; k + 1 < xs.size(); k += 2)
-            for (int x = int(std::lround(xs[k])); x < int(std::lround(xs[k + 1])); ++x) blend(x, y, c);
+            for (int x = int(std::lround(xs[k])); x < int(std::lround(xs[k + 1])); ++x)
+                blend(x, y, c);
     }
 }
 
 void Canvas::gradient(int x, int y, int w, int h, Rgba top, Rgba bottom) {
     for (int j = 0; j < h; ++j) {
         Rgba c = mix(top, bottom, h > 1 ? double(j) / (h - 1) : 0.0);
-        for (int i = 0; i < w; ++i) blend(x + i, y + j, c);
+        for (int i = 0; i < w; ++i)
+            blend(x + i, y + j, c);
     }
 }
 
@@ -130,21 +139,24 @@ void Canvas::shade(double lx, double ly, double strength) {
         for (int x = 0; x < w_; ++x) {
             Rgba& p = px_[size_t(y) * w_ + x];
             if (p.a == 0) continue;
-            double d = std::sqrt((x - lx) * (x - lx) + (y - ly) * (y - ly)) / diag;  // 0 near the light
+            double d = std::sqrt((x - lx) * (x - lx) + (y - ly) * (y - ly)) / diag; // 0 near the light
             p = scale(p, 1.0 + strength * (0.45 - d));
         }
 }
 
 void Canvas::draw(const Canvas& src, int x, int y) {
     for (int j = 0; j < src.h_; ++j)
-        for (int i = 0; i < src.w_; ++i) blend(x + i, y + j, src.px_[size_t(j) * src.w_ + i]);
+        for (int i = 0; i < src.w_; ++i)
+            blend(x + i, y + j, src.px_[size_t(j) * src.w_ + i]);
 }
 
 void Canvas::keyTransparent(Rgba key) {
     key.a = 255;
     for (Rgba& p : px_) {
-        if (p.a < 128) p = key;
-        else p.a = 255;
+        if (p.a < 128)
+            p = key;
+        else
+            p.a = 255;
     }
 }
 
@@ -158,13 +170,16 @@ Canvas Canvas::flashed(Rgba white) const {
 Canvas Canvas::flippedX() const {
     Canvas c(w_, h_);
     for (int y = 0; y < h_; ++y)
-        for (int x = 0; x < w_; ++x) c.px_[size_t(y) * w_ + x] = px_[size_t(y) * w_ + (w_ - 1 - x)];
+        for (int x = 0; x < w_; ++x)
+            c.px_[size_t(y) * w_ + x] = px_[size_t(y) * w_ + (w_ - 1 - x)];
     return c;
 }
 
 // ---- Text ----
 
-std::string fontPath(bool bold) { return bold ? QARN_FONT_BOLD : QARN_FONT_REGULAR; }
+std::string fontPath(bool bold) {
+    return bold ? QARN_FONT_BOLD : QARN_FONT_REGULAR;
+}
 
 namespace {
 TTF_Font* font(int size, bool bold) {
@@ -177,7 +192,7 @@ TTF_Font* font(int size, bool bold) {
     fonts[key] = f;
     return f;
 }
-}  // namespace
+} // namespace
 
 bool drawText(Canvas& c, const std::string& text, int x, int y, int size, Rgba colour, bool bold) {
     TTF_Font* f = font(size, bold);
@@ -220,8 +235,8 @@ bool writePng(const std::string& path, const Canvas& c, bool alpha) {
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, png_uint_32(c.width()), png_uint_32(c.height()), 8,
-                 alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<uint8_t> row(size_t(c.width()) * 4);
     for (int y = 0; y < c.height(); ++y) {
@@ -239,8 +254,12 @@ bool writePng(const std::string& path, const Canvas& c, bool alpha) {
 }
 
 namespace {
-void put16(std::vector<uint8_t>& b, unsigned v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); }
-void put32(std::vector<uint8_t>& b, uint32_t v) { put16(b, v & 0xFFFF), put16(b, v >> 16); }
+void put16(std::vector<uint8_t>& b, unsigned v) {
+    b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8));
+}
+void put32(std::vector<uint8_t>& b, uint32_t v) {
+    put16(b, v & 0xFFFF), put16(b, v >> 16);
+}
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -257,7 +276,7 @@ void bmpHeader(std::vector<uint8_t>& b, int w, int h, int bits, uint32_t palette
     put32(b, 0), put32(b, imageBytes), put32(b, 2835), put32(b, 2835);
     put32(b, bits == 8 ? 256 : 0), put32(b, 0);
 }
-}  // namespace
+} // namespace
 
 bool writeBmp24(const std::string& path, const Canvas& c) {
     int stride = (c.width() * 3 + 3) & ~3;
@@ -269,7 +288,8 @@ bool writeBmp24(const std::string& path, const Canvas& c) {
             Rgba p = c.get(x, y);
             b.push_back(p.b), b.push_back(p.g), b.push_back(p.r);
         }
-        while (b.size() - start < size_t(stride)) b.push_back(0);
+        while (b.size() - start < size_t(stride))
+            b.push_back(0);
     }
     return writeFile(path, b);
 }
@@ -287,14 +307,16 @@ bool writeBmp8(const std::string& path, const Canvas& c) {
     int stride = (c.width() + 3) & ~3;
     std::vector<uint8_t> b;
     bmpHeader(b, c.width(), c.height(), 8, 1024, uint32_t(stride) * c.height());
-    for (size_t i = 0; i < 256; ++i) put32(b, i < colours.size() ? colours[i] : 0);
+    for (size_t i = 0; i < 256; ++i)
+        put32(b, i < colours.size() ? colours[i] : 0);
     for (int y = c.height() - 1; y >= 0; --y) {
         size_t start = b.size();
         for (int x = 0; x < c.width(); ++x) {
             Rgba p = c.get(x, y);
             b.push_back(index[uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b]);
         }
-        while (b.size() - start < size_t(stride)) b.push_back(0);
+        while (b.size() - start < size_t(stride))
+            b.push_back(0);
     }
     return writeFile(path, b);
 }
@@ -314,15 +336,23 @@ bool writeWav(const std::string& path, const Sound& s, int bits) {
     put32(b, bytes);
     for (float v : s.samples) {
         double x = std::clamp(double(v), -1.0, 1.0);
-        if (bits == 8) b.push_back(uint8_t(std::lround(128 + x * 127)));
-        else put16(b, uint16_t(int16_t(std::lround(x * 32767))));
+        if (bits == 8)
+            b.push_back(uint8_t(std::lround(128 + x * 127)));
+        else
+            put16(b, uint16_t(int16_t(std::lround(x * 32767))));
     }
     return writeFile(path, b);
 }
 
-float sine(double phase) { return float(std::sin(phase * 2 * M_PI)); }
-float square(double phase, double duty) { return (phase - std::floor(phase)) < duty ? 1.0f : -1.0f; }
-float saw(double phase) { return float(2 * (phase - std::floor(phase)) - 1); }
+float sine(double phase) {
+    return float(std::sin(phase * 2 * M_PI));
+}
+float square(double phase, double duty) {
+    return (phase - std::floor(phase)) < duty ? 1.0f : -1.0f;
+}
+float saw(double phase) {
+    return float(2 * (phase - std::floor(phase)) - 1);
+}
 float triangle(double phase) {
     double p = phase - std::floor(phase);
     return float(p < 0.5 ? 4 * p - 1 : 3 - 4 * p);
@@ -331,14 +361,19 @@ float triangle(double phase) {
 float adsr(double t, double len, double a, double d, double s, double r) {
     if (t < 0) return 0;
     double level;
-    if (t < a) level = t / a;
-    else if (t < a + d) level = 1 - (1 - s) * (t - a) / d;
-    else level = s;
+    if (t < a)
+        level = t / a;
+    else if (t < a + d)
+        level = 1 - (1 - s) * (t - a) / d;
+    else
+        level = s;
     if (t > len) level *= std::max(0.0, 1 - (t - len) / r);
     return float(level);
 }
 
-double noteFrequency(int midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0); }
+double noteFrequency(int midiNote) {
+    return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0);
+}
 
 bool makeFolders(const std::string& path) {
     for (size_t pos = 1; pos <= path.size(); ++pos) {
@@ -347,8 +382,8 @@ bool makeFolders(const std::string& path) {
             if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
         }
     }
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-}  // namespace assetkit
+} // namespace assetkit

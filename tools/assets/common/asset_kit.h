@@ -12,7 +12,7 @@ namespace assetkit {
 
 // xorshift-based, identical on every machine.
 class Random {
-public:
+  public:
     explicit Random(uint32_t seed) : s_(seed ? seed : 0x9E3779B9u) {}
     uint32_t next() {
         s_ ^= s_ << 13;
@@ -20,10 +20,10 @@ public:
         s_ ^= s_ << 5;
         return s_;
     }
-    int range(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }  // inclusive
-    double unit() { return (next() >> 8) / double(1u << 24); }                        // [0, 1)
+    int range(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); } // inclusive
+    double unit() { return (next() >> 8) / double(1u << 24); }                     // [0, 1)
 
-private:
+  private:
     uint32_t s_;
 };
 
@@ -35,24 +35,24 @@ inline Rgba rgb(int r, int g, int b, int a = 255) {
 }
 // Linear mix, t in [0, 1].
 Rgba mix(Rgba a, Rgba b, double t);
-Rgba scale(Rgba c, double k);  // brighten (>1) or darken (<1), alpha kept
+Rgba scale(Rgba c, double k); // brighten (>1) or darken (<1), alpha kept
 
 class Canvas {
-public:
+  public:
     Canvas(int w, int h, Rgba fill = Rgba{0, 0, 0, 0});
     int width() const { return w_; }
     int height() const { return h_; }
     Rgba get(int x, int y) const;
-    void set(int x, int y, Rgba c);    // replaces, clipped
-    void blend(int x, int y, Rgba c);  // alpha-blends over, clipped
+    void set(int x, int y, Rgba c);   // replaces, clipped
+    void blend(int x, int y, Rgba c); // alpha-blends over, clipped
     std::vector<Rgba>& pixels() { return px_; }
     const std::vector<Rgba>& pixels() const { return px_; }
 
     void fill(Rgba c);
     void rect(int x, int y, int w, int h, Rgba c);
-    void frame(int x, int y, int w, int h, Rgba c);  // one-pixel outline
+    void frame(int x, int y, int w, int h, Rgba c); // one-pixel outline
     void line(int x0, int y0, int x1, int y1, Rgba c);
-    void ellipse(double cx, double cy, double rx, double ry, Rgba c);  // filled, anti-aliased edge
+    void ellipse(double cx, double cy, double rx, double ry, Rgba c); // filled, anti-aliased edge
     void circle(double cx, double cy, double r, Rgba c) { ellipse(cx, cy, r, r, c); }
     // Filled polygon (even-odd), points as x0,y0,x1,y1,...
     void polygon(const std::vector<double>& pts, Rgba c);
@@ -70,7 +70,7 @@ public:
     Canvas flashed(Rgba white = Rgba{255, 255, 255, 255}) const;
     Canvas flippedX() const;
 
-private:
+  private:
     int w_, h_;
     std::vector<Rgba> px_;
 };
@@ -91,7 +91,7 @@ bool writeBmp8(const std::string& path, const Canvas& c);
 // Sound. Samples are floats in [-1, 1]; the writers clip.
 struct Sound {
     int rate = 22050;
-    std::vector<float> samples;  // mono
+    std::vector<float> samples; // mono
 };
 bool writeWav(const std::string& path, const Sound& s, int bits /* 8 or 16 */);
 
@@ -107,6 +107,6 @@ double noteFrequency(int midiNote);
 // Creates every missing folder of a path (like mkdir -p); true when it exists afterwards.
 bool makeFolders(const std::string& path);
 
-}  // namespace assetkit
+} // namespace assetkit
 
 #endif

@@ -1,0 +1,232 @@
+// The host layer's contract, driven from outside as the programs' tests drive it: environment,
+// input scripts, frames, screenshots, registers, clock, battery and the device menu.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::run;
+using testsupport::RunResult;
+
+namespace {
+
+class HostLayer : public ::testing::Test {
+  protected:
+    void SetUp() override { dir = testsupport::makeTempDir("hostlayer"); }
+    void TearDown() override { testsupport::removeTree(dir); }
+
+    std::map<std::string, std::string> baseEnv() {
+        return {{"GP2X_HEADLESS", "1"}, {"GP2X_CLOCK", "virtual"}, {"GP2X_MENU", ""},
+                {"GP2X_INPUT", ""},     {"GP2X_SHOTS", ""},        {"GP2X_MAX_FRAMES", ""},
+                {"GP2X_FB", ""},        {"GP2X_SEED", ""},         {"GP2X_BATTERY", ""}};
+    }
+    std::string script(const std::string& text) {
+        std::string path = dir + "/input.txt";
+        testsupport::writeText(path, text);
+        return path;
+    }
+    std::string dir;
+};
+
+TEST_F(HostLayer, ScriptedInputReachesPadAndRegistersInTheFrameItNames) {
+    auto env = baseEnv();
+    env["GP2X_INPUT"] =
+        script("# presses\n2 A+\n3 A-\n\n4 UPLEFT+   # a diagonal\n5 UPLEFT-\n5 VOLUP+\n6 START+\n");
+    RunResult r = run(HOST_PROBE, {"fb", "6"}, env);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("frame 1 pad=00000 m=ffff c=ffff d=ffff"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("frame 2 pad=01000 m=ffff c=efff d=ffff"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("frame 3 pad=00000 m=ffff c=ffff d=ffff"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("frame 4 pad=00002 m=fffd c=ffff d=ffff"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("frame 5 pad=10000 m=ffff c=ffff d=ff7f"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("frame 6 pad=10100 m=ffff c=feff d=ff7f"), std::string::npos) << r.output;
+}
+
+TEST_F(HostLayer, BadSettingsAreNamedAndEndTheProgram) {
+    std::string file = dir + "/plainfile";
+    testsupport::writeText(file, "x");
+    struct Case {
+        const char* var;
+        std::string value;
+        const char* mentions;
+    } cases[] = {
+        {"GP2X_INPUT", "2 FOO+\n", "unknown button \"FOO\""},
+        {"GP2X_INPUT", "# ok\n2 A\n", "line 2"},
+        {"GP2X_INPUT", "x2 A+\n", "bad frame number"},
+        {"GP2X_INPUT", "2 A+ B+\n", "line 1"},
+        {"GP2X_FB", "320x240", "GP2X_FB"},
+        {"GP2X_FB", "320x240x12", "GP2X_FB"},
+        {"GP2X_FB", "0x240x16", "GP2X_FB"},
+        {"GP2X_SHOT_DIR", file + "/sub", "GP2X_SHOT_DIR"},
+        {"GP2X_MENU", "relative/menu", "GP2X_MENU"},
+        {"GP2X_SEED", "12abc", "GP2X_SEED"},
+        {"GP2X_MAX_FRAMES", "-1", "GP2X_MAX_FRAMES"},
+        {"GP2X_SCALE", "9", "GP2X_SCALE"},
+    };
+    for (const Case& c : cases) {
+        auto env = baseEnv();
+        if (std::string(c.var) == "GP2X_INPUT")
+            env["GP2X_INPUT"] = script(c.value);
+        else
+            env[c.var] = c.value;
+        if (std::string(c.var) == "GP2X_SHOT_DIR") env["GP2X_SHOTS"] = "1";
+        RunResult r = run(HOST_PROBE, {"fb", "1"}, env);
+        EXPECT_EQ(r.status, 2) << c.var << "=" << c.value << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.mentions), std::string::npos) << c.var << "=" << c.value << "\n"
+                                                                << r.output;
+        EXPECT_EQ(r.output.find("frame 1"), std::string::npos) << "ran despite a bad setting";
+    }
+}
+
+TEST_F(HostLayer, MaxFramesEndsRightAfterThatFrameIsShown) {
+    auto env = baseEnv();
+    env["GP2X_MAX_FRAMES"] = "3";
+    RunResult r = run(HOST_PROBE, {"fb", "100"}, env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("frame 3 "), std::string::npos);
+    EXPECT_EQ(r.output.find("frame 4 "), std::string::npos) << r.output;
+}
+
+TEST_F(HostLayer, ScreenshotsShowEveryFramebufferFormatAsSeen) {
+    struct Case {
+        const char* fb;
+        uint8_t top[3], bottomLeft[3], bottomRight[3];
+    } cases[] = {
+        {"320x240x16", {255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+        {"320x240x15", {255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+        {"320x240x24", {255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+        {"320x240x32", {255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+        // 8-bit: indices 0, 100, 200 through the palette written to the palette port.
+        {"320x240x8", {0, 0, 255}, {50, 100, 155}, {100, 200, 55}},
+    };
+    for (const Case& c : cases) {
+        auto env = baseEnv();
+        std::string shots = dir + "/shots-" + c.fb;
+        env["GP2X_FB"] = c.fb;
+        env["GP2X_SHOT_DIR"] = shots;
+        env["GP2X_SHOTS"] = "2,3";
+        RunResult r = run(HOST_PROBE, {"fb", "3"}, env);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_FALSE(testsupport::fileExists(shots + "/frame-000001.png"));
+        EXPECT_TRUE(testsupport::fileExists(shots + "/frame-000003.png"));
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgb;
+        ASSERT_TRUE(testsupport::readPng(shots + "/frame-000002.png", w, h, rgb)) << c.fb;
+        ASSERT_EQ(w, 320);
+        ASSERT_EQ(h, 240);
+        auto at = [&](int x, int y) {
+            return std::vector<uint8_t>(&rgb[(y * w + x) * 3], &rgb[(y * w + x) * 3 + 3]);
+        };
+        EXPECT_EQ(at(10, 10), std::vector<uint8_t>(c.top, c.top + 3)) << c.fb;
+        EXPECT_EQ(at(10, 200), std::vector<uint8_t>(c.bottomLeft, c.bottomLeft + 3)) << c.fb;
+        EXPECT_EQ(at(300, 200), std::vector<uint8_t>(c.bottomRight, c.bottomRight + 3)) << c.fb;
+    }
+}
+
+TEST_F(HostLayer, SdlProgramsGetJoystickEventsInOrder) {
+    auto env = baseEnv();
+    env["GP2X_INPUT"] = script("2 B+\n2 B-\n3 X+\n4 X-\n");
+    env["GP2X_SHOT_DIR"] = dir + "/sdlshots";
+    env["GP2X_SHOTS"] = "all";
+    RunResult r = run(HOST_PROBE, {"sdl", "4"}, env);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(
+                  "frame 2 B down held=0\nframe 2 B up held=0\nframe 3 X down held=1\nframe 4 X up held=0\n"),
+              std::string::npos)
+        << r.output;
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(testsupport::readPng(dir + "/sdlshots/frame-000004.png", w, h, rgb));
+    EXPECT_EQ(rgb[2], (5 << 3) | (5 >> 2)); // frame 4 fills blue 40: 5 in 5 bits, widened as seen
+}
+
+TEST_F(HostLayer, VirtualClockFollowsSleepsAndSeedIsTaken) {
+    auto env = baseEnv();
+    env["GP2X_SEED"] = "42";
+    RunResult r = run(HOST_PROBE, {"clock"}, env);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("slept 16667 then 21 ms virtual=1 seed=42 set=1 time=1767225600"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("busy wait ended"), std::string::npos);
+
+    env["GP2X_SEED"] = "";
+    r = run(HOST_PROBE, {"clock"}, env);
+    EXPECT_NE(r.output.find("seed=7 set=0"), std::string::npos) << r.output;
+}
+
+TEST_F(HostLayer, BatteryComesFromTheEnvironment) {
+    auto env = baseEnv();
+    EXPECT_NE(run(HOST_PROBE, {"battery"}, env).output.find("present=0 read=0"), std::string::npos);
+    env["GP2X_BATTERY"] = "1234";
+    EXPECT_NE(run(HOST_PROBE, {"battery"}, env).output.find("present=1 read=1 value=1234"),
+              std::string::npos);
+}
+
+TEST_F(HostLayer, VsyncWaitsEndAndOtherRegistersKeepWhatWasWritten) {
+    RunResult r = run(HOST_PROBE, {"vsync"}, baseEnv());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("vsync ok, other register beef"), std::string::npos) << r.output;
+}
+
+TEST_F(HostLayer, ExitStartsTheMenuInItsFolder) {
+    std::string menuDir = dir + "/menu";
+    mkdir(menuDir.c_str(), 0755);
+    std::string recorder = menuDir + "/recorder";
+    ASSERT_EQ(symlink(HOST_PROBE, recorder.c_str()), 0);
+    auto env = baseEnv();
+    env["GP2X_MENU"] = recorder;
+    env["PROBE_RECORD"] = dir + "/record.txt";
+    RunResult r = run(HOST_PROBE, {"menu"}, env);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(testsupport::readText(dir + "/record.txt"), "started in " + menuDir + "\n");
+
+    // A menu that cannot be started: the call returns and says why.
+    env["GP2X_MENU"] = menuDir + "/missing";
+    r = run(HOST_PROBE, {"menu"}, env);
+    EXPECT_EQ(r.status, 5) << r.output;
+    EXPECT_NE(r.output.find("cannot start the menu"), std::string::npos) << r.output;
+}
+
+TEST_F(HostLayer, WithoutAMenuTheProgramEnds) {
+    if (access("/usr/gp2x/gp2xmenu", X_OK) == 0) GTEST_SKIP() << "this machine has a device menu";
+    RunResult r = run(HOST_PROBE, {"menu"}, baseEnv());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("menu=(none)"), std::string::npos);
+    EXPECT_EQ(r.output.find("exec failed"), std::string::npos);
+}
+
+TEST_F(HostLayer, MenuStandInStartsTheChosenProgramInItsFolder) {
+    // An installation: the menu and two programs with their data folders.
+    std::string menu = dir + "/gp2xmenu";
+    ASSERT_EQ(run("/bin/cp", {GP2XMENU, menu}, {}).status, 0);
+    for (const char* name : {"alpha", "beta"}) {
+        std::string folder = dir + "/" + name;
+        mkdir(folder.c_str(), 0755);
+        std::string prog = folder + "/" + name;
+        testsupport::writeText(prog, std::string("#!/bin/sh\necho \"") + name +
+                                         " in $(pwd) menu=$GP2X_MENU\" > \"$RECORD\"\n");
+        chmod(prog.c_str(), 0755);
+    }
+    auto env = baseEnv();
+    env["RECORD"] = dir + "/record.txt";
+    env["GP2X_INPUT"] = script("3 DOWN+\n4 DOWN-\n5 A+\n");
+    env["GP2X_SHOT_DIR"] = dir + "/shots";
+    env["GP2X_SHOTS"] = "4";
+    RunResult r = run(menu, {}, env);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(testsupport::readText(dir + "/record.txt"), "beta in " + dir + "/beta menu=" + menu + "\n");
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(testsupport::readPng(dir + "/shots/frame-000004.png", w, h, rgb));
+
+    env["GP2X_INPUT"] = script("2 SELECT+\n");
+    testsupport::writeText(dir + "/record.txt", "");
+    r = run(menu, {}, env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(testsupport::readText(dir + "/record.txt"), "");
+}
+
+} // namespace
