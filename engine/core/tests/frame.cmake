@@ -1,0 +1,2 @@
+# The application frame, timers, math tables and input.
+qarn_add_test(input_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp LIBS engine)
