@@ -1,0 +1,159 @@
+// Software 2D surfaces of the engine: pixel buffers in one of six pixel formats, stored in the
+// framebuffer's physical orientation and addressed in the game's logical coordinates.
+#ifndef QARN_Q2DSURFACE_H
+#define QARN_Q2DSURFACE_H
+
+#include <cstdint>
+
+#include "qarn_types.h"
+
+struct QLDR_2DCALLBACKINFO;
+class Q2DSurfaceRGBA;
+
+// Pixel formats: 1 palette index (8 bits), 2 0x0RGB (16), 3 1:5:5:5 (16), 4 5:6:5 (16),
+// 5 bytes B,G,R (24), 6 word 0x00RRGGBB (32).
+enum {
+    QFMT_INDEX8 = 1,
+    QFMT_RGB444 = 2,
+    QFMT_RGB555 = 3,
+    QFMT_RGB565 = 4,
+    QFMT_RGB888 = 5,
+    QFMT_XRGB8888 = 6
+};
+
+// Blit-flag bits (low byte of the flags word).
+enum {
+    QBLT_COLORKEY = 0x01,
+    QBLT_SOLID = 0x02,
+    QBLT_TINT = 0x04,
+    QBLT_COLORIZE = 0x06,
+    QBLT_OPACITY = 0x08,
+    QBLT_ADD = 0x10,
+    QBLT_SUB = 0x20
+};
+
+// Largest width or height a surface may have; sizes come from image files, and the per-line
+// span tables keep columns in 16 bits.
+enum { Q2DSURFACE_MAXDIM = 16384 };
+
+struct Q2DSURFACEINFO {
+    int32_t xStep;      // bytes per logical x
+    int32_t yStep;      // bytes per logical y
+    int32_t pitchBytes; // bytes per stored row
+    int32_t origin;     // byte offset of logical (0, 0)
+    uint32_t width;     // logical
+    uint32_t height;    // logical
+    uint32_t physWidth;
+    uint32_t physHeight;
+    uint8_t bitsPerPixel;
+    uint8_t format;
+};
+
+class Q2DSurfaceBase {
+  public:
+    Q2DSurfaceBase();
+    virtual ~Q2DSurfaceBase();
+
+    // Loader callbacks (the loader framework calls them on the target of a load).
+    virtual int LdrOnCreate(QLDR_2DCALLBACKINFO* info);
+    virtual int LdrOnPaletteStream(QLDR_2DCALLBACKINFO* info);
+    virtual int LdrOnPixelStream(QLDR_2DCALLBACKINFO* info);
+
+    long GetWidth() const;
+    long GetHeight() const;
+    bool ClipRect(tagRECT* rect) const;
+    bool PrepareBlitRect(long& x, long& y, tagRECT* rect, long sourceWidth, long sourceHeight) const;
+    int GetBltFastPositions(long& x, long& y, tagRECT* rectOut, const tagRECT* sourceRect,
+                            const Q2DSurfaceBase* source) const;
+
+    bool IsCreated() const { return (state & 0x0F) == 1; }
+
+    QCD* qcd;        // core-data link
+    tagRECT clipper; // physical, right and bottom exclusive
+    uint32_t* mask;  // collision mask
+    int32_t pitch;   // pixels per stored row (multiple of 4)
+    int32_t height;  // physical
+    int32_t width;   // physical
+    uint32_t createFlags;
+    uint8_t format;
+    uint8_t bpp;
+    uint8_t state;
+};
+
+class Q2DSurface : public Q2DSurfaceBase {
+  public:
+    Q2DSurface();
+    ~Q2DSurface() override;
+
+    Q2DSurface* LinkQCD(QCD* core);
+    int Create(dword width, dword height, byte format, dword flags);
+    int Init();
+    void Free();
+
+    void* Lock(Q2DSURFACEINFO* info);
+    void Unlock();
+    bool GetInfo(Q2DSURFACEINFO* info) const;
+
+    void GetClipper(tagRECT* rect) const;
+    void SetClipper(const tagRECT* rect);
+
+    void SetColorKey(dword colour);
+    dword GetColorKey() const;
+    dword AutoSetColorKey(long x, long y);
+
+    dword GetPixel(long x, long y);
+    dword GetPixelV(long column, long row);
+    dword GetPixelRaw(long column, long row, const unsigned char* pixels) const;
+    void PutPixel(long x, long y, dword colour, long flags, dword property);
+    void PutPixelRaw(long column, long row, dword colour, long flags, dword property, unsigned char* pixels);
+
+    bool ReplaceColor(dword newColour, dword oldColour, bool allOthers);
+    void Clear(dword colour);
+
+    // Rectangle fill shared by the primitives; physical rectangle unless logical is true.
+    void FillRectV(const tagRECT* rect, dword colour, long flags, dword property, bool logical);
+    void FillRect(const tagRECT* rect, dword colour, long flags, dword property);
+
+    int BltFast(long x, long y, Q2DSurface* source, const tagRECT* sourceRect, long flags, dword property);
+    int BltFast(long x, long y, Q2DSurfaceRGBA* source, const tagRECT* sourceRect, long flags,
+                dword property);
+
+    // Image loading and BMP export (implemented with the loaders).
+    int LoadImage(void* data, dword length, byte format, dword flags);
+    int LoadImage(const wchar16* fileName, byte format, dword flags);
+    int LdrOnCreate(QLDR_2DCALLBACKINFO* info) override;
+    int LdrOnPaletteStream(QLDR_2DCALLBACKINFO* info) override;
+    int LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) override;
+    void WriteBmp(const wchar16* fileName, const tagRECT* area);
+    void WriteBmp(const char* fileName, const tagRECT* area);
+
+    // Number of rows in the per-line tables (see Init).
+    int32_t LineTableRows() const;
+
+    uint32_t palette[256]; // as the loader delivers it: 0xAABBGGRR
+    wchar16* charSet;      // font character set text
+    int16_t* spanLeft;     // per-line polygon spans
+    int16_t* spanRight;
+    int32_t* spanLeftValues; // four arrays of per-line values, one after the other
+    int32_t* spanRightValues;
+    uint16_t* vwfTable;        // variable-width font table
+    unsigned char* pixels;     // pixel buffer
+    unsigned char* indexRemap; // image palette index -> display palette index
+    uint16_t firstChar;
+    uint16_t lastChar;
+    int32_t fontPadX;
+    int32_t fontPadY;
+    uint32_t colorKey; // native value
+    int32_t glyphCount;
+    int32_t lockCount;
+
+  private:
+    Q2DSurface(const Q2DSurface&) = delete;
+    Q2DSurface& operator=(const Q2DSurface&) = delete;
+};
+
+// Colour word (0x00BBGGRR) to the native value of a format and back.
+dword QxColorToNative(dword colour, int format);
+dword QxNativeToColor(dword value, int format);
+
+#endif

@@ -1,0 +1,179 @@
+// Internal helpers of the surface, blit and display code: reaching the core modules through the
+// core-data record, the display's orientation, and per-format pixel access.
+#ifndef QARN_QBLIT_INTERNAL_H
+#define QARN_QBLIT_INTERNAL_H
+
+#include <cstdint>
+#include <cstring>
+
+#include "q2dsurface.h"
+#include "qdisplay.h"
+#include "qmemory.h"
+
+namespace qblit {
+
+inline ClassQDisplay* DisplayOf(const QCD* core) {
+    return core ? core->display : nullptr;
+}
+inline ClassQMemory* MemoryOf(const QCD* core) {
+    return core ? core->memory : nullptr;
+}
+inline const QARNCONFIG* ConfigOf(const QCD* core) {
+    return core ? core->config : nullptr;
+}
+
+// The display's orientation; unturned when a surface is not linked to a display.
+struct Orient {
+    bool swap = false;
+    int32_t dirX = 1;
+    int32_t dirY = 1;
+};
+
+inline Orient OrientOf(const QCD* core) {
+    Orient o;
+    if (const ClassQDisplay* d = DisplayOf(core)) {
+        o.swap = d->swapXY != 0;
+        o.dirX = d->dirX < 0 ? -1 : 1;
+        o.dirY = d->dirY < 0 ? -1 : 1;
+    }
+    return o;
+}
+
+inline void MapPos(const Orient& o, long& x, long& y, long w, long h) {
+    if (o.swap) {
+        long t = x;
+        x = y;
+        y = t;
+    }
+    if (o.dirX < 0) x = w - 1 - x;
+    if (o.dirY < 0) y = h - 1 - y;
+}
+
+inline void MapRect(const Orient& o, tagRECT& r, long w, long h) {
+    if (o.swap) {
+        int32_t t = r.left;
+        r.left = r.top;
+        r.top = t;
+        t = r.right;
+        r.right = r.bottom;
+        r.bottom = t;
+    }
+    if (o.dirX < 0) {
+        int32_t l = r.left;
+        r.left = int32_t(w - r.right);
+        r.right = int32_t(w - l);
+    }
+    if (o.dirY < 0) {
+        int32_t t = r.top;
+        r.top = int32_t(h - r.bottom);
+        r.bottom = int32_t(h - t);
+    }
+}
+
+inline void UnmapRect(const Orient& o, tagRECT& r, long w, long h) {
+    if (o.dirY < 0) {
+        int32_t t = r.top;
+        r.top = int32_t(h - r.bottom);
+        r.bottom = int32_t(h - t);
+    }
+    if (o.dirX < 0) {
+        int32_t l = r.left;
+        r.left = int32_t(w - r.right);
+        r.right = int32_t(w - l);
+    }
+    if (o.swap) {
+        int32_t t = r.left;
+        r.left = r.top;
+        r.top = t;
+        t = r.right;
+        r.right = r.bottom;
+        r.bottom = t;
+    }
+}
+
+inline void MapRectPos(const Orient& o, long& x, long& y, tagRECT& r, long dw, long dh, long sw, long sh) {
+    MapPos(o, x, y, dw, dh);
+    MapRect(o, r, sw, sh);
+    if (o.dirX < 0) x += long(r.left) - r.right + 1;
+    if (o.dirY < 0) y += long(r.top) - r.bottom + 1;
+}
+
+inline int BytesOf(int format) {
+    switch (format) {
+    case 1:
+        return 1;
+    case 2:
+    case 3:
+    case 4:
+        return 2;
+    case 5:
+        return 3;
+    case 6:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// Stored value of a pixel (24-bit: B | G << 8 | R << 16).
+inline uint32_t ReadRaw(const unsigned char* p, int bytes) {
+    switch (bytes) {
+    case 1:
+        return p[0];
+    case 2: {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case 3:
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    default: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    }
+}
+
+inline void WriteRaw(unsigned char* p, int bytes, uint32_t v) {
+    switch (bytes) {
+    case 1:
+        p[0] = uint8_t(v);
+        break;
+    case 2: {
+        uint16_t s = uint16_t(v);
+        std::memcpy(p, &s, 2);
+        break;
+    }
+    case 3:
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[2] = uint8_t(v >> 16);
+        break;
+    default:
+        std::memcpy(p, &v, 4);
+        break;
+    }
+}
+
+// Opacity after quantisation to a destination format (0: nothing is drawn).
+inline uint32_t QuantiseOpacity(uint32_t a, int format) {
+    if (format == 2) return a & ~0xFu;
+    if (format == 3 || format == 4) return a & ~7u;
+    return a;
+}
+
+// Per-channel helpers on colour words (three 8-bit channels).
+inline uint32_t ScaleColor(uint32_t c, uint32_t a) {
+    return (((c & 0xFF) * a) >> 8) | ((((c >> 8) & 0xFF) * a) >> 8) << 8 |
+           ((((c >> 16) & 0xFF) * a) >> 8) << 16;
+}
+inline uint32_t MaxChannel(uint32_t c) {
+    uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+    uint32_t m = r > g ? r : g;
+    return m > b ? m : b;
+}
+
+} // namespace qblit
+
+#endif
