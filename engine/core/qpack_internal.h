@@ -1,0 +1,24 @@
+// Byte-level helpers of the pack format shared by the pack sources; not part of the interface.
+#ifndef QARN_ENGINE_QPACK_INTERNAL_H
+#define QARN_ENGINE_QPACK_INTERNAL_H
+
+#include "qarn_types.h"
+#include "qfile.h"
+
+namespace qpack_detail {
+
+dword Get32(const byte* p);
+void Put32(byte* p, dword v);
+// Checksum of a 28-byte header, taken with its checksum field as 0.
+dword HeaderChecksum(const byte* header);
+void MakeHeader(byte* header, const byte* magic, dword vendor, byte version, dword count);
+// The 92 bytes of a record as written: data offset 0, reserved bytes 0.
+void EncodeRecord(byte* out, const QPK_FILEINFO& info);
+// From 92 bytes (shorter records zero-padded first); the name is always terminated.
+void DecodeRecord(const byte* in, QPK_FILEINFO* info);
+// Store names compared ignoring ASCII case, at most 64 characters.
+bool NameEqual(const char* a, const char* b);
+
+} // namespace qpack_detail
+
+#endif
