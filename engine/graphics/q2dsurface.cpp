@@ -417,7 +417,8 @@ void Q2DSurface::PutPixelRaw(long column, long row, dword colour, long flags, dw
     int bytes = bpp / 8;
     unsigned char* p = buf + (size_t(row) * size_t(pitch) + size_t(column)) * size_t(bytes);
     if ((f & 0x08) && (f & 0x30)) {
-        colour = ScaleColor(colour, a & 0x1FF);
+        // An opacity word above 255 adds the colour whole rather than overflowing its channels.
+        colour = ScaleColor(colour, a > 256 ? 256 : a);
         f &= ~0x08u;
     }
     if (f & 0x08) {

@@ -1,8 +1,278 @@
-// Rectangle fills of the surfaces.
+// Rectangle fills of the surfaces and their kernels.
+#include <algorithm>
+
 #include "q2dsurface.h"
 #include "qblit_internal.h"
+#include "qblit_kernels.h"
 
-void Q2DSurface::FillRectV(const tagRECT*, dword, long, dword, bool) {}
+using namespace qblit;
+using namespace qpx;
+
+namespace {
+
+template <int F, typename Op> void ForRect(const tagRECT* r, unsigned char* buf, long pitch, Op op) {
+    typedef typename Layout<F>::T T;
+    const long w = r->right - r->left;
+    for (long y = r->top; y < r->bottom; ++y) {
+        if constexpr (F == 5) {
+            unsigned char* p = buf + (size_t(y) * size_t(pitch) + size_t(r->left)) * 3;
+            for (long i = 0; i < w; ++i, p += 3) {
+                uint32_t v = op(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+                p[0] = uint8_t(v);
+                p[1] = uint8_t(v >> 8);
+                p[2] = uint8_t(v >> 16);
+            }
+        } else {
+            T* p = reinterpret_cast<T*>(buf) + size_t(y) * size_t(pitch) + size_t(r->left);
+            for (long i = 0; i < w; ++i)
+                p[i] = T(op(uint32_t(p[i])));
+        }
+    }
+}
+
+template <typename Op>
+void Dispatch(int format, const tagRECT* r, unsigned char* buf, long pitch, Op op2, Op op3, Op op4, Op op5,
+              Op op6) {
+    switch (format) {
+    case 2:
+        ForRect<2>(r, buf, pitch, op2);
+        break;
+    case 3:
+        ForRect<3>(r, buf, pitch, op3);
+        break;
+    case 4:
+        ForRect<4>(r, buf, pitch, op4);
+        break;
+    case 5:
+        ForRect<5>(r, buf, pitch, op5);
+        break;
+    case 6:
+        ForRect<6>(r, buf, pitch, op6);
+        break;
+    default:
+        break;
+    }
+}
+
+template <int F> void OpacRect(const tagRECT* r, unsigned char* buf, long pitch, uint32_t c, uint32_t a) {
+    const uint32_t w = F == 2 ? (256 - a) >> 4 : (F == 3 || F == 4) ? (256 - a) >> 3 : 256 - a;
+    const uint32_t k = F == 2 ? 4 : (F == 3 || F == 4) ? 5 : 8;
+    ForRect<F>(r, buf, pitch, [c, w, k](uint32_t d) {
+        return PerChannel<F>(d, c, [w, k](uint32_t x, uint32_t y, uint32_t) { return y + ((x * w) >> k); });
+    });
+}
+
+template <int F> void ShiftRect(const tagRECT* r, unsigned char* buf, long pitch, uint32_t c, uint32_t a) {
+    const int n = QxOpacityShift(a);
+    const uint32_t m = n == 1   ? ShiftMask<F>(1)
+                       : n == 2 ? ShiftMask<F>(2)
+                       : n == 3 ? ShiftMask<F>(3)
+                                : ShiftMask<F>(4);
+    if (a >= 128)
+        ForRect<F>(r, buf, pitch, [c, n, m](uint32_t d) { return c + ((d >> n) & m); });
+    else
+        ForRect<F>(r, buf, pitch, [c, n, m](uint32_t d) { return d + c - ((d >> n) & m); });
+}
+
+template <int F> void PlainRect(const tagRECT* r, unsigned char* buf, long pitch, uint32_t c) {
+    typedef typename Layout<F>::T T;
+    const long w = r->right - r->left;
+    if constexpr (F == 5) {
+        for (long y = r->top; y < r->bottom; ++y) {
+            unsigned char* p = buf + (size_t(y) * size_t(pitch) + size_t(r->left)) * 3;
+            for (long i = 0; i < w; ++i, p += 3) {
+                p[0] = uint8_t(c);
+                p[1] = uint8_t(c >> 8);
+                p[2] = uint8_t(c >> 16);
+            }
+        }
+    } else if (r->left == 0 && w == pitch) {
+        // Whole rows: one fill over all of them.
+        T* p = reinterpret_cast<T*>(buf) + size_t(r->top) * size_t(pitch);
+        std::fill_n(p, size_t(w) * size_t(r->bottom - r->top), T(c));
+    } else {
+        for (long y = r->top; y < r->bottom; ++y)
+            std::fill_n(reinterpret_cast<T*>(buf) + size_t(y) * size_t(pitch) + size_t(r->left), size_t(w),
+                        T(c));
+    }
+}
+
+} // namespace
+
+void QxRctFill(const tagRECT* r, unsigned char* buf, long pitch, int, int format, uint32_t c) {
+    switch (format) {
+    case 1:
+        PlainRect<1>(r, buf, pitch, c);
+        break;
+    case 2:
+    case 3:
+    case 4:
+        PlainRect<2>(r, buf, pitch, c);
+        break;
+    case 5:
+        PlainRect<5>(r, buf, pitch, c);
+        break;
+    case 6:
+        PlainRect<6>(r, buf, pitch, c);
+        break;
+    default:
+        break;
+    }
+}
+
+void QxRctOpacPlus(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c,
+                   uint32_t a) {
+    if (!QxOpacityShift(a)) return;
+    switch (format) {
+    case 1:
+        QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
+        break;
+    case 2:
+        ShiftRect<2>(r, buf, pitch, c, a);
+        break;
+    case 3:
+        ShiftRect<3>(r, buf, pitch, c, a);
+        break;
+    case 4:
+        ShiftRect<4>(r, buf, pitch, c, a);
+        break;
+    case 5:
+        ShiftRect<5>(r, buf, pitch, c, a);
+        break;
+    case 6:
+        ShiftRect<6>(r, buf, pitch, c, a);
+        break;
+    default:
+        break;
+    }
+}
+
+void QxRctOpac(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c,
+               uint32_t a) {
+    if (QxOpacityShift(a)) return QxRctOpacPlus(r, buf, pitch, bpp, format, c, a);
+    switch (format) {
+    case 1:
+        QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
+        break;
+    case 2:
+        OpacRect<2>(r, buf, pitch, c, a);
+        break;
+    case 3:
+        OpacRect<3>(r, buf, pitch, c, a);
+        break;
+    case 4:
+        OpacRect<4>(r, buf, pitch, c, a);
+        break;
+    case 5:
+        OpacRect<5>(r, buf, pitch, c, a);
+        break;
+    case 6:
+        OpacRect<6>(r, buf, pitch, c, a);
+        break;
+    default:
+        break;
+    }
+}
+
+void QxRctAlpha(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c) {
+    if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
+    auto op = [c](auto tag) {
+        constexpr int F = decltype(tag)::value;
+        return [c](uint32_t d) { return AddSat<F>(d, c); };
+    };
+    switch (format) {
+    case 2:
+        ForRect<2>(r, buf, pitch, op(std::integral_constant<int, 2>()));
+        break;
+    case 3:
+        ForRect<3>(r, buf, pitch, op(std::integral_constant<int, 3>()));
+        break;
+    case 4:
+        ForRect<4>(r, buf, pitch, op(std::integral_constant<int, 4>()));
+        break;
+    case 5:
+        ForRect<5>(r, buf, pitch, op(std::integral_constant<int, 5>()));
+        break;
+    case 6:
+        ForRect<6>(r, buf, pitch, op(std::integral_constant<int, 6>()));
+        break;
+    default:
+        break;
+    }
+}
+
+void QxRctSub(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c) {
+    if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
+    auto op = [c](auto tag) {
+        constexpr int F = decltype(tag)::value;
+        return [c](uint32_t d) { return SubSat<F>(d, c); };
+    };
+    switch (format) {
+    case 2:
+        ForRect<2>(r, buf, pitch, op(std::integral_constant<int, 2>()));
+        break;
+    case 3:
+        ForRect<3>(r, buf, pitch, op(std::integral_constant<int, 3>()));
+        break;
+    case 4:
+        ForRect<4>(r, buf, pitch, op(std::integral_constant<int, 4>()));
+        break;
+    case 5:
+        ForRect<5>(r, buf, pitch, op(std::integral_constant<int, 5>()));
+        break;
+    case 6:
+        ForRect<6>(r, buf, pitch, op(std::integral_constant<int, 6>()));
+        break;
+    default:
+        break;
+    }
+}
+
+void Q2DSurface::FillRectV(const tagRECT* rect, dword colour, long flags, dword property, bool logical) {
+    uint32_t f = uint32_t(flags) & 0xFF;
+    if ((f & 0x30) == 0x30) f &= ~0x30u;
+    uint32_t a = (f & 0x06) ? (property >> 24) & 0xFF : property;
+    if ((f & 0x06) == 0x06)
+        colour = ScaleColor(property & 0xFFFFFF, MaxChannel(colour));
+    else if (f & 0x02)
+        colour = property & 0xFFFFFF;
+    else if (f & 0x04)
+        colour = ((colour >> 1) & 0x7F7F7F) + ((property >> 1) & 0x7F7F7F);
+    f &= ~0x06u;
+    if ((f & 0x08) && (f & 0x30)) {
+        // An opacity word above 255 adds the colour whole rather than overflowing its channels.
+        colour = ScaleColor(colour, a > 256 ? 256 : a);
+        f &= ~0x08u;
+    } else if (f & 0x08) {
+        if (a > 254)
+            f &= ~0x08u;
+        else if (QuantiseOpacity(a, format) == 0)
+            return;
+    }
+    if (!IsCreated() || !pixels) return;
+    ++lockCount;
+    tagRECT r = clipper;
+    if (rect) {
+        r = *rect;
+        if (logical) MapRect(OrientOf(qcd), r, width, height);
+    }
+    if (!ClipRect(&r)) {
+        Unlock();
+        return;
+    }
+    if (f & 0x08) colour = ScaleColor(colour, a);
+    const uint32_t native = format == 1 ? (colour & 0xFF) : QxColorToNative(colour, format);
+    if (f & 0x08)
+        QxRctOpac(&r, pixels, pitch, bpp, format, native, a);
+    else if (f & 0x10)
+        QxRctAlpha(&r, pixels, pitch, bpp, format, native);
+    else if (f & 0x20)
+        QxRctSub(&r, pixels, pitch, bpp, format, native);
+    else
+        QxRctFill(&r, pixels, pitch, bpp, format, native);
+    Unlock();
+}
+
 void Q2DSurface::FillRect(const tagRECT* rect, dword colour, long flags, dword property) {
     FillRectV(rect, colour, flags, property, true);
 }

@@ -1,7 +1,340 @@
-// Fast blits between surfaces and pixel-format conversion.
+// Fast blits between surfaces: the kernel family and BltFast itself.
+#include <cstring>
+#include <utility>
+
 #include "q2dsurface.h"
 #include "qblit_internal.h"
+#include "qblit_kernels.h"
+#include "qdisplay.h"
 
-int Q2DSurface::BltFast(long, long, Q2DSurface*, const tagRECT*, long, dword) {
-    return 1;
+using namespace qblit;
+using namespace qpx;
+
+namespace {
+
+template <int F> inline uint32_t LoadPx(const unsigned char* row, long i) {
+    if constexpr (F == 5) {
+        const unsigned char* p = row + 3 * i;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    } else {
+        return reinterpret_cast<const typename Layout<F>::T*>(row)[i];
+    }
+}
+
+template <int F> inline void StorePx(unsigned char* row, long i, uint32_t v) {
+    if constexpr (F == 5) {
+        unsigned char* p = row + 3 * i;
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[2] = uint8_t(v >> 16);
+    } else {
+        reinterpret_cast<typename Layout<F>::T*>(row)[i] = typename Layout<F>::T(v);
+    }
+}
+
+constexpr int BytesPer(int F) {
+    return F == 1 ? 1 : F <= 4 ? 2 : F == 5 ? 3 : 4;
+}
+
+// One pixel of the general kernel: colour effect, opacity scaling, then add, subtract, blend or
+// write. An 8-bit destination takes the source index as it is.
+template <int F, unsigned FL> inline uint32_t GenericPx(uint32_t d, uint32_t s, uint32_t colour, uint32_t a) {
+    if constexpr (F == 1) {
+        (void)d, (void)colour, (void)a;
+        return s;
+    } else {
+        uint32_t c;
+        if constexpr ((FL & 6) == 6)
+            c = Colourise<F>(colour, s);
+        else if constexpr (FL & 2)
+            c = colour;
+        else if constexpr (FL & 4)
+            c = colour + ((s >> 1) & HalfMask<F>());
+        else
+            c = s;
+        if constexpr ((FL & 8) && (FL & 0x30)) c = ScaleOpacity<F>(c, a);
+        if constexpr (FL & 0x10)
+            return AddSat<F>(d, c);
+        else if constexpr (FL & 0x20)
+            return SubSat<F>(d, c);
+        else if constexpr (FL & 8)
+            return Weighted<F>(d, c, a);
+        else
+            return c;
+    }
+}
+
+template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
+    constexpr int B = BytesPer(F);
+    const long w = k.right - k.left;
+    const uint32_t key = k.key, colour = k.colour, a = k.opacity;
+    for (long j = 0; j < k.rows; ++j) {
+        unsigned char* d = k.dst + (size_t(k.y + j) * size_t(k.dstPitch) + size_t(k.x)) * B;
+        const unsigned char* s = k.src + (size_t(k.srcTop + j) * size_t(k.srcPitch) + size_t(k.left)) * B;
+        for (long i = 0; i < w; ++i) {
+            uint32_t sv = LoadPx<F>(s, i), dv = LoadPx<F>(d, i);
+            uint32_t out = GenericPx<F, FL>(dv, sv, colour, a);
+            if constexpr (FL & 1) out = sv == key ? dv : out;
+            StorePx<F>(d, i, out);
+        }
+    }
+}
+
+// Opacities that are sums of powers of two: whole-pixel shift and mask arithmetic.
+template <int F, int N, bool HI, bool KEY> void KShift(const QBLTKERNELARGS& k) {
+    constexpr int B = BytesPer(F);
+    constexpr uint32_t m = ShiftMask<F>(N);
+    const long w = k.right - k.left;
+    const uint32_t key = k.key;
+    for (long j = 0; j < k.rows; ++j) {
+        unsigned char* d = k.dst + (size_t(k.y + j) * size_t(k.dstPitch) + size_t(k.x)) * B;
+        const unsigned char* s = k.src + (size_t(k.srcTop + j) * size_t(k.srcPitch) + size_t(k.left)) * B;
+        for (long i = 0; i < w; ++i) {
+            uint32_t sv = LoadPx<F>(s, i), dv = LoadPx<F>(d, i);
+            uint32_t out;
+            if constexpr (F == 1)
+                out = sv;
+            else if constexpr (HI)
+                out = sv + ((dv >> N) & m) - ((sv >> N) & m);
+            else
+                out = dv + ((sv >> N) & m) - ((dv >> N) & m);
+            if constexpr (KEY) out = sv == key ? dv : out;
+            StorePx<F>(d, i, out);
+        }
+    }
+}
+
+struct KernelTables {
+    QBLTKERNEL generic[7][64];
+    QBLTKERNEL shift[7][5][2][2]; // format, n, above 128, keyed
+    KernelTables() {
+        for (auto& f : generic)
+            for (auto& e : f)
+                e = nullptr;
+        Fill<1>();
+        Fill<2>();
+        Fill<3>();
+        Fill<4>();
+        Fill<5>();
+        Fill<6>();
+    }
+    template <int F> void Fill() {
+        FillGeneric<F>(std::make_index_sequence<64>());
+        FillShift<F, 1>();
+        FillShift<F, 2>();
+        FillShift<F, 3>();
+        FillShift<F, 4>();
+    }
+    template <int F, size_t... I> void FillGeneric(std::index_sequence<I...>) {
+        QBLTKERNEL row[] = {&KGeneric<F, unsigned(I)>...};
+        for (size_t i = 0; i < 64; ++i)
+            generic[F][i] = row[i];
+    }
+    template <int F, int N> void FillShift() {
+        shift[F][N][0][0] = &KShift<F, N, false, false>;
+        shift[F][N][0][1] = &KShift<F, N, false, true>;
+        shift[F][N][1][0] = &KShift<F, N, true, false>;
+        shift[F][N][1][1] = &KShift<F, N, true, true>;
+    }
+};
+
+const KernelTables& Tables() {
+    static const KernelTables tables;
+    return tables;
+}
+
+inline bool ValidFormat(int f) {
+    return f >= 1 && f <= 6;
+}
+
+void RunGeneric(const QBLTKERNELARGS& a, uint32_t flags) {
+    if (!ValidFormat(a.format)) return;
+    Tables().generic[a.format][flags & 0x3F](a);
+}
+
+void RunOpacity(const QBLTKERNELARGS& a, bool keyed) {
+    if (!ValidFormat(a.format)) return;
+    int n = QxOpacityShift(a.opacity);
+    if (n)
+        Tables().shift[a.format][n][a.opacity > 128][keyed](a);
+    else
+        Tables().generic[a.format][keyed ? 0x09 : 0x08](a);
+}
+
+void RunShift(const QBLTKERNELARGS& a, bool keyed) {
+    if (!ValidFormat(a.format)) return;
+    int n = QxOpacityShift(a.opacity);
+    if (n) Tables().shift[a.format][n][a.opacity > 128][keyed](a);
+}
+
+} // namespace
+
+void QxBltGeneric(const QBLTKERNELARGS& a) {
+    RunGeneric(a, a.flags);
+}
+void QxBltCk(const QBLTKERNELARGS& a) {
+    RunGeneric(a, 0x01);
+}
+void QxBltTnt(const QBLTKERNELARGS& a) {
+    RunGeneric(a, 0x04);
+}
+void QxBltCkTnt(const QBLTKERNELARGS& a) {
+    RunGeneric(a, 0x05);
+}
+void QxBltCkCol(const QBLTKERNELARGS& a) {
+    RunGeneric(a, 0x03);
+}
+void QxBltOpac(const QBLTKERNELARGS& a) {
+    RunOpacity(a, false);
+}
+void QxBltCkOpac(const QBLTKERNELARGS& a) {
+    RunOpacity(a, true);
+}
+void QxBltOpacPlus(const QBLTKERNELARGS& a) {
+    RunShift(a, false);
+}
+void QxBltCkOpacPlus(const QBLTKERNELARGS& a) {
+    RunShift(a, true);
+}
+void QxBltAlpha(const QBLTKERNELARGS& a) {
+    RunGeneric(a, 0x10);
+}
+void QxBltCkAlpha(const QBLTKERNELARGS& a) {
+    RunGeneric(a, 0x11);
+}
+void QxBltSub(const QBLTKERNELARGS& a) {
+    RunGeneric(a, 0x20);
+}
+void QxBltCkSub(const QBLTKERNELARGS& a) {
+    RunGeneric(a, 0x21);
+}
+
+// ---- BltFast --------------------------------------------------------------------------------
+
+int Q2DSurface::BltFast(long x, long y, Q2DSurface* source, const tagRECT* sourceRect, long flagsIn,
+                        dword property) {
+    if (!source) return 1;
+    uint32_t f = uint32_t(flagsIn) & 0xFF;
+    if ((f & 0x30) == 0x30) f &= ~0x30u;
+    if (f & 0x08) {
+        uint32_t a = (f & 0x06) ? property >> 24 : property;
+        if (a > 254) {
+            f &= ~0x08u;
+            if (f & 0x06) property &= 0xFFFFFF;
+        } else {
+            uint32_t q = QuantiseOpacity(a, format);
+            if (q == 0) return 10;
+            if (f & 0x06) property = (property & 0xFFFFFF) | q << 24;
+        }
+    }
+
+    if ((f & 7) == 2) {
+        // A solid colour without key never needs the source's pixels: fill.
+        tagRECT r;
+        if (sourceRect)
+            r = tagRECT{int32_t(x), int32_t(y), int32_t(x + (sourceRect->right - sourceRect->left)),
+                        int32_t(y + (sourceRect->bottom - sourceRect->top))};
+        else
+            r = tagRECT{int32_t(x), int32_t(y), int32_t(x + source->GetWidth()),
+                        int32_t(y + source->GetHeight())};
+        FillRectV(&r, property & 0xFFFFFF, long(f & ~2u), (property >> 24) & 0xFF, true);
+        return 0;
+    }
+
+    tagRECT r;
+    int res = GetBltFastPositions(x, y, &r, sourceRect, source);
+    if (res != 0) return res;
+    if (!pixels || !source->pixels) return 12;
+    ++lockCount;
+    ++source->lockCount;
+
+    const long w = r.right - r.left, h = r.bottom - r.top;
+    if (format == source->format) {
+        const int bytes = bpp / 8;
+        if (f == 0) {
+            const size_t rowBytes = size_t(w) * size_t(bytes);
+            unsigned char* d = pixels + (size_t(y) * size_t(pitch) + size_t(x)) * bytes;
+            const unsigned char* s =
+                source->pixels + (size_t(r.top) * size_t(source->pitch) + size_t(r.left)) * bytes;
+            if (w == pitch && w == source->pitch) {
+                std::memmove(d, s, rowBytes * size_t(h));
+            } else {
+                const size_t dStep = size_t(pitch) * bytes, sStep = size_t(source->pitch) * bytes;
+                // A blit of a surface onto itself further down runs bottom-up so that it reads
+                // every row before it is overwritten.
+                if (d > s && pixels == source->pixels) {
+                    for (long j = h - 1; j >= 0; --j)
+                        std::memmove(d + j * dStep, s + j * sStep, rowBytes);
+                } else {
+                    for (long j = 0; j < h; ++j)
+                        std::memmove(d + j * dStep, s + j * sStep, rowBytes);
+                }
+            }
+        } else {
+            QBLTKERNELARGS k;
+            k.x = x;
+            k.y = y;
+            k.srcTop = r.top;
+            k.left = r.left;
+            k.right = r.right;
+            k.rows = h;
+            k.dst = pixels;
+            k.src = source->pixels;
+            k.dstPitch = pitch;
+            k.srcPitch = source->pitch;
+            k.bpp = bpp;
+            k.format = format;
+            k.flags = f;
+            k.key = source->colorKey;
+            const bool colourFx = (f & 0x06) != 0;
+            const uint32_t solid = QxColorToNative(property & 0xFFFFFF, format);
+            const uint32_t tint = QxColorToNative((property >> 1) & 0x7F7F7F, format);
+            k.colour = (f & 0x06) == 0x04 ? tint : solid;
+            k.opacity = colourFx ? (property >> 24) & 0xFF : property;
+            switch (f & 0xFE) {
+            case 0x04:
+                (f & 1) ? QxBltCkTnt(k) : QxBltTnt(k);
+                break;
+            case 0x02:
+                QxBltCkCol(k);
+                break;
+            case 0x08:
+                (f & 1) ? QxBltCkOpac(k) : QxBltOpac(k);
+                break;
+            case 0x10:
+                (f & 1) ? QxBltCkAlpha(k) : QxBltAlpha(k);
+                break;
+            case 0x20:
+                (f & 1) ? QxBltCkSub(k) : QxBltSub(k);
+                break;
+            default:
+                QxBltGeneric(k);
+                break;
+            }
+        }
+    } else if (f == 0) {
+        const int db = bpp / 8, sb = source->bpp / 8;
+        ClassQDisplay* disp = DisplayOf(qcd);
+        static dword noCache[256];
+        static byte noCacheFormat = 0;
+        static const dword black[256] = {};
+        QxBltColorConvert(pixels + (size_t(y) * size_t(pitch) + size_t(x)) * db,
+                          source->pixels + (size_t(r.top) * size_t(source->pitch) + size_t(r.left)) * sb,
+                          pitch, source->pitch, format, source->format, w, h, disp ? disp->palette : black,
+                          disp ? disp->convCache : noCache, disp ? &disp->convCacheFormat : &noCacheFormat);
+        if (!disp) noCacheFormat = 0;
+    } else {
+        const uint32_t keyColour = QxNativeToColor(source->colorKey, source->format);
+        for (long j = 0; j < h; ++j) {
+            for (long i = 0; i < w; ++i) {
+                uint32_t c = source->GetPixelRaw(r.left + i, r.top + j, source->pixels);
+                if ((f & 1) && c == keyColour) continue;
+                PutPixelRaw(x + i, y + j, c, long(f), property, pixels);
+            }
+        }
+    }
+
+    Unlock();
+    source->Unlock();
+    return 0;
 }
