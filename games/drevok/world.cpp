@@ -184,8 +184,8 @@ void World::FireEnemyShot(float ex, float ey) {
     for (EnemyShot& s : enemyShots) {
         if (s.active) continue;
         const double dx = double(shipX) - ex, dy = double(shipY) - ey;
-        // atan2(dx, -dy) is the clockwise angle from straight up; it gives 0 for coinciding points.
-        double heading = std::atan2(dx, -dy);
+        // atan2(dx, -dy) is the clockwise angle from straight up.
+        double heading = (dx == 0 && dy == 0) ? 0.0 : std::atan2(dx, -dy);
         if (heading < 0) heading += 2 * M_PI;
         s.active = true;
         s.heading = float(heading);

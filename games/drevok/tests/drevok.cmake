@@ -1,1 +1,10 @@
-# tests
+# Tests of drevok: the rules and the table without a window, the whole program headless.
+set(DREVOK_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
+qarn_add_test(drevok_world_test SOURCES ${DREVOK_TEST_DIR}/world_test.cpp LIBS drevok_core)
+qarn_add_test(drevok_highscores_test SOURCES ${DREVOK_TEST_DIR}/highscores_test.cpp LIBS drevok_core)
+qarn_add_test(drevok_e2e_test SOURCES ${DREVOK_TEST_DIR}/e2e_test.cpp LIBS PNG::PNG)
+add_dependencies(drevok_e2e_test drevok drevok_data)
+
+# The table file comes from outside: its parser must take any bytes.
+qarn_add_fuzzer(drevok_highscores_fuzz SOURCES ${DREVOK_TEST_DIR}/highscores_fuzz.cpp LIBS drevok_core
+  CORPUS ${DREVOK_TEST_DIR}/corpus)

@@ -1,0 +1,251 @@
+// drevok run whole and headless through the host layer: scripted pad, virtual clock and a fixed
+// seed, in a temporary copy of its data folder.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = std::string(QARN_DIST_DIR) + "/drevok/drevok";
+const std::string kDataDir = std::string(QARN_DIST_DIR) + "/drevok";
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+
+bool ReadPng(const std::string& path, Image& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    png.format = PNG_FORMAT_RGB;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    image.rgb.assign(PNG_IMAGE_SIZE(png), 0);
+    const bool ok = png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0;
+    png_image_free(&png);
+    return ok;
+}
+
+// Pixels in a rectangle brighter than a level in any channel.
+int BrightPixels(const Image& image, int x0, int y0, int x1, int y1, int level = 160) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = image.at(x, y);
+            n += p[0] > level || p[1] > level || p[2] > level;
+        }
+    return n;
+}
+
+int DifferentPixels(const Image& a, const Image& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += std::memcmp(a.at(x, y), b.at(x, y), 3) != 0;
+    return n;
+}
+
+// The pad script: each tap presses a button on one frame and lets it go on the next.
+struct Script {
+    std::string text;
+    int frame = 0;
+    void press(int at, const char* button) { text += std::to_string(at) + " " + button + "+\n"; }
+    void release(int at, const char* button) { text += std::to_string(at) + " " + button + "-\n"; }
+    void tap(int at, const char* button) {
+        press(at, button);
+        release(at + 1, button);
+        frame = at + 2;
+    }
+    void taps(const char* button, int count) {
+        for (int i = 0; i < count; ++i)
+            tap(frame, button);
+    }
+};
+
+class Drevok : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("drevok-e2e-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+        data = root / "data";
+        fs::copy(kDataDir, data, fs::copy_options::recursive);
+        fs::remove(data / "drevok");
+        shots = root / "shots";
+        fs::create_directories(shots);
+        // The device menu stand-in only notes that it was started.
+        menu = root / "menu.sh";
+        std::ofstream(menu) << "#!/bin/sh\necho started > '" << (root / "menu-started").string() << "'\n";
+        fs::permissions(menu, fs::perms::owner_all);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(root);
+    }
+
+    // Runs the program in the data copy; answers its exit status (128 + signal when killed).
+    int Run(const Script& script, const std::string& shotList, int maxFrames) {
+        const fs::path input = root / "input.txt";
+        std::ofstream(input) << script.text;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(data.c_str()) != 0) _exit(126);
+            setenv("GP2X_HEADLESS", "1", 1);
+            setenv("GP2X_CLOCK", "virtual", 1);
+            setenv("GP2X_SEED", "5", 1);
+            setenv("GP2X_INPUT", input.c_str(), 1);
+            setenv("GP2X_MAX_FRAMES", std::to_string(maxFrames).c_str(), 1);
+            setenv("GP2X_SHOT_DIR", shots.c_str(), 1);
+            setenv("GP2X_SHOTS", shotList.c_str(), 1);
+            setenv("GP2X_MENU", menu.c_str(), 1);
+            const std::string log = (root / "output.txt").string();
+            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
+            execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        for (int waited = 0; waited < 1200; ++waited) { // at most two minutes, even under sanitizers
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            usleep(100000);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+
+    Image Shot(int frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+        Image image;
+        EXPECT_TRUE(ReadPng((shots / name).string(), image)) << "no screenshot of frame " << frame;
+        if (image.width != 320 || image.height != 240) {
+            ADD_FAILURE() << "screenshot of frame " << frame << " is " << image.width << "x" << image.height;
+            image = Image{320, 240, std::vector<unsigned char>(320 * 240 * 3, 0)};
+        }
+        return image;
+    }
+
+    std::string Output() {
+        std::ifstream in(root / "output.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path root, data, shots, menu;
+};
+
+// The buttons as the pad script names them: drevok reads button 15 ("Y" in the script) as its X
+// and button 14 ("X") as its Y.
+constexpr const char* kFireSouthOrGo = "Y";
+
+TEST_F(Drevok, FromSplashThroughAGameToTheHighScoreTable) {
+    Script s;
+    s.tap(3, "A");             // splash
+    s.tap(6, "START");         // instructions
+    s.tap(10, kFireSouthOrGo); // title: Start Game
+    s.press(14, "B");          // hold fire to the east
+    s.release(990, "B");
+    const int busyFrame = 420;
+    s.tap(1000, "A"); // by now the ship is lost: A leaves the game-over screen
+    // Name entry: "DREV".
+    s.frame = 1010;
+    s.taps("DOWN", 3);
+    s.taps(kFireSouthOrGo, 1);
+    s.taps("DOWN", 14);
+    s.taps(kFireSouthOrGo, 1);
+    s.taps("UP", 13);
+    s.taps(kFireSouthOrGo, 1);
+    s.taps("DOWN", 17);
+    const int typedFrame = s.frame + 1;
+    s.tap(s.frame + 2, "A");
+    const int titleFrame = s.frame + 6;
+    s.tap(titleFrame + 2, "DOWN"); // select Quit
+    s.tap(s.frame, kFireSouthOrGo);
+    const int lastFrame = s.frame + 60;
+    const std::string shotList = "2,5,9," + std::to_string(busyFrame) + ",995," + std::to_string(typedFrame) +
+                                 "," + std::to_string(titleFrame);
+
+    ASSERT_EQ(Run(s, shotList, lastFrame), 0) << Output();
+    EXPECT_TRUE(fs::exists(root / "menu-started")) << "the device menu was not started\n" << Output();
+
+    // The table file holds the new entry and nothing else.
+    std::ifstream in(data / "records" / "highscores.txt", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(file.size(), 290u) << Output();
+    const std::string digits = file.substr(0, 9);
+    EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos);
+    const int score = std::atoi(digits.c_str());
+    EXPECT_GT(score, 0) << "the ship's shots never hit";
+    EXPECT_EQ(score % 100, 0);
+    EXPECT_EQ(file.substr(9, 20), "DREV" + std::string(16, ' '));
+    for (int i = 1; i < 10; ++i)
+        EXPECT_EQ(file.substr(size_t(i) * 29, 29), "000000000" + std::string(20, '\0'));
+    EXPECT_FALSE(fs::exists(data / "records" / "highscores.txt.new"));
+
+    // What a person sees: pictures with content, a busy field, and the new name on the title.
+    const Image splash = Shot(2), instructions = Shot(5), titleBefore = Shot(9);
+    const Image busy = Shot(busyFrame), gameOver = Shot(995), typed = Shot(typedFrame),
+                titleAfter = Shot(titleFrame);
+    EXPECT_GT(BrightPixels(splash, 0, 0, 320, 240), 3000);
+    EXPECT_GT(DifferentPixels(splash, instructions, 0, 0, 320, 240), 20000);
+    EXPECT_GT(BrightPixels(titleBefore, 0, 30, 120, 50), 50); // "Start Game" and "Quit"
+    EXPECT_GT(BrightPixels(busy, 0, 0, 320, 25), 40);         // the score line
+    EXPECT_GT(BrightPixels(busy, 0, 25, 320, 240), 300);      // ship, shots, enemies
+    EXPECT_GT(BrightPixels(gameOver, 50, 100, 270, 115), 40); // "GAME OVER - PRESS X TO EXIT"
+    EXPECT_GT(BrightPixels(typed, 0, 100, 80, 115), 20);      // the typed name
+    EXPECT_EQ(BrightPixels(titleBefore, 76, 80, 200, 95), 0);
+    EXPECT_GT(BrightPixels(titleAfter, 76, 80, 200, 95), 20); // "DREV" after the digits of entry 0
+    EXPECT_EQ(DifferentPixels(titleBefore, titleAfter, 0, 95, 320, 240), 0);
+}
+
+TEST_F(Drevok, MissingAndHostileDataDoNotStopThePlay) {
+    // A corrupt table file, and no music, sprites or font.
+    std::ofstream(data / "records" / "highscores.txt", std::ios::binary) << "12ab\xff\x00zz";
+    fs::remove_all(data / "music");
+    fs::remove_all(data / "sprites");
+    fs::remove_all(data / "fonts");
+    Script s;
+    s.tap(3, "SELECT");
+    s.tap(6, "CLICK");
+    s.tap(10, kFireSouthOrGo);
+    s.press(14, "B");
+    s.press(14, "UPRIGHT");
+    ASSERT_EQ(Run(s, "9,200", 400), 0) << Output();
+    EXPECT_FALSE(fs::exists(root / "menu-started"));
+    Shot(9);
+    Shot(200);
+}
+
+TEST_F(Drevok, AMissingLevelTuneKeepsThreeLives) {
+    Script s;
+    s.tap(3, "A");
+    s.tap(6, "A");
+    s.tap(10, kFireSouthOrGo);
+    ASSERT_EQ(Run(s, "20", 20), 0) << Output();
+    const Image withMusic = Shot(20);
+    fs::remove(data / "music" / "echohall.ogg");
+    fs::remove_all(shots);
+    fs::create_directories(shots);
+    ASSERT_EQ(Run(s, "20", 20), 0) << Output();
+    const Image without = Shot(20);
+    EXPECT_GT(BrightPixels(withMusic, 0, 0, 80, 20), 20);             // "Lives: 3"
+    EXPECT_EQ(DifferentPixels(withMusic, without, 0, 0, 320, 25), 0); // the same line without the tune
+}
+
+} // namespace
