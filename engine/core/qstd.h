@@ -122,8 +122,7 @@ class ClassQStd {
     static void MD5Str(char* text, const char* string);
     // The units as little-endian byte pairs.
     static void MD5Str(char* text, const wchar16* string);
-    // Hashes the open file's Size bytes from its start. False (text empty) when no file is open
-    // or a read fails.
+    // Hashes the open file's Size bytes from its start. False (text empty) when a read fails.
     static bool MD5File(char* text, ClassQFile* file);
     // False (text empty) when the file cannot be opened or read.
     static bool MD5File(char* text, const char* path);

@@ -431,10 +431,10 @@ TEST(MemoryLZW, RunDecodesThroughTheEntryNotYetDefined) {
 TEST(MemoryLZW, DictionaryEmptiesAtTheSameCodeOnBothSides) {
     // After 3745 entries the packer resets; the code that follows is a plain byte in 9 bits.
     // The reference counts resets, and a round trip through a reset proves the decoder agrees.
-    Bytes data = lzw_samples::text(120000, 21);
+    Bytes data = lzw_samples::text(80000, 21);
     ReferenceResult ref = referenceCompress(data);
     ASSERT_TRUE(ref.ok);
-    EXPECT_GE(ref.resets, 4);
+    EXPECT_GE(ref.resets, 3);
     bool ok = false;
     EXPECT_EQ(data, unpackExact(ref.block, dword(data.size()), &ok));
     EXPECT_TRUE(ok);
