@@ -232,6 +232,8 @@ int Q2DSurface::Create(dword w, dword h, byte fmt, dword flags) {
     if (bytes > 0xFFFFFFFFull) return 4;
     pixels = static_cast<unsigned char*>(mem->AllocList(dword(bytes)));
     if (!pixels) return 2;
+    // The row padding is never drawn; keep it defined.
+    std::memset(pixels, 0, size_t(bytes));
     if (Init() != 0) {
         mem->DeAllocList(pixels);
         pixels = nullptr;

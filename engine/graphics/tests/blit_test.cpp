@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "qblit_kernels.h"
 #include "surface_fixture.h"
 
 namespace {
@@ -287,8 +288,8 @@ TEST_P(BltFastModel, MatchesPerChannelRulesBitForBit) {
     int mismatches = 0, blits = 0;
     for (uint32_t flags = 0; flags < 0x40; ++flags) {
         for (uint32_t op : kOpacities) {
-            for (int pass = 0; pass < 2; ++pass) {
-                const bool self = pass == 1;
+            for (int pass = 0; pass < 4; ++pass) {
+                const bool self = pass >= 2;
                 const long w = kWidths[(blits + flags) % 6];
                 const long h = 1 + long(rng() % 4);
                 const uint32_t key = RandomPixel(rng, f);
@@ -334,5 +335,254 @@ TEST_P(BltFastModel, MatchesPerChannelRulesBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, BltFastModel, ::testing::Values(1, 2, 3, 4, 5, 6));
+
+} // namespace
+
+namespace {
+
+class BlitGolden : public ::testing::Test {
+  protected:
+    TestCore core;
+    Q2DSurface dst, src;
+    void Make(int df, int sf, long w = 4, long h = 2) {
+        dst.LinkQCD(&core.qcd);
+        src.LinkQCD(&core.qcd);
+        ASSERT_EQ(0, dst.Create(w, h, uint8_t(df), 1));
+        ASSERT_EQ(0, src.Create(w, h, uint8_t(sf), 1));
+    }
+};
+
+TEST_F(BlitGolden, SixteenBitOpacities) {
+    Make(4, 4);
+    const uint32_t d = 0x8E73, s = 0x39EF; // arbitrary 5:6:5 values
+    struct Case {
+        dword property;
+        int result;
+        uint32_t r, g, b; // expected channels
+    } cases[] = {
+        {7, 10, 0x11, 0x33, 0x13},  // quantises to 0: nothing drawn
+        {255, 0, 0x07, 0x0F, 0x0F}, // opaque copy
+        {128, 0, 0x11 + (0x07 >> 1) - (0x11 >> 1), 0x33 + (0x0F >> 1) - (0x33 >> 1),
+         0x13 + (0x0F >> 1) - (0x13 >> 1)},
+        {100, 0, (0x11 * 19 + 0x07 * 12) >> 5, (0x33 * 19 + 0x0F * 12) >> 5, (0x13 * 19 + 0x0F * 12) >> 5},
+    };
+    for (const Case& c : cases) {
+        SetRawAt(dst, 1, 0, d);
+        SetRawAt(src, 1, 0, s);
+        tagRECT r{1, 0, 2, 1};
+        EXPECT_EQ(c.result, dst.BltFast(1, 0, &src, &r, 0x08, c.property));
+        EXPECT_EQ(c.r << 11 | c.g << 5 | c.b, RawAt(dst, 1, 0)) << "property " << c.property;
+    }
+    // Blending a colour onto itself darkens by one step: the weights sum to 31.
+    SetRawAt(dst, 0, 0, 0xFFFF);
+    SetRawAt(src, 0, 0, 0xFFFF);
+    tagRECT r{0, 0, 1, 1};
+    EXPECT_EQ(0, dst.BltFast(0, 0, &src, &r, 0x08, 100));
+    EXPECT_EQ(30u << 11 | 61u << 5 | 30u, RawAt(dst, 0, 0));
+}
+
+TEST_F(BlitGolden, SolidBlitFillsWithoutReadingTheSource) {
+    for (int sf : {1, 4}) {
+        Make(4, sf);
+        dst.Clear(0x00FFFFFF);
+        for (long x = 0; x < 4; ++x)
+            SetRawAt(src, x, 0, 0x55);
+        tagRECT r{0, 0, 2, 1};
+        EXPECT_EQ(0, dst.BltFast(1, 1, &src, &r, 0x0A, 0x80FF0000));
+        // Blue at opacity 128 over white: C + ((dst >> 1) AND 0x7BEF), C blue premultiplied by 128.
+        uint32_t want = QxColorToNative(0x007F0000, 4) + ((0xFFFFu >> 1) & 0x7BEF);
+        EXPECT_EQ(want, RawAt(dst, 1, 1));
+        EXPECT_EQ(want, RawAt(dst, 2, 1));
+        EXPECT_EQ(0xFFFFu, RawAt(dst, 3, 1));
+        EXPECT_EQ(0xFFFFu, RawAt(dst, 1, 0));
+        EXPECT_EQ(0, dst.BltFast(1, 1, &src, &r, 0x02, 0x80FF0000));
+        EXPECT_EQ(0x001Fu, RawAt(dst, 2, 1));
+    }
+}
+
+TEST_F(BlitGolden, KeyOnTwentyFourBitsMatchesAllThreeBytes) {
+    Make(5, 5, 3, 1);
+    src.SetColorKey(0x00112233);
+    SetRawAt(src, 0, 0, QxColorToNative(0x00112233, 5));
+    SetRawAt(src, 1, 0, QxColorToNative(0x00112234, 5));
+    SetRawAt(src, 2, 0, QxColorToNative(0x00102233, 5));
+    dst.Clear(0x00ABCDEF);
+    EXPECT_EQ(0, dst.BltFast(0, 0, &src, nullptr, 0x01, 0));
+    EXPECT_EQ(0x00ABCDEFu, dst.GetPixel(0, 0));
+    EXPECT_EQ(0x00112234u, dst.GetPixel(1, 0));
+    EXPECT_EQ(0x00102233u, dst.GetPixel(2, 0));
+}
+
+TEST_F(BlitGolden, FlagNormalisation) {
+    Make(6, 6, 2, 1);
+    SetRawAt(src, 0, 0, 0x00808080);
+    SetRawAt(dst, 0, 0, 0x00202020);
+    tagRECT r{0, 0, 1, 1};
+    EXPECT_EQ(0, dst.BltFast(0, 0, &src, &r, 0x30, 0));
+    EXPECT_EQ(0x00808080u, RawAt(dst, 0, 0)); // both effect bits drop: a copy
+    SetRawAt(dst, 0, 0, 0x00202020);
+    EXPECT_EQ(0, dst.BltFast(0, 0, &src, &r, 0x18, 64));
+    EXPECT_EQ(0x00404040u, RawAt(dst, 0, 0)); // 0x20 + (0x80 * 64 >> 8)
+    SetRawAt(dst, 0, 0, 0x00202020);
+    EXPECT_EQ(0, dst.BltFast(0, 0, &src, &r, 0x130, 0));
+    EXPECT_EQ(0x00808080u, RawAt(dst, 0, 0)); // bits above the low byte are not effects
+}
+
+TEST_F(BlitGolden, TwelveBitShiftOpacitiesAtTheEnds) {
+    Make(2, 2, 2, 1);
+    SetRawAt(src, 0, 0, 0x0ABC);
+    SetRawAt(dst, 0, 0, 0x0123);
+    tagRECT r{0, 0, 1, 1};
+    EXPECT_EQ(0, dst.BltFast(0, 0, &src, &r, 0x08, 240));
+    EXPECT_EQ(0x0ABCu, RawAt(dst, 0, 0));
+    SetRawAt(dst, 0, 0, 0x0123);
+    EXPECT_EQ(0, dst.BltFast(0, 0, &src, &r, 0x08, 16));
+    EXPECT_EQ(0x0123u, RawAt(dst, 0, 0));
+    EXPECT_EQ(10, dst.BltFast(0, 0, &src, &r, 0x08, 15));
+}
+
+TEST_F(BlitGolden, IndexedSourceTakesTheDisplayPalette) {
+    Make(4, 1, 2, 1);
+    dword pal[2] = {0x00FF0000, 0x0000FF00}; // blue, green as colour words
+    core.display.SetPalette(pal, 7, 2);
+    SetRawAt(src, 0, 0, 7);
+    SetRawAt(src, 1, 0, 8);
+    EXPECT_EQ(0, dst.BltFast(0, 0, &src, nullptr, 0, 0));
+    EXPECT_EQ(0x001Fu, RawAt(dst, 0, 0));
+    EXPECT_EQ(0x07E0u, RawAt(dst, 1, 0));
+    dword red = 0x000000FF;
+    core.display.SetPalette(&red, 7, 1);
+    EXPECT_EQ(0, dst.BltFast(0, 0, &src, nullptr, 0, 0));
+    EXPECT_EQ(0xF800u, RawAt(dst, 0, 0));
+}
+
+TEST_F(BlitGolden, IndexedDestinationKeepsItsPixelsForOtherFormats) {
+    Make(1, 4, 2, 1);
+    SetRawAt(dst, 0, 0, 9);
+    SetRawAt(src, 0, 0, 0xFFFF);
+    EXPECT_EQ(0, dst.BltFast(0, 0, &src, nullptr, 0, 0));
+    EXPECT_EQ(9u, RawAt(dst, 0, 0));
+}
+
+TEST_F(BlitGolden, ResultCodes) {
+    Make(4, 4);
+    tagRECT outside{10, 10, 12, 12};
+    EXPECT_EQ(4, dst.BltFast(0, 0, &src, &outside, 0, 0));
+    EXPECT_EQ(4, dst.BltFast(100, 0, &src, nullptr, 0, 0));
+    Q2DSurface none;
+    none.LinkQCD(&core.qcd);
+    EXPECT_EQ(1, dst.BltFast(0, 0, &none, nullptr, 0, 0));
+    EXPECT_EQ(1, none.BltFast(0, 0, &src, nullptr, 0, 0));
+    EXPECT_EQ(1, dst.BltFast(0, 0, static_cast<Q2DSurface*>(nullptr), nullptr, 0, 0));
+    EXPECT_EQ(0, dst.lockCount);
+    EXPECT_EQ(0, src.lockCount);
+}
+
+// Different formats with effects go pixel by pixel through the single-pixel rules.
+TEST_F(BlitGolden, MixedFormatsWithEffectsUseThePixelRules) {
+    Make(6, 4, 2, 1);
+    src.SetColorKey(0x00FF00FF);
+    SetRawAt(src, 0, 0, 0xF81F); // the key
+    SetRawAt(src, 1, 0, 0x8410);
+    dst.Clear(0x00101010);
+    EXPECT_EQ(0, dst.BltFast(0, 0, &src, nullptr, 0x11, 0));
+    EXPECT_EQ(0x00101010u, RawAt(dst, 0, 0));
+    uint32_t c = QxNativeToColor(0x8410, 4);
+    uint32_t sum = 0;
+    for (int i = 0; i < 24; i += 8)
+        sum |= std::min(0xFFu, ((c >> i) & 0xFF) + 0x10) << i;
+    EXPECT_EQ(QxColorToNative(sum, 6), RawAt(dst, 1, 0));
+}
+
+// Plain copies move overlapping rectangles of one surface like a snapshot, in every direction.
+TEST_F(BlitGolden, SelfCopyInEveryDirection) {
+    const long offs[][2] = {{1, 1}, {-1, -1}, {2, -1}, {-2, 1}, {0, 1}, {0, -2}, {3, 0}, {-3, 0}};
+    for (int f : {1, 4, 5, 6}) {
+        for (auto& o : offs) {
+            TestCore c2;
+            Q2DSurface s;
+            s.LinkQCD(&c2.qcd);
+            ASSERT_EQ(0, s.Create(12, 8, uint8_t(f), 1));
+            std::mt19937 rng(7);
+            for (long y = 0; y < 8; ++y)
+                for (long x = 0; x < 12; ++x)
+                    SetRawAt(s, x, y, RandomPixel(rng, f));
+            std::vector<uint32_t> before;
+            for (long y = 0; y < 8; ++y)
+                for (long x = 0; x < 12; ++x)
+                    before.push_back(RawAt(s, x, y));
+            tagRECT r{3, 2, 9, 6};
+            ASSERT_EQ(0, s.BltFast(3 + o[0], 2 + o[1], &s, &r, 0, 0));
+            for (long y = 2; y < 6; ++y)
+                for (long x = 3; x < 9; ++x)
+                    ASSERT_EQ(before[size_t(y * 12 + x)], RawAt(s, x + o[0], y + o[1]))
+                        << "format " << f << " offset " << o[0] << "," << o[1];
+        }
+    }
+}
+
+// ---- Format conversion ------------------------------------------------------------------------
+
+uint32_t Convert(int df, int sf, uint32_t v) {
+    unsigned char s[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    unsigned char d[4] = {0, 0, 0, 0};
+    dword pal[256] = {}, cache[256];
+    byte cacheFormat = 0;
+    QxBltColorConvert(d, s, 1, 1, df, sf, 1, 1, pal, cache, &cacheFormat);
+    return uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24;
+}
+
+TEST(FormatConversion, GoldenValues) {
+    struct Case {
+        int df, sf;
+        uint32_t in, out;
+    } cases[] = {
+        {6, 4, 0xFFFF, 0x00FFFFF8}, // low bits from the channel below
+        {6, 3, 0x7FFF, 0x00FFFFF8},     {6, 2, 0x0FFF, 0x00FFFFF0},
+        {5, 4, 0xFFFF, 0x00F8FCF8}, // 24-bit targets fill with zeros
+        {5, 3, 0x7FFF, 0x00F8F8F8},     {5, 2, 0x0FFF, 0x00F0F0F0},
+        {4, 3, 0x7FFF, 0xFFFF},                                 // green's low bit from blue's top
+        {4, 3, 0x7FEF, 0xFFCF},         {4, 2, 0x0FFF, 0xFFFE}, // nothing below blue
+        {3, 2, 0x0FFF, 0x7FFE},         {3, 4, 0xFFFF, 0x7FFF},
+        {2, 4, 0xF81F, 0x0F0F},         {2, 6, 0x00123456, 0x0135},
+        {3, 5, 0x00FF8000, 0x7E00},     {4, 6, 0x00FF8040, 0xFC08},
+        {6, 5, 0x00ABCDEF, 0x00ABCDEF}, {5, 6, 0xFFABCDEF, 0x00ABCDEF},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.out, Convert(c.df, c.sf, c.in))
+            << c.df << " from " << c.sf << std::hex << " of 0x" << c.in;
+}
+
+// Every pair over every value of the 16-bit sources (a sample of the wider ones): the top bits
+// of each channel are the source channel's, and 24-bit targets add nothing below them.
+TEST(FormatConversion, ChannelsKeepTheirTopBitsForEveryPair) {
+    std::mt19937 rng(99);
+    for (int sf = 2; sf <= 6; ++sf) {
+        std::vector<uint32_t> values;
+        if (sf <= 4)
+            for (uint32_t v = 0; v < (sf == 2 ? 0x1000u : sf == 3 ? 0x8000u : 0x10000u); ++v)
+                values.push_back(v);
+        else
+            for (int i = 0; i < 20000; ++i)
+                values.push_back(rng() & 0xFFFFFF);
+        for (int df = 2; df <= 6; ++df) {
+            if (df == sf) continue;
+            int bad = 0;
+            for (uint32_t v : values) {
+                uint32_t out = Convert(df, sf, v);
+                Rgb in = Split(v, sf), got = Split(out, df);
+                Chan ci = ChanOf(sf), co = ChanOf(df);
+                for (int i = 0; i < 3; ++i) {
+                    int wi = ci.width[i], wo = co.width[i];
+                    int common = std::min(wi, wo);
+                    if ((got.c[i] >> (wo - common)) != (in.c[i] >> (wi - common))) ++bad;
+                    if (df == 5 && wo > wi && (got.c[i] & ((1 << (wo - wi)) - 1)) != 0) ++bad;
+                }
+                if (df == 6 && (out >> 24) != 0) ++bad;
+            }
+            EXPECT_EQ(0, bad) << df << " from " << sf;
+        }
+    }
+}
 
 } // namespace
