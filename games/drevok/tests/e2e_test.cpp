@@ -160,11 +160,17 @@ TEST_F(Drevok, FromSplashThroughAGameToTheHighScoreTable) {
     s.tap(6, "START");         // instructions
     s.tap(10, kFireSouthOrGo); // title: Start Game
     s.press(14, "B");          // hold fire to the east
-    s.release(990, "B");
-    const int busyFrame = 420;
-    s.tap(1000, "A"); // by now the ship is lost: A leaves the game-over screen
+    for (int f = 20, i = 0; f < 1100; f += 50, ++i) {
+        // Weave up and down to meet more enemies and their shots.
+        const char* way = i % 2 ? "DOWN" : "UP";
+        s.press(f, way);
+        s.release(f + 45, way);
+    }
+    s.release(1500, "B");
+    const int busyFrame = 940, gameOverFrame = 1585;
+    s.tap(1590, "A"); // by now the ship is lost: A leaves the game-over screen
     // Name entry: "DREV".
-    s.frame = 1010;
+    s.frame = 1600;
     s.taps("DOWN", 3);
     s.taps(kFireSouthOrGo, 1);
     s.taps("DOWN", 14);
@@ -178,8 +184,8 @@ TEST_F(Drevok, FromSplashThroughAGameToTheHighScoreTable) {
     s.tap(titleFrame + 2, "DOWN"); // select Quit
     s.tap(s.frame, kFireSouthOrGo);
     const int lastFrame = s.frame + 60;
-    const std::string shotList = "2,5,9," + std::to_string(busyFrame) + ",995," + std::to_string(typedFrame) +
-                                 "," + std::to_string(titleFrame);
+    const std::string shotList = "2,5,9," + std::to_string(busyFrame) + "," + std::to_string(gameOverFrame) +
+                                 "," + std::to_string(typedFrame) + "," + std::to_string(titleFrame);
 
     ASSERT_EQ(Run(s, shotList, lastFrame), 0) << Output();
     EXPECT_TRUE(fs::exists(root / "menu-started")) << "the device menu was not started\n" << Output();
@@ -200,7 +206,7 @@ TEST_F(Drevok, FromSplashThroughAGameToTheHighScoreTable) {
 
     // What a person sees: pictures with content, a busy field, and the new name on the title.
     const Image splash = Shot(2), instructions = Shot(5), titleBefore = Shot(9);
-    const Image busy = Shot(busyFrame), gameOver = Shot(995), typed = Shot(typedFrame),
+    const Image busy = Shot(busyFrame), gameOver = Shot(gameOverFrame), typed = Shot(typedFrame),
                 titleAfter = Shot(titleFrame);
     EXPECT_GT(BrightPixels(splash, 0, 0, 320, 240), 3000);
     EXPECT_GT(DifferentPixels(splash, instructions, 0, 0, 320, 240), 20000);

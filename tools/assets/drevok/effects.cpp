@@ -101,8 +101,8 @@ bool makeEffects(const std::string& dir) {
     ok = save(d + "avatar_gun.wav", playerGun) && ok;
 
     Sound shipHit = blank(0.9);
-    blast(shipHit, 0.9, 0.9, 0.35, 11);
-    sweep(shipHit, 0, 0.5, 160, 38, 0.7, assetkit::sine);
+    blast(shipHit, 0.9, 0.55, 0.35, 11);
+    sweep(shipHit, 0, 0.5, 160, 38, 0.45, assetkit::sine);
     ok = save(d + "avatar_explode.wav", shipHit) && ok;
 
     Sound enemyGun = blank(0.2);
@@ -111,8 +111,8 @@ bool makeEffects(const std::string& dir) {
     ok = save(d + "enemy_gun.wav", enemyGun) && ok;
 
     Sound enemyDown = blank(0.5);
-    blast(enemyDown, 0.5, 0.8, 0.55, 23);
-    sweep(enemyDown, 0, 0.25, 220, 55, 0.5, assetkit::sine);
+    blast(enemyDown, 0.5, 0.55, 0.55, 23);
+    sweep(enemyDown, 0, 0.25, 220, 55, 0.35, assetkit::sine);
     ok = save(d + "enemy_explode.wav", enemyDown) && ok;
 
     Sound level2 = blank(0.45);

@@ -225,9 +225,9 @@ Canvas drawPowerUp(int type) {
         break;
     default: {
         const std::string text = type == 2 ? "100" : "500";
-        const int w = assetkit::textWidth(text, 8, true);
-        assetkit::drawText(c, text, 10 - w / 2, 4, 8, rgb(20, 20, 40), true);
-        assetkit::drawText(c, text, 10 - w / 2 - 1, 3, 8, white, true);
+        const int w = assetkit::textWidth(text, 7, true);
+        assetkit::drawText(c, text, 10 - w / 2 + 1, 5, 7, rgb(20, 20, 40), true);
+        assetkit::drawText(c, text, 10 - w / 2, 4, 7, white, true);
         break;
     }
     }
