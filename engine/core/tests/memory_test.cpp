@@ -147,7 +147,7 @@ TEST(MemoryTracked, GrowsBySlotsKeepsBlocksAndCountsUse) {
     EXPECT_EQ(8u * 512u, m.InUse());
 }
 
-TEST(MemoryTracked, ForeignAndRepeatedReleasesAreIgnored) {
+TEST(MemoryTracked, ForeignAndDamagedReleasesAreIgnored) {
     ClassQMemory a, b;
     void* pa = a.AllocList(32);
     void* pb = b.AllocList(32);
