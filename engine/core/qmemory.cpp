@@ -328,7 +328,7 @@ void ClassQMemory::GetString(const byte* data, byte* destination, dword* length,
 namespace {
 
 const dword kHashBits = 14;
-const dword kHashSize = 1u << kHashBits; // twice the dictionary, so probes stay short
+const dword kHashSize = 1u << kHashBits; // four times the dictionary, so probes stay short
 const dword kHashEmpty = 0xFFFFFFFFu;
 
 inline dword hashOf(dword key) {
