@@ -52,6 +52,32 @@ struct QLDR_3DCALLBACKINFO {
     dword texelIndex;
 };
 
+// Largest picture any loader decodes: 8192 x 8192 pixels. Sizes are computed in 64 bits and
+// checked against this before anything is allocated.
+constexpr uint64_t QLDR_MAX_PIXELS = (uint64_t)1 << 26;
+
+// The receiving side of the 2D protocol. Loaders decode into a sink; a surface is reached through
+// QLdrSurfaceSink, tests and tools may supply their own.
+class QLdr2DSink {
+  public:
+    virtual ~QLdr2DSink() {}
+    virtual int32_t LdrOnCreate(QLDR_2DCALLBACKINFO* info) = 0;
+    virtual int32_t LdrOnPaletteStream(QLDR_2DCALLBACKINFO* info) = 0;
+    virtual int32_t LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) = 0;
+};
+
+// Forwards the protocol to a surface's own loader callbacks.
+class QLdrSurfaceSink : public QLdr2DSink {
+  public:
+    explicit QLdrSurfaceSink(Q2DSurfaceBase* target) : m_target(target) {}
+    int32_t LdrOnCreate(QLDR_2DCALLBACKINFO* info) override;
+    int32_t LdrOnPaletteStream(QLDR_2DCALLBACKINFO* info) override;
+    int32_t LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) override;
+
+  private:
+    Q2DSurfaceBase* m_target;
+};
+
 // The loader base: a reader over a borrowed memory block that checks every read against the
 // block's end, with selectable byte order. Failed reads change neither their output nor the
 // position.
