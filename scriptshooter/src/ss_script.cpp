@@ -1,0 +1,220 @@
+#include "ss_script.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+#include <luabind/luabind.hpp>
+
+#include "ss_event.h"
+#include "ss_host.h"
+
+namespace ss {
+
+lua_State* script_state = nullptr;
+
+namespace {
+
+enum { kMaxReplayBytes = 8 << 20 };
+
+void OpenLibrary(lua_State* L, lua_CFunction open, const char* name) {
+    lua_pushcfunction(L, open);
+    lua_pushstring(L, name);
+    lua_call(L, 1, 0);
+}
+
+// Runs the function on top of the stack; reports a failure as a failed file is reported.
+bool RunProtected(lua_State* L) {
+    if (lua_pcall(L, 0, 0, 0) != 0) {
+        ReportScriptError(lua_tostring(L, -1));
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+// RunScript as a replay sees it: only plain names inside the script folder.
+int ReplayRunScript(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    if (!IsSafeName(name)) return luaL_error(L, "a replay may not run '%s'", name);
+    bool ok;
+    {
+        std::string path = GetScriptPath(name);
+        ok = DoFile(path);
+    }
+    (void)ok;
+    return 0;
+}
+
+bool IsReplayVariable(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TSTRING) return false;
+    return strncmp(lua_tostring(L, index), "VAR_", 4) == 0;
+}
+
+// Assignments of a replay reach the globals only for VAR_ names with plain values.
+int ReplayNewIndex(lua_State* L) {
+    int t = lua_type(L, 3);
+    if (!IsReplayVariable(L, 2) || !(t == LUA_TNIL || t == LUA_TBOOLEAN || t == LUA_TNUMBER))
+        return luaL_error(L, "a replay may set only VAR_ values");
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_settable(L, LUA_GLOBALSINDEX);
+    return 0;
+}
+
+int ReplayIndex(lua_State* L) {
+    if (IsReplayVariable(L, 2)) {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, LUA_GLOBALSINDEX);
+    } else {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
+} // namespace
+
+void ReportScriptError(const char* message) {
+    lua_State* L = script_state;
+    if (!message) message = "(error object is not a string)";
+    if (L) {
+        lua_getglobal(L, "_ALERT");
+        if (lua_isfunction(L, -1)) {
+            lua_pushstring(L, message);
+            if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+            return;
+        }
+        lua_pop(L, 1);
+    }
+    fprintf(stderr, "%s\n", message);
+}
+
+void InitScript() {
+    lua_State* L = lua_open();
+    script_state = L;
+    OpenLibrary(L, luaopen_base, "");
+    OpenLibrary(L, luaopen_io, LUA_IOLIBNAME);
+    OpenLibrary(L, luaopen_os, LUA_OSLIBNAME); // io brings os with it in this runtime
+    OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    luabind::open(L);
+}
+
+void CloseScript() {
+    ClearEvent();
+    if (script_state) lua_close(script_state);
+    script_state = nullptr;
+}
+
+bool DoFile(const std::string& path) {
+    lua_State* L = script_state;
+    if (luaL_loadfile(L, path.c_str()) != 0) {
+        ReportScriptError(lua_tostring(L, -1));
+        lua_pop(L, 1);
+        return false;
+    }
+    return RunProtected(L);
+}
+
+bool DoString(const std::string& text, const char* chunkname) {
+    lua_State* L = script_state;
+    if (luaL_loadbuffer(L, text.data(), text.size(), chunkname) != 0) {
+        ReportScriptError(lua_tostring(L, -1));
+        lua_pop(L, 1);
+        return false;
+    }
+    return RunProtected(L);
+}
+
+void RunScript(const char* name) {
+    DoFile(GetScriptPath(name));
+}
+
+void RunReplay(const char* name) {
+    lua_State* L = script_state;
+    if (!IsSafeName(name)) {
+        ReportScriptError((std::string("not a replay name: ") + (name ? name : "(nil)")).c_str());
+        return;
+    }
+    std::string path = GetReplayPath(name);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ReportScriptError(("cannot open " + path).c_str());
+        return;
+    }
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, size_t(in.gcount()));
+        if (text.size() > kMaxReplayBytes) {
+            ReportScriptError((path + ": replay too large").c_str());
+            return;
+        }
+    }
+    int bad_line = 0;
+    if (!IsReplayText(text, &bad_line)) {
+        ReportScriptError((path + ":" + std::to_string(bad_line) + ": not a replay line").c_str());
+        return;
+    }
+    std::string chunk = "@" + path;
+    if (luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str()) != 0) {
+        ReportScriptError(lua_tostring(L, -1));
+        lua_pop(L, 1);
+        return;
+    }
+    // The environment: rep, a confined RunScript, and VAR_ values passed through to the globals.
+    lua_newtable(L);
+    lua_getglobal(L, "rep");
+    lua_setfield(L, -2, "rep");
+    lua_pushcfunction(L, ReplayRunScript);
+    lua_setfield(L, -2, "RunScript");
+    lua_newtable(L);
+    lua_pushcfunction(L, ReplayNewIndex);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushcfunction(L, ReplayIndex);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_setfenv(L, -2);
+    RunProtected(L);
+}
+
+void CallScript(const std::string& function) {
+    luabind::call_function<void>(script_state, function.c_str());
+}
+
+void CallScript(const std::string& function, Instance* a) {
+    luabind::call_function<void>(script_state, function.c_str(), a);
+}
+
+void CallScript(const std::string& function, Instance* a, Instance* b) {
+    luabind::call_function<void>(script_state, function.c_str(), a, b);
+}
+
+int Mod(int a, int b) {
+    if (b == 0) throw std::domain_error("Mod: division by zero");
+    if (b == -1) return 0;
+    return a % b;
+}
+
+int GetRand(int min, int max) {
+    long long span = (long long)max - min;
+    if (span == 0) throw std::domain_error("GetRand: empty range");
+    long long r = rand();
+    long long v = min + r % span;
+    return int(uint32_t(uint64_t(v)));
+}
+
+int ToFIXED(int whole, int hundredths) {
+    return int(uint32_t(whole) << 16 | uint32_t(hundredths) * 655u);
+}
+
+} // namespace ss

@@ -1,0 +1,96 @@
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ss_assets.h"
+
+using assetkit::Sound;
+
+namespace ssa {
+
+namespace {
+
+const int kRate = 11025;
+
+Sound make(double seconds) {
+    Sound s;
+    s.rate = kRate;
+    s.samples.assign(size_t(seconds * kRate), 0.0f);
+    return s;
+}
+
+void save(const std::string& path, const Sound& s) {
+    if (!assetkit::writeWav(path, s, 8)) {
+        fprintf(stderr, "scriptshooter assets: cannot write %s\n", path.c_str());
+        exit(1);
+    }
+}
+
+// A falling square chirp.
+Sound laser() {
+    Sound s = make(0.12);
+    double phase = 0;
+    for (size_t i = 0; i < s.samples.size(); i++) {
+        double t = double(i) / kRate;
+        phase += (1400.0 - 7000.0 * t) / kRate;
+        s.samples[i] = 0.35f * assetkit::square(phase, 0.3) * assetkit::adsr(t, 0.12, 0.002, 0.03, 0.6, 0.05);
+    }
+    return s;
+}
+
+// Filtered noise with a low thump: explosions, longer and deeper when big.
+Sound blast(double len, double depth, uint32_t seed) {
+    Sound s = make(len);
+    assetkit::Random r(seed);
+    double low = 0, phase = 0;
+    for (size_t i = 0; i < s.samples.size(); i++) {
+        double t = double(i) / kRate;
+        double noise = r.unit() * 2 - 1;
+        low += (noise - low) * (0.25 - 0.2 * t / len);
+        phase += (depth * (1.0 - 0.6 * t / len)) / kRate;
+        double env = std::exp(-t * 4.5 / len);
+        s.samples[i] = float((0.7 * low + 0.35 * assetkit::sine(phase)) * env);
+    }
+    return s;
+}
+
+Sound blip(double f1, double f2, double len) {
+    Sound s = make(len);
+    double phase = 0;
+    for (size_t i = 0; i < s.samples.size(); i++) {
+        double t = double(i) / kRate;
+        phase += (f1 + (f2 - f1) * t / len) / kRate;
+        s.samples[i] = 0.3f * assetkit::square(phase) * assetkit::adsr(t, len, 0.003, 0.02, 0.7, len * 0.4);
+    }
+    return s;
+}
+
+// A short arpeggio: the start and game-over jingles.
+Sound jingle(const std::vector<int>& notes, double step) {
+    Sound s = make(step * notes.size() + 0.25);
+    for (size_t n = 0; n < notes.size(); n++) {
+        double f = assetkit::noteFrequency(notes[n]);
+        size_t start = size_t(n * step * kRate);
+        double len = step * 1.6;
+        for (size_t i = 0; i < size_t(len * kRate) && start + i < s.samples.size(); i++) {
+            double t = double(i) / kRate;
+            float v = 0.22f * (assetkit::square(f * t, 0.25) + 0.5f * assetkit::triangle(f * t * 0.5));
+            s.samples[start + i] += v * assetkit::adsr(t, len, 0.005, 0.05, 0.5, len * 0.5);
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+void buildSounds(const std::string& dir) {
+    save(dir + "shot.wav", laser());
+    save(dir + "boom.wav", blast(0.45, 90, 5));
+    save(dir + "bigboom.wav", blast(1.1, 55, 9));
+    save(dir + "hit.wav", blip(900, 500, 0.05));
+    save(dir + "select.wav", blip(660, 990, 0.08));
+    save(dir + "start.wav", jingle({60, 64, 67, 72, 76, 79, 84}, 0.07));
+    save(dir + "over.wav", jingle({72, 67, 63, 60, 55, 51, 48}, 0.13));
+}
+
+} // namespace ssa
