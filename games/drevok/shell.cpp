@@ -114,6 +114,7 @@ void ShowPicture(App& app, const char* path) {
     PrintSerialLine();
     bool done = false;
     while (!done) {
+        ClearScreen(app.screen);
         BlitRect(picture, app.screen, 0, 0, 0, 0, 320, 240);
         FlipAndPace(app.screen);
         SDL_Event event;

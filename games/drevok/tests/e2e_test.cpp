@@ -220,6 +220,30 @@ TEST_F(Drevok, FromSplashThroughAGameToTheHighScoreTable) {
     EXPECT_EQ(DifferentPixels(titleBefore, titleAfter, 0, 95, 320, 240), 0);
 }
 
+TEST_F(Drevok, PauseThenSelectEndsTheGameBackToTheTitle) {
+    Script s;
+    s.tap(3, "B");
+    s.tap(6, "X");
+    s.tap(10, kFireSouthOrGo);
+    s.tap(60, "START");  // pause after this frame
+    s.tap(70, "A");      // resume
+    s.tap(80, "START");  // pause again
+    s.tap(90, "SELECT"); // and leave the game
+    s.tap(100, "UP");    // title: to "Quit"
+    s.tap(102, kFireSouthOrGo);
+    ASSERT_EQ(Run(s, "65,75,85,95", 200), 0) << Output();
+    EXPECT_TRUE(fs::exists(root / "menu-started")) << Output();
+    // A score of 0 does not enter the empty table, so nothing is written.
+    EXPECT_FALSE(fs::exists(data / "records" / "highscores.txt"));
+
+    const Image paused = Shot(65), playing = Shot(75), pausedAgain = Shot(85), title = Shot(95);
+    EXPECT_GT(BrightPixels(paused, 0, 0, 240, 14), 40); // "Paused. Press A to resume, Select to quit."
+    EXPECT_EQ(BrightPixels(paused, 0, 20, 320, 240), 0);
+    EXPECT_EQ(DifferentPixels(paused, pausedAgain, 0, 0, 320, 240), 0);
+    EXPECT_GT(BrightPixels(playing, 0, 25, 320, 240), 300);
+    EXPECT_GT(BrightPixels(title, 0, 30, 120, 50), 50);
+}
+
 TEST_F(Drevok, MissingAndHostileDataDoNotStopThePlay) {
     // A corrupt table file, and no music, sprites or font.
     std::ofstream(data / "records" / "highscores.txt", std::ios::binary) << "12ab\xff\x00zz";
