@@ -87,6 +87,10 @@ TEST(MemoryCopy, OverlapInBothDirectionsAndNothingForZero) {
     ClassQMemory::Copy(a, a + 3, 10, true);
     const byte left[16] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 10, 11, 12, 13, 14, 15};
     EXPECT_EQ(0, std::memcmp(a, left, 16));
+    // A caller that forgets the flag on overlapping areas still gets the right bytes.
+    for (int i = 0; i < 16; ++i) a[i] = byte(i);
+    ClassQMemory::Copy(a + 2, a, 10, false);
+    EXPECT_EQ(0, std::memcmp(a, right, 16));
     byte b[4] = {1, 2, 3, 4};
     ClassQMemory::Copy(b, a, 0, false);
     ClassQMemory::Copy(b, a, -5, false);
