@@ -1,0 +1,107 @@
+#include "qarn_startup.h"
+
+#include "qarn.h"
+
+#include "host.h"
+#include "qloader.h"
+
+#include <cstring>
+#include <unistd.h>
+
+#if __has_include("qloader_bmp.h")
+#include "qloader_bmp.h"
+#define QARN_HAVE_BMP 1
+#endif
+#if __has_include("qloader_gif.h")
+#include "qloader_gif.h"
+#define QARN_HAVE_GIF 1
+#endif
+#if __has_include("qloader_png.h")
+#include "qloader_png.h"
+#define QARN_HAVE_PNG 1
+#endif
+#if __has_include("qloader_jpg.h")
+#include "qloader_jpg.h"
+#define QARN_HAVE_JPG 1
+#endif
+
+namespace {
+
+[[maybe_unused]] bool registerLoader(ClassQDisplayBase* display, ClassQLoaderBase* loader) {
+    if (display->RegisterLoader(loader)) return true;
+    delete loader; // refused: the display did not take it
+    return false;
+}
+
+} // namespace
+
+bool HandleDevicePtr(bool close) {
+    if (close) {
+        host_regs_close();
+        return true;
+    }
+    return host_regs_open() != 0;
+}
+
+bool RegisterDisplayLoaders(ClassQDisplayBase* display) {
+    if (!display) return false;
+#ifdef QARN_HAVE_BMP
+    if (!registerLoader(display, new QLoader_BMP())) return false;
+#endif
+#ifdef QARN_HAVE_GIF
+    if (!registerLoader(display, new QLoader_GIF())) return false;
+#endif
+#ifdef QARN_HAVE_PNG
+    if (!registerLoader(display, new QLoader_PNG())) return false;
+#endif
+#ifdef QARN_HAVE_JPG
+    if (!registerLoader(display, new QLoader_JPG())) return false;
+#endif
+    // Model loaders are not part of this build; every loader it has was taken.
+    return true;
+}
+
+void GetPath(wchar16* out, size_t capacity) {
+    if (!out || capacity == 0) return;
+    char buffer[4096];
+    size_t n = 0;
+    if (getcwd(buffer, sizeof buffer)) n = std::strlen(buffer);
+    // The folder, its "/" and the terminator must fit; otherwise the root stands in.
+    if (n == 0 || n + 2 > capacity) {
+        out[0] = 0;
+        if (capacity >= 2) {
+            out[0] = u'/';
+            out[1] = 0;
+        }
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        out[i] = wchar16(static_cast<unsigned char>(buffer[i]));
+    if (out[n - 1] != u'/') out[n++] = u'/';
+    out[n] = 0;
+}
+
+ClassQarn* QarnMain(const QARNDATA* data, QarnFactory create) {
+    ClassQarn* app = create(data);
+    if (app) app->Start();
+    return app;
+}
+
+int QarnProgramMain(QarnFactory create) {
+    if (HandleDevicePtr(false)) {
+        static QARNDATA record; // about 6 KB: kept off the stack
+        std::memset(&record, 0, sizeof record);
+        const char16_t title[] = u"Untitled";
+        std::memcpy(record.title, title, sizeof title);
+        GetPath(record.path, 512);
+        record.text[0] = 0;
+        ClassQarn* app = create(&record);
+        if (app) {
+            app->Start();
+            delete app;
+        }
+        HandleDevicePtr(true);
+    }
+    host_exec_menu();
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "qconnect.h"
+
+void ClassQConnect::CheckSockets(int*) {}
