@@ -156,16 +156,19 @@ bool QFile_CheckFileName(wchar16* out, const wchar16* name, const wchar16* path,
     return true;
 }
 
-dword QFile_LongFCC(const char* fcc) {
-    return static_cast<dword>(static_cast<unsigned char>(fcc[0])) |
-           static_cast<dword>(static_cast<unsigned char>(fcc[1])) << 8 |
-           static_cast<dword>(static_cast<unsigned char>(fcc[2])) << 16 |
-           static_cast<dword>(static_cast<unsigned char>(fcc[3])) << 24;
+// A text shorter than four characters ends at its terminator; nothing after it is read.
+template <typename C> static dword LongFCCOf(const C* fcc) {
+    dword v = 0;
+    for (int i = 0; i < 4 && fcc[i]; ++i)
+        v |= static_cast<dword>(fcc[i] & 0xFF) << (8 * i);
+    return v;
 }
 
+dword QFile_LongFCC(const char* fcc) {
+    return LongFCCOf(fcc);
+}
 dword QFile_LongFCC(const wchar16* fcc) {
-    return static_cast<dword>(fcc[0] & 0xFF) | static_cast<dword>(fcc[1] & 0xFF) << 8 |
-           static_cast<dword>(fcc[2] & 0xFF) << 16 | static_cast<dword>(fcc[3] & 0xFF) << 24;
+    return LongFCCOf(fcc);
 }
 
 void QFile_CharFCC(char* out, dword value) {

@@ -226,10 +226,11 @@ bool ClassQIni::ReadLine(char* key, char* value, dword keySize, dword valueSize)
                 value[0] = 0;
                 continue;
             }
-            // Text beyond the caller's buffer is cut off.
+            // Text beyond the caller's buffer is cut off. Leading blanks would be trimmed
+            // anyway, so they are not stored and do not take the buffer's room.
             char* field = inValue ? value : key;
             dword size = inValue ? valueSize : keySize;
-            if (index + 1 < size) {
+            if (index + 1 < size && !(index == 0 && IsBlank(c))) {
                 field[index++] = static_cast<char>(c);
                 field[index] = 0;
             }

@@ -1,0 +1,60 @@
+// Small helpers of the file, pack and settings tests: a temporary folder and whole-file access.
+#ifndef QARN_FILES_TEST_SUPPORT_H
+#define QARN_FILES_TEST_SUPPORT_H
+
+#include <ftw.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace qarn_files_test {
+
+// A fresh folder under TMPDIR (or /tmp), removed with everything in it at the end.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        const char* base = getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qarn-files-XXXXXX";
+        char buf[512];
+        snprintf(buf, sizeof(buf), "%s", pattern.c_str());
+        if (!mkdtemp(buf)) abort();
+        path = buf;
+    }
+    ~TempDir() {
+        nftw(
+            path.c_str(),
+            [](const char* p, const struct stat*, int type, struct FTW*) {
+                if (type == FTW_D || type == FTW_DP) chmod(p, 0755);
+                return remove(p);
+            },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+    std::string At(const std::string& name) const { return path + "/" + name; }
+};
+
+inline std::u16string U16(const std::string& s) {
+    std::u16string w;
+    for (char c : s)
+        w += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return w;
+}
+
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void WriteAll(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+} // namespace qarn_files_test
+
+#endif
