@@ -244,6 +244,18 @@ TEST_F(Drevok, PauseThenSelectEndsTheGameBackToTheTitle) {
     EXPECT_GT(BrightPixels(title, 0, 30, 120, 50), 50);
 }
 
+TEST_F(Drevok, AMenuThatCannotStartEndsTheProgramCleanly) {
+    fs::permissions(menu, fs::perms::owner_read | fs::perms::owner_write); // not executable
+    Script s;
+    s.tap(3, "A");
+    s.tap(6, "A");
+    s.tap(10, "DOWN");
+    s.tap(12, kFireSouthOrGo);
+    EXPECT_EQ(Run(s, "", 100), 0) << Output();
+    EXPECT_NE(Output().find("cannot start the menu"), std::string::npos) << Output();
+    EXPECT_FALSE(fs::exists(root / "menu-started"));
+}
+
 TEST_F(Drevok, MissingAndHostileDataDoNotStopThePlay) {
     // A corrupt table file, and no music, sprites or font.
     std::ofstream(data / "records" / "highscores.txt", std::ios::binary) << "12ab\xff\x00zz";
