@@ -1,5 +1,7 @@
 // Rectangle fills of the surfaces and their kernels.
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
 
 #include "q2dsurface.h"
 #include "qblit_internal.h"
@@ -74,50 +76,91 @@ template <int F> void ShiftRect(const tagRECT* r, unsigned char* buf, long pitch
         ForRect<F>(r, buf, pitch, [c, n, m](uint32_t d) { return d + c - ((d >> n) & m); });
 }
 
-template <int F> void PlainRect(const tagRECT* r, unsigned char* buf, long pitch, uint32_t c) {
-    typedef typename Layout<F>::T T;
-    const long w = r->right - r->left;
-    if constexpr (F == 5) {
-        for (long y = r->top; y < r->bottom; ++y) {
-            unsigned char* p = buf + (size_t(y) * size_t(pitch) + size_t(r->left)) * 3;
-            for (long i = 0; i < w; ++i, p += 3) {
-                p[0] = uint8_t(c);
-                p[1] = uint8_t(c >> 8);
-                p[2] = uint8_t(c >> 16);
-            }
-        }
-    } else if (r->left == 0 && w == pitch) {
-        // Whole rows: one fill over all of them.
-        T* p = reinterpret_cast<T*>(buf) + size_t(r->top) * size_t(pitch);
-        std::fill_n(p, size_t(w) * size_t(r->bottom - r->top), T(c));
-    } else {
-        for (long y = r->top; y < r->bottom; ++y)
-            std::fill_n(reinterpret_cast<T*>(buf) + size_t(y) * size_t(pitch) + size_t(r->left), size_t(w),
-                        T(c));
+// A run of n equal pixels through the C library's fills, which use the widest stores the
+// processor has.
+void FillRun16(unsigned char* p, size_t n, uint16_t v) {
+    if (n == 0) return;
+    if ((v & 0xFF) == (v >> 8)) {
+        std::memset(p, v & 0xFF, n * 2);
+        return;
     }
+    if (reinterpret_cast<uintptr_t>(p) & 2) {
+        std::memcpy(p, &v, 2);
+        p += 2;
+        --n;
+    }
+    if (n >= 2) {
+        static_assert(sizeof(wchar_t) == 4, "wide characters are 32-bit here");
+        uint32_t pair = uint32_t(v) | uint32_t(v) << 16;
+        std::wmemset(reinterpret_cast<wchar_t*>(p), wchar_t(pair), n / 2);
+        p += (n / 2) * 4;
+    }
+    if (n & 1) std::memcpy(p, &v, 2);
+}
+
+void FillRun32(unsigned char* p, size_t n, uint32_t v) {
+    if ((v & 0xFF) * 0x01010101u == v) {
+        std::memset(p, v & 0xFF, n * 4);
+        return;
+    }
+    std::wmemset(reinterpret_cast<wchar_t*>(p), wchar_t(v), n);
+}
+
+void FillRun24(unsigned char* p, size_t n, uint32_t v) {
+    const unsigned char b0 = uint8_t(v), b1 = uint8_t(v >> 8), b2 = uint8_t(v >> 16);
+    if (b0 == b1 && b1 == b2) {
+        std::memset(p, b0, n * 3);
+        return;
+    }
+    // Lay down a few pixels, then double the filled part with copies.
+    size_t total = n * 3, done = 0;
+    for (; done < total && done < 48; done += 3) {
+        p[done] = b0;
+        p[done + 1] = b1;
+        p[done + 2] = b2;
+    }
+    if (done > total) done = total;
+    while (done < total) {
+        size_t chunk = done < total - done ? done : total - done;
+        std::memcpy(p + done, p, chunk);
+        done += chunk;
+    }
+}
+
+void PlainRect(const tagRECT* r, unsigned char* buf, long pitch, int bytes, uint32_t c) {
+    const size_t w = size_t(r->right - r->left), rows = size_t(r->bottom - r->top);
+    const size_t rowBytes = size_t(pitch) * size_t(bytes);
+    unsigned char* first = buf + size_t(r->top) * rowBytes + size_t(r->left) * size_t(bytes);
+    auto run = [bytes, c](unsigned char* p, size_t n) {
+        switch (bytes) {
+        case 1:
+            std::memset(p, int(c & 0xFF), n);
+            break;
+        case 2:
+            FillRun16(p, n, uint16_t(c));
+            break;
+        case 3:
+            FillRun24(p, n, c);
+            break;
+        default:
+            FillRun32(p, n, c);
+            break;
+        }
+    };
+    if (r->left == 0 && long(w) == pitch) {
+        // Whole rows: one fill over all of them.
+        run(first, w * rows);
+        return;
+    }
+    for (size_t y = 0; y < rows; ++y)
+        run(first + y * rowBytes, w);
 }
 
 } // namespace
 
 void QxRctFill(const tagRECT* r, unsigned char* buf, long pitch, int, int format, uint32_t c) {
-    switch (format) {
-    case 1:
-        PlainRect<1>(r, buf, pitch, c);
-        break;
-    case 2:
-    case 3:
-    case 4:
-        PlainRect<2>(r, buf, pitch, c);
-        break;
-    case 5:
-        PlainRect<5>(r, buf, pitch, c);
-        break;
-    case 6:
-        PlainRect<6>(r, buf, pitch, c);
-        break;
-    default:
-        break;
-    }
+    if (format < 1 || format > 6) return;
+    PlainRect(r, buf, pitch, format == 1 ? 1 : format <= 4 ? 2 : format == 5 ? 3 : 4, c);
 }
 
 void QxRctOpacPlus(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c,

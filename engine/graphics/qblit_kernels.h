@@ -57,9 +57,25 @@ void QxRctAlpha(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int f
 void QxRctSub(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t colour);
 void QxRctFill(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t colour);
 
+// Kernel tables: the general kernel per format and normalised flag word, and the shift-opacity
+// kernels per format, shift, side of 128 and key.
+struct QxKernelTables {
+    QBLTKERNEL generic[7][64];
+    QBLTKERNEL shift[7][5][2][2];
+};
+
+// The same loops built for the baseline instruction set and for AVX2; the blits pick one when
+// they first run.
+namespace qpx {
+void FillKernelTables(QxKernelTables& t);
+}
+namespace qpx_avx2 {
+void FillKernelTables(QxKernelTables& t);
+}
+
 // Shift-opacity step for an opacity (1 for 128; 2 for 64, 192; 3 for 32, 224; 4 for 16, 240),
 // 0 for any other.
-inline int QxOpacityShift(uint32_t a) {
+static inline int QxOpacityShift(uint32_t a) {
     switch (a) {
     case 128:
         return 1;
@@ -77,7 +93,10 @@ inline int QxOpacityShift(uint32_t a) {
     }
 }
 
-namespace qpx {
+#ifndef QPX_NS
+#define QPX_NS qpx
+#endif
+namespace QPX_NS {
 
 // Channel layout of a format: shifts and widths of red, green and blue in the native value.
 template <int F> struct Layout;
@@ -117,67 +136,82 @@ template <int F> constexpr uint32_t ShiftMask(int n) {
     return n == 1 ? 0x7F7F7Fu : n == 2 ? 0x3F3F3Fu : n == 3 ? 0x1F1F1Fu : 0xF0F0Fu;
 }
 
-template <int F, int S, int W> inline uint32_t Ch(uint32_t v) {
-    return (v >> S) & ((1u << W) - 1);
+// Lane type of a format's arithmetic: 16-bit pixels never need more than 16 bits per channel
+// product (at most 63 x 32), which keeps vector lanes narrow.
+template <int F> struct Work { typedef uint32_t type; };
+template <> struct Work<1> { typedef uint16_t type; };
+template <> struct Work<2> { typedef uint16_t type; };
+template <> struct Work<3> { typedef uint16_t type; };
+template <> struct Work<4> { typedef uint16_t type; };
+
+template <int F, int S, int W> inline typename Work<F>::type Ch(typename Work<F>::type v) {
+    typedef typename Work<F>::type U;
+    return U(U(v >> S) & U((1u << W) - 1));
 }
 
-template <int F> inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b) {
+template <int F>
+inline typename Work<F>::type Pack(typename Work<F>::type r, typename Work<F>::type g,
+                                   typename Work<F>::type b) {
     typedef Layout<F> L;
-    return r << L::RS | g << L::GS | b << L::BS;
+    typedef typename Work<F>::type U;
+    return U(U(r << L::RS) | U(g << L::GS) | U(b << L::BS));
 }
 
 // Applies a per-channel function f(d, s, maximum) to the three channels.
-template <int F, typename Fn> inline uint32_t PerChannel(uint32_t d, uint32_t s, Fn f) {
+template <int F, typename Fn> inline uint32_t PerChannel(uint32_t dIn, uint32_t sIn, Fn f) {
     typedef Layout<F> L;
-    uint32_t r = f(Ch<F, L::RS, L::RW>(d), Ch<F, L::RS, L::RW>(s), (1u << L::RW) - 1);
-    uint32_t g = f(Ch<F, L::GS, L::GW>(d), Ch<F, L::GS, L::GW>(s), (1u << L::GW) - 1);
-    uint32_t b = f(Ch<F, L::BS, L::BW>(d), Ch<F, L::BS, L::BW>(s), (1u << L::BW) - 1);
+    typedef typename Work<F>::type U;
+    const U d = U(dIn), s = U(sIn);
+    U r = U(f(Ch<F, L::RS, L::RW>(d), Ch<F, L::RS, L::RW>(s), U((1u << L::RW) - 1)));
+    U g = U(f(Ch<F, L::GS, L::GW>(d), Ch<F, L::GS, L::GW>(s), U((1u << L::GW) - 1)));
+    U b = U(f(Ch<F, L::BS, L::BW>(d), Ch<F, L::BS, L::BW>(s), U((1u << L::BW) - 1)));
     return Pack<F>(r, g, b);
 }
 
 template <int F> inline uint32_t AddSat(uint32_t d, uint32_t s) {
-    return PerChannel<F>(d, s, [](uint32_t x, uint32_t y, uint32_t m) {
-        uint32_t t = x + y;
+    typedef typename Work<F>::type U;
+    return PerChannel<F>(d, s, [](U x, U y, U m) {
+        U t = U(x + y);
         return t > m ? m : t;
     });
 }
 
 template <int F> inline uint32_t SubSat(uint32_t d, uint32_t s) {
-    return PerChannel<F>(d, s, [](uint32_t x, uint32_t y, uint32_t) { return x > y ? x - y : 0u; });
+    typedef typename Work<F>::type U;
+    return PerChannel<F>(d, s, [](U x, U y, U) { return x > y ? U(x - y) : U(0); });
 }
 
 // Weighted opacity at the format's own precision.
 template <int F> inline uint32_t Weighted(uint32_t d, uint32_t s, uint32_t a) {
-    if (F == 2) {
-        uint32_t w = a >> 4, v = (256 - a) >> 4;
-        return PerChannel<F>(d, s, [w, v](uint32_t x, uint32_t y, uint32_t) { return (x * v + y * w) >> 4; });
-    } else if (F == 3 || F == 4) {
-        uint32_t w = a >> 3, v = (256 - a) >> 3;
-        return PerChannel<F>(d, s, [w, v](uint32_t x, uint32_t y, uint32_t) { return (x * v + y * w) >> 5; });
-    } else {
-        uint32_t v = 256 - a;
-        return PerChannel<F>(d, s, [a, v](uint32_t x, uint32_t y, uint32_t) { return (x * v + y * a) >> 8; });
-    }
+    typedef typename Work<F>::type U;
+    constexpr int pre = F == 2 ? 4 : (F == 3 || F == 4) ? 3 : 0;
+    constexpr int post = F == 2 ? 4 : (F == 3 || F == 4) ? 5 : 8;
+    const U w = U(a >> pre), v = U((256 - a) >> pre);
+    return PerChannel<F>(d, s, [w, v](U x, U y, U) { return U(U(U(x * v) + U(y * w)) >> post); });
 }
 
 // The colour scaled by an opacity (before adding or subtracting it).
 template <int F> inline uint32_t ScaleOpacity(uint32_t c, uint32_t a) {
-    uint32_t w = F == 2 ? a >> 4 : (F == 3 || F == 4) ? a >> 3 : a;
-    uint32_t k = F == 2 ? 4 : (F == 3 || F == 4) ? 5 : 8;
-    return PerChannel<F>(c, c, [w, k](uint32_t x, uint32_t, uint32_t) { return (x * w) >> k; });
+    typedef typename Work<F>::type U;
+    constexpr int pre = F == 2 ? 4 : (F == 3 || F == 4) ? 3 : 0;
+    constexpr int post = F == 2 ? 4 : (F == 3 || F == 4) ? 5 : 8;
+    const U w = U(a >> pre);
+    return PerChannel<F>(c, c, [w](U x, U, U) { return U(U(x * w) >> post); });
 }
 
 // The solid colour scaled by the source pixel's brightest channel.
-template <int F> inline uint32_t Colourise(uint32_t p, uint32_t s) {
+template <int F> inline uint32_t Colourise(uint32_t p, uint32_t sIn) {
     typedef Layout<F> L;
-    uint32_t r = Ch<F, L::RS, L::RW>(s), g = Ch<F, L::GS, L::GW>(s), b = Ch<F, L::BS, L::BW>(s);
-    if (F == 4) g >>= 1;
-    uint32_t m = r > g ? r : g;
+    typedef typename Work<F>::type U;
+    const U s = U(sIn);
+    U r = Ch<F, L::RS, L::RW>(s), g = Ch<F, L::GS, L::GW>(s), b = Ch<F, L::BS, L::BW>(s);
+    if (F == 4) g = U(g >> 1);
+    U m = r > g ? r : g;
     m = m > b ? m : b;
-    uint32_t k = F == 2 ? 4 : (F == 3 || F == 4) ? 5 : 8;
-    return PerChannel<F>(p, p, [m, k](uint32_t x, uint32_t, uint32_t) { return (x * m) >> k; });
+    constexpr int k = F == 2 ? 4 : (F == 3 || F == 4) ? 5 : 8;
+    return PerChannel<F>(p, p, [m](U x, U, U) { return U(U(x * m) >> k); });
 }
 
-} // namespace qpx
+} // namespace QPX_NS
 
 #endif
