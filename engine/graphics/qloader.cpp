@@ -2,11 +2,6 @@
 
 #include <cstring>
 
-#if __has_include("q2dsurface.h")
-#include "q2dsurface.h"
-#define QLDR_HAVE_SURFACE 1
-#endif
-
 ClassQLoaderBase::ClassQLoaderBase() : m_byteOrder(0), m_data(nullptr), m_pos(0), m_length(0) {}
 
 ClassQLoaderBase::~ClassQLoaderBase() {}
@@ -58,26 +53,3 @@ int ClassQLoaderBase::ReadStream(void* dst, dword n) {
     m_pos += count;
     return 1;
 }
-
-#ifdef QLDR_HAVE_SURFACE
-int32_t QLdrSurfaceSink::LdrOnCreate(QLDR_2DCALLBACKINFO* info) {
-    return m_target ? (int32_t)m_target->LdrOnCreate(info) : QLDR_ERR_DATA;
-}
-int32_t QLdrSurfaceSink::LdrOnPaletteStream(QLDR_2DCALLBACKINFO* info) {
-    return (int32_t)m_target->LdrOnPaletteStream(info);
-}
-int32_t QLdrSurfaceSink::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
-    return (int32_t)m_target->LdrOnPixelStream(info);
-}
-#else
-// Built without the surface classes: no surface can be a target.
-int32_t QLdrSurfaceSink::LdrOnCreate(QLDR_2DCALLBACKINFO*) {
-    return QLDR_ERR_DATA;
-}
-int32_t QLdrSurfaceSink::LdrOnPaletteStream(QLDR_2DCALLBACKINFO*) {
-    return QLDR_ERR_DATA;
-}
-int32_t QLdrSurfaceSink::LdrOnPixelStream(QLDR_2DCALLBACKINFO*) {
-    return QLDR_ERR_DATA;
-}
-#endif

@@ -7,3 +7,17 @@ target_link_libraries(loader_support PUBLIC engine PNG::PNG JPEG::JPEG GIF::GIF 
 target_include_directories(loader_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 qarn_add_test(loader_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/loader_test.cpp LIBS loader_support engine)
+
+# One fuzz target per format, seeded with the corpus.
+set(_qldr_fuzz_formats bmp gif png jpeg)
+set(_qldr_fuzz_index 1)
+foreach(fmt ${_qldr_fuzz_formats})
+  qarn_add_fuzzer(loader_${fmt}_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/loader_fuzz.cpp LIBS engine
+    CORPUS ${QARN_CORPUS_DIR}/${fmt})
+  if(TARGET loader_${fmt}_fuzz)
+    target_compile_definitions(loader_${fmt}_fuzz PRIVATE QLDR_FUZZ_FORMAT=${_qldr_fuzz_index})
+  endif()
+  math(EXPR _qldr_fuzz_index "${_qldr_fuzz_index} + 1")
+endforeach()
+
+qarn_add_test(loader_surface_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/loader_surface_test.cpp LIBS loader_support engine)

@@ -1,0 +1,238 @@
+// Filling a surface from an image (through the display's loader slots) and saving a surface area
+// as a 24-bit BMP file.
+#include "q2dsurface.h"
+
+#include <cstring>
+
+#include "qblit_internal.h"
+#include "qdisplay.h"
+#include "qdither.h"
+#include "qfile.h"
+#include "qloader.h"
+#include "qloader_bmp.h"
+#include "qmemory.h"
+
+using namespace qblit;
+
+// The surface side of every loader's Start. Defined here so that a program that uses a loader
+// also links the surface's real loader callbacks.
+int32_t QLdrSurfaceSink::LdrOnCreate(QLDR_2DCALLBACKINFO* info) {
+    return m_target ? (int32_t)m_target->LdrOnCreate(info) : QLDR_ERR_DATA;
+}
+int32_t QLdrSurfaceSink::LdrOnPaletteStream(QLDR_2DCALLBACKINFO* info) {
+    return (int32_t)m_target->LdrOnPaletteStream(info);
+}
+int32_t QLdrSurfaceSink::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
+    return (int32_t)m_target->LdrOnPixelStream(info);
+}
+
+int Q2DSurface::LoadImage(void* data, dword length, byte fmt, dword flags) {
+    if ((flags & 0xF) > 3) return 4;
+    ClassQDisplay* display = DisplayOf(qcd);
+    if (!display) return 3;
+    for (int i = 0; i < QDISPLAY_LOADER_SLOTS; i++) {
+        ClassQLoaderBase* loader = display->loaders[i];
+        if (!loader) continue;
+        int32_t r = loader->Start(this, data, length, fmt, flags);
+        if (r != 3) return r;
+    }
+    return 3;
+}
+
+int Q2DSurface::LoadImage(const wchar16* fileName, byte fmt, dword flags) {
+    ClassQFile file;
+    if (!fileName || !file.Open(fileName, QFILE_MODE_READ)) return 1;
+    dword size = file.Size();
+    if (size == 0) {
+        file.Close();
+        return 1;
+    }
+    ClassQMemory* mem = MemoryOf(qcd);
+    void* buffer = mem ? mem->AllocList(size) : ClassQMemory::Alloc(size);
+    if (!buffer) {
+        file.Close();
+        return 2;
+    }
+    bool read = file.Read(buffer, size);
+    file.Close();
+    int r = read ? LoadImage(buffer, size, fmt, flags) : 1;
+    if (mem)
+        mem->DeAllocList(buffer);
+    else
+        ClassQMemory::DeAlloc(buffer);
+    return r;
+}
+
+int Q2DSurface::LdrOnCreate(QLDR_2DCALLBACKINFO* info) {
+    int r = Create(info->width, info->height, info->format, info->flags);
+    if (r != 0) return r;
+    // Transparent image pixels are written as 0: keyed blits skip them.
+    colorKey = 0;
+    return 0;
+}
+
+int Q2DSurface::LdrOnPaletteStream(QLDR_2DCALLBACKINFO* info) {
+    if (info->paletteIndex > 255) return 10;
+    dword n = info->bytes / 4;
+    if (n > 256 - info->paletteIndex) n = 256 - info->paletteIndex;
+    if (n) std::memcpy(palette + info->paletteIndex, info->data, n * 4);
+    info->paletteIndex += n;
+    // The remap belongs to the old palette.
+    if (indexRemap) {
+        ClassQMemory::DeAlloc(indexRemap);
+        indexRemap = nullptr;
+    }
+    return 0;
+}
+
+namespace {
+// Ordered dithering of one channel for the surface's precision.
+inline dword DitherChannel(dword c, int format, bool green, dword r) {
+    if (format == 2) {
+        if (c < 240) c = (c & 0xF0) + (dword)qdithertable16[r & 15][c & 0x0F];
+    } else if (format == 4 && green) {
+        if (c < 251) c = (c & 0xFC) + (dword)qdithertable4[r & 3][c & 3];
+    } else if (c < 248) {
+        c = (c & 0xF8) + (dword)qdithertable8[r & 7][c & 7];
+    }
+    return c;
+}
+} // namespace
+
+int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
+    if (!IsCreated() || !pixels) return 1;
+    const dword imageW = info->width;
+    // The running position is split by the width: a zero width is refused before dividing.
+    if (imageW == 0) return 1;
+    ++lockCount;
+    int result = 0;
+    const bool indexed = info->indexed != 0;
+    const dword count = indexed ? info->bytes : info->bytes / 4;
+    const byte* runIdx = static_cast<const byte*>(info->data);
+    const dword* runCol = static_cast<const dword*>(info->data);
+    dword black;
+    switch (format) {
+    case 2:
+        black = 0x101010;
+        break;
+    case 3:
+    case 4:
+        black = 0x080808;
+        break;
+    default:
+        black = 0x010101;
+    }
+    const bool match = format == 1 && (info->flags & 0x40);
+    const bool dither = format > 1 && format < 5 && (info->flags & 0x10);
+    ClassQDisplay* display = DisplayOf(qcd);
+    if (match) {
+        if (!display) {
+            Unlock();
+            return 1;
+        }
+        if (indexed && !indexRemap) {
+            indexRemap = static_cast<unsigned char*>(ClassQMemory::Alloc(256));
+            if (!indexRemap) {
+                Unlock();
+                return 2;
+            }
+            display->BuildPaletteLookupIndex(indexRemap, palette);
+        } else if (!indexed && !display->BuildPaletteLookup()) {
+            Unlock();
+            return 1;
+        }
+    }
+    const Orient orient = OrientOf(qcd);
+    const long logicalW = GetWidth(), logicalH = GetHeight();
+    const int bytes = bpp / 8;
+    dword p = info->pixelIndex;
+    for (dword i = 0; i < count; i++, p++) {
+        dword value;
+        if (format == 1) {
+            if (indexed) {
+                dword idx = runIdx[i];
+                if ((palette[idx] >> 24) < 255)
+                    value = 0;
+                else
+                    value = match ? indexRemap[idx] : idx;
+            } else {
+                dword c = runCol[i];
+                if ((c >> 24) < 255)
+                    value = 0;
+                else if (match)
+                    value = display->paletteLookup[((c >> 19) & 0x1F) << 10 | ((c >> 11) & 0x1F) << 5 |
+                                                   ((c >> 3) & 0x1F)];
+                else
+                    value = c & 0xFF;
+            }
+        } else {
+            dword c = indexed ? palette[runIdx[i]] : runCol[i];
+            if (dither) {
+                dword r = p % imageW + p / imageW;
+                dword red = DitherChannel(c & 0xFF, format, false, r);
+                dword green = DitherChannel((c >> 8) & 0xFF, format, true, r);
+                dword blue = DitherChannel((c >> 16) & 0xFF, format, false, r);
+                c = (c & 0xFF000000u) | blue << 16 | green << 8 | red;
+            }
+            if ((c >> 24) < 255)
+                c = 0;
+            else if ((c & 0xFFFFFF) == 0)
+                c = black;
+            value = QxColorToNative(c & 0xFFFFFF, format);
+        }
+        long x = (long)(p % imageW), y = (long)(p / imageW);
+        if (x >= logicalW || y >= logicalH) continue;
+        MapPos(orient, x, y, width, height);
+        if (x < clipper.left || x >= clipper.right || y < clipper.top || y >= clipper.bottom) continue;
+        WriteRaw(pixels + ((size_t)y * (size_t)pitch + (size_t)x) * (size_t)bytes, bytes, value);
+    }
+    info->pixelIndex = p;
+    Unlock();
+    return result;
+}
+
+void Q2DSurface::WriteBmp(const wchar16* fileName, const tagRECT* area) {
+    if (!fileName || !IsCreated() || !pixels) return;
+    tagRECT r;
+    if (area) {
+        r = *area;
+    } else {
+        r.left = 0;
+        r.top = 0;
+        r.right = (int32_t)GetWidth();
+        r.bottom = (int32_t)GetHeight();
+    }
+    // Only an area that lies on the surface is written.
+    if (r.left < 0 || r.top < 0 || r.right <= r.left || r.bottom <= r.top || r.right > GetWidth() ||
+        r.bottom > GetHeight())
+        return;
+    ++lockCount;
+    ClassQFile file;
+    if (file.New(fileName)) {
+        QLoader_BMP writer;
+        writer.WriteHeader(&file, (dword)(r.right - r.left), (dword)(r.bottom - r.top));
+        writer.WritePixelData(&file, this, r.left, r.top, r.right, r.bottom);
+        file.Close();
+    }
+    Unlock();
+}
+
+void Q2DSurface::WriteBmp(const char* fileName, const tagRECT* area) {
+    if (!fileName) return;
+    size_t n = std::strlen(fileName);
+    wchar16 local[256];
+    wchar16* name = local;
+    if (n > 255) {
+        name = static_cast<wchar16*>(ClassQMemory::Alloc((dword)((n + 1) * sizeof(wchar16))));
+        // Without memory the first 255 characters have to do.
+        if (!name) {
+            name = local;
+            n = 255;
+        }
+    }
+    for (size_t i = 0; i < n; i++)
+        name[i] = (wchar16)(unsigned char)fileName[i];
+    name[n] = 0;
+    WriteBmp(name, area);
+    if (name != local) ClassQMemory::DeAlloc(name);
+}
