@@ -108,6 +108,12 @@ function Pressed(name, state)
   return state == 1 and was ~= 1
 end
 
+-- Buttons already held when a screen opens do not count as presses on it.
+function ResetPad()
+  PAD = {}
+  ReadMenuPad()
+end
+
 function ReadMenuPad()
   return {
     up = Pressed("up", IsU()),
@@ -147,4 +153,12 @@ function FadeOutScreen(draw)
     StepPalette()
     Present()
   end
+end
+
+-- Everything LoadAssets made goes back before the program ends.
+function FreeAssets()
+  for name, o in pairs(OBJ) do o:Release() end
+  for name, s in pairs(SPR) do s:Release() end
+  for name, s in pairs(SND) do UnloadSound(s) end
+  OBJ, SPR, SND = nil, nil, nil
 end

@@ -58,7 +58,7 @@ function TitleScreen()
   AdjustPalette()
   StartFade("in", 16)
   local sel, t = 1, 0
-  PAD = {}
+  ResetPad()
   while true do
     Update()
     TitleDraw(sel, t)
@@ -103,7 +103,7 @@ function ReplayMenu()
   for i = #all, 1, -1 do names[#names + 1] = all[i] end
   StartFade("in", 16)
   local sel = 1
-  PAD = {}
+  ResetPad()
   while true do
     Update()
     ReplayDraw(names, sel)
@@ -169,7 +169,8 @@ end
 
 function GameOver(replay)
   Sfx(SND.over)
-  PAD = {}
+  G.banner = 0
+  ResetPad()
   local t = 0
   local function draw()
     Draw(SPR.title, 160 - 106, 80, 1)

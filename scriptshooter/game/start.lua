@@ -6,3 +6,6 @@ RunScript("menu.lua")
 
 LoadAssets()
 MainMenu()
+ClearInstance()
+ClearEvent()
+FreeAssets()

@@ -1,0 +1,364 @@
+// The script language and the script interface: integer numbers, conversions, events, replays,
+// instances and the frame step, driven through scripts as the game drives them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "runtime_fixture.h"
+#include "ss_event.h"
+#include "ss_host.h"
+#include "ss_instance.h"
+#include "ss_script.h"
+#include "ss_video.h"
+#include "test_support.h"
+
+namespace {
+
+using sstest::RuntimeTest;
+
+typedef RuntimeTest SsIntegerLua;
+
+TEST_F(SsIntegerLua, NumbersAreIntegers) {
+    struct {
+        const char* expr;
+        const char* value;
+    } cases[] = {{"7/2", "3"},
+                 {"-7/2", "-3"},
+                 {"1.9", "1"},
+                 {"-1.9", "-1"},
+                 {"tostring(10/3)", "3"},
+                 {"2^10", "1024"},
+                 {"7 % 3", "1"},
+                 {"-7 % 3", "2"},
+                 {"0x10", "16"},
+                 {"tonumber('2.7')", "2"},
+                 {"2147483647 + 1", "-2147483648"},
+                 {"string.format('%d', 42)", "42"},
+                 {"1e12", "2147483647"},
+                 {"3 * 7 - 1", "20"}};
+    for (const auto& c : cases) {
+        Run(std::string("v = ") + c.expr);
+        EXPECT_EQ(Global("v"), c.value) << c.expr;
+    }
+}
+
+TEST_F(SsIntegerLua, DivisionFaultsAreScriptErrors) {
+    struct {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {"v = 1 / 0", "division by zero"},           {"local z = 0 v = 5 / z", "division by zero"},
+        {"local z = 0 v = 5 % z", "modulo by zero"}, {"local m = -2147483647 - 1 v = m / -1", "overflow"},
+        {"v = (-2147483647 - 1) / -1", "overflow"},  {"v = Mod(3, 0)", "division by zero"}};
+    for (const auto& c : cases) {
+        std::string err = RunError(c.code);
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.code << " gave: " << err;
+    }
+    Run("local m = -2147483647 - 1 v = m % -1");
+    EXPECT_EQ(Global("v"), "0");
+}
+
+TEST_F(SsIntegerLua, OnlyTheRuntimeLibrariesAreOpen) {
+    Run("v = tostring(math) .. tostring(table) .. tostring(debug) .. tostring(io ~= nil) .. "
+        "tostring(os ~= nil) .. tostring(string ~= nil) .. tostring(coroutine ~= nil)");
+    EXPECT_EQ(Global("v"), "nilnilniltruetruetruetrue");
+}
+
+typedef RuntimeTest SsInterface;
+
+TEST_F(SsInterface, ArgumentConversionsAndRefusals) {
+    Run("o = NewObject() o.hp = 7 o:SetAnimSize(1) "
+        "i = AddLayer0(o, nil, 1, 2, 0, 256, 0, -1) d256 = i.dir "
+        "j = AddLayer0(o, nil, 1, 2, 0, -1, 0, -1) dm1 = j.dir "
+        "j.hp = 3 hp = GetHP(j) own = j.hp "
+        "o.delay = 300 delay = o.delay "
+        "p = GetScriptPath('a.lua') p2 = p .. 'x' q = GetScriptPath('a.lua')");
+    EXPECT_EQ(Global("d256"), "0");
+    EXPECT_EQ(Global("dm1"), "255");
+    EXPECT_EQ(Global("hp"), "7");
+    EXPECT_EQ(Global("own"), "3");
+    EXPECT_EQ(Global("delay"), "44");
+    EXPECT_EQ(Global("q"), folder_ + "/script/a.lua");
+    for (const char* bad : {"PlaySound('x', nil, 0, -1)", "AddLayer0(o, nil, 'a', 2, 0, 0, 0, -1)",
+                            "GetX({})", "ToFIXED(1)", "SetX(i, 'q')"}) {
+        std::string err = RunError(bad);
+        EXPECT_NE(err, "") << bad << " was accepted";
+    }
+    // Null instances are answered with fixed values.
+    Run("v = GetX(nil) .. ',' .. GetY(nil) .. ',' .. GetDist(nil, i) .. ',' .. GetDir(i, nil) .. ',' .. "
+        "GetHP(nil)");
+    EXPECT_EQ(Global("v"), "160,120,99999,30,0");
+}
+
+TEST_F(SsInterface, LifeAsShortAndPoolExhaustion) {
+    Run("o = NewObject() o:SetAnimSize(1) "
+        "a = AddEnemy0(o, nil, 0, 0, 0, 0, 0, 65535) b = AddEnemy0(o, nil, 0, 0, 0, 0, 0, 1) "
+        "c = AddEnemy0(o, nil, 0, 0, 0, 0, 0, 0)");
+    EXPECT_EQ(ss::CountList(ss::ENEMY0), 3);
+    Run("Update()");
+    EXPECT_EQ(ss::CountList(ss::ENEMY0), 2) << "life 0 goes at its first step";
+    Run("Update()");
+    EXPECT_EQ(ss::CountList(ss::ENEMY0), 1) << "life 1 lasts one full step";
+    Run("ClearInstance() n = 0 for k = 1, 1000 do if AddLayer1(o, nil, 0, 0, 0, 0, 0, -1) then n = n + 1 end "
+        "end "
+        "extra = AddLayer1(o, nil, 0, 0, 0, 0, 0, -1)");
+    EXPECT_EQ(Global("n"), "1000");
+    EXPECT_EQ(Global("extra"), "nil");
+    Run("ClearInstance() none = AddLayer1(nil, nil, 0, 0, 0, 0, 0, -1)");
+    EXPECT_EQ(Global("none"), "nil");
+    EXPECT_EQ(ss::CountList(ss::POOL), 1000);
+}
+
+typedef RuntimeTest SsEvents;
+
+TEST_F(SsEvents, OrderAndTiming) {
+    Run("log = '' function mark(t) log = log .. t .. GetTime() .. ' ' end "
+        "function a() mark('a') end function b() mark('b') end function c() mark('c') end "
+        "function d() mark('d') AddTimeEvent(0, 'e') end function e() mark('e') end "
+        "ClearEvent() AddTimeEvent(1, 'a') AddTimeEvent(1, 'b') AddTimeEvent(0, 'c') AddTimeEvent(2, 'd') "
+        "Update() mark('|') Update() mark('|') Update() mark('|') Update() mark('|')");
+    // Events run before the counter advances; an event queued for the running frame runs in it.
+    EXPECT_EQ(Global("log"), "c0 |1 a1 b1 |2 d2 e2 |3 |4 ");
+}
+
+TEST_F(SsEvents, ReplayKeysAndOddFrames) {
+    Run("ClearEvent() rep(1, 28) rep(3, 31) rep(0, 5) odd = '' keys = '' "
+        "for k = 1, 4 do Update() odd = odd .. tostring(IsOdd()) .. ' ' "
+        "keys = keys .. GetTime() .. ':' .. GetRkey() .. IsRU() .. IsRL() .. IsRA() .. IsRX() .. ' ' end");
+    EXPECT_EQ(Global("keys"), "1:281000 2:281000 3:311011 4:311011 ");
+    EXPECT_EQ(Global("odd"), "true false true false ");
+}
+
+TEST_F(SsEvents, MissingFunctionIsReportedOnce) {
+    Run("ClearEvent() ran = 0 function after() ran = ran + 1 end "
+        "AddTimeEvent(0, 'nowhere') AddTimeEvent(0, 'after')");
+    EXPECT_NE(RunError("Update()"), "");
+    Run("t1 = GetTime() Update() t2 = GetTime() Update()");
+    EXPECT_EQ(Global("ran"), "1");
+    EXPECT_EQ(Global("t1"), "0");
+    EXPECT_EQ(Global("t2"), "1");
+}
+
+TEST_F(SsEvents, SpawnAndInstanceEvents) {
+    Run("o = NewObject() o:SetAnimSize(1) seen = '' "
+        "function upd(me) seen = seen .. 'u' .. GetX(me) .. ',' .. GetY(me) .. ' ' end "
+        "function ie(me) seen = seen .. 'i' .. GetX(me) .. ' ' end "
+        "ClearEvent() AddEnemy1Event(0, o, 'upd', 11, 22, 0, 0, 0, -1) "
+        "inst = AddLayer1(o, nil, 7, 7, 0, 0, 0, -1) AddInstanceEvent(1, 'ie', inst) "
+        "Update() Update()");
+    EXPECT_EQ(Global("seen"), "u11,22 i7 u11,22 ");
+}
+
+typedef RuntimeTest SsReplays;
+
+TEST_F(SsReplays, FileFormat) {
+    Run("ClearEvent() SaveReplay(1, 28) SaveReplay(2, 0) SaveReplayFile('p', 'a', 'b', 3, 1500)");
+    EXPECT_EQ(
+        testsupport::readText(folder_ + "/replay/p_b"),
+        "RunScript('a')\nRunScript('b')\nVAR_replay=true\nVAR_life=3\nVAR_score=1500\nrep(1,28)\nrep(2,0)\n");
+    Run("SaveReplayFile('p', 'a', 'b', 3, 1500)");
+    EXPECT_EQ(testsupport::readText(folder_ + "/replay/p_b"),
+              "RunScript('a')\nRunScript('b')\nVAR_replay=true\nVAR_life=3\nVAR_score=1500\n");
+    for (const char* bad :
+         {"SaveReplayFile('../p', 'a', 'b', 0, 0)", "SaveReplayFile('p', 'a/../../x', 'b', 0, 0)",
+          "SaveReplayFile('p', 'a', '..', 0, 0)", "SaveReplayFile('p', \"a')os.exit()--\", 'b', 0, 0)"})
+        EXPECT_NE(RunError(bad), "") << bad;
+    EXPECT_FALSE(testsupport::fileExists(folder_ + "/p"));
+}
+
+TEST_F(SsReplays, ListingKeepsLongNamesInOrder) {
+    for (const char* n : {"abcd", "b_1", "b_long", "a_run"})
+        testsupport::writeText(folder_ + "/replay/" + n, "");
+    Run("n = GetReplayFiles() first = GetReplayFile(0) second = GetReplayFile(1) none = GetReplayFile(2) "
+        "neg = GetReplayFile(-1)");
+    EXPECT_EQ(Global("n"), "2");
+    EXPECT_EQ(Global("first"), "a_run");
+    EXPECT_EQ(Global("second"), "b_long");
+    EXPECT_EQ(Global("none"), "nil");
+    EXPECT_EQ(Global("neg"), "nil");
+    testsupport::removeTree(folder_ + "/replay");
+    Run("gone = GetReplayFiles()");
+    EXPECT_EQ(Global("gone"), "-1");
+}
+
+TEST_F(SsReplays, PlaybackRunsOnlyReplayText) {
+    testsupport::writeText(folder_ + "/script/a.lua", "ran_a = (ran_a or 0) + 1\n");
+    testsupport::writeText(
+        folder_ + "/replay/good_a.lua",
+        "RunScript('a.lua')\nVAR_replay=true\nVAR_life=3\nVAR_score=-20\nrep(1,28)\nrep(3,0)\n");
+    Run("ClearEvent() RunReplay('good_a.lua') Update() k1 = GetRkey()");
+    EXPECT_EQ(Global("ran_a"), "1");
+    EXPECT_EQ(Global("VAR_replay"), "true");
+    EXPECT_EQ(Global("VAR_life"), "3");
+    EXPECT_EQ(Global("VAR_score"), "-20");
+    EXPECT_EQ(Global("k1"), "28");
+
+    const std::string marker = folder_ + "/marker";
+    struct {
+        const char* name;
+        std::string text;
+    } hostile[] = {
+        {"x_exec", "os.execute('touch " + marker + "')\n"},
+        {"x_open", "io.open('" + marker + "', 'w')\n"},
+        {"x_after", "VAR_life=1\nio.open('" + marker + "', 'w'):write('x')\n"},
+        {"x_dotdot", "RunScript('../replay/x_open')\n"},
+        {"x_slash", "RunScript('/etc/passwd')\n"},
+        {"x_global", "VAR_life=1\nRunScript=1\n"},
+        {"x_string", "VAR_s='x'\n"},
+        {"x_bytecode", std::string("\x1bLua\x51\x00", 6) + "rest"},
+        {"x_loop", "rep(1,2) while true do end\n"},
+    };
+    for (const auto& h : hostile) {
+        testsupport::writeText(folder_ + "/replay/" + h.name, h.text);
+        Run("VAR_life = 9 ClearEvent() RunReplay('" + std::string(h.name) + "') Update() k = GetRkey()");
+        EXPECT_FALSE(testsupport::fileExists(marker)) << h.name;
+        EXPECT_EQ(Global("VAR_life"), "9") << h.name << " ran in part";
+        EXPECT_EQ(Global("k"), "0") << h.name;
+        EXPECT_EQ(Global("ran_a"), "1") << h.name;
+    }
+    // A name that leaves the replay folder is refused before anything is read.
+    testsupport::writeText(folder_ + "/script/r_ok", "VAR_life=5\n");
+    Run("VAR_life = 9 RunReplay('../script/r_ok')");
+    EXPECT_EQ(Global("VAR_life"), "9");
+}
+
+typedef RuntimeTest SsInstances;
+
+TEST_F(SsInstances, DisposalOfFamiliesAndDisposers) {
+    Run("o = NewObject() o:SetAnimSize(1) log = '' "
+        "function gone(me) log = log .. me.state .. ' ' end "
+        "function mk(n) local i = AddLayer1(o, nil, 0, 0, 0, 0, 0, -1) i.state = n SetDisposer(i, 'gone') "
+        "return i end "
+        "p = mk(1) c = mk(2) g = mk(3) SetParent(c, p) SetParent(g, c) SetX(p, 10) SetX(c, 5) SetX(g, 1) "
+        "gx = GetX(g) Dispose(p) "
+        "q = mk(4) k = mk(5) SetParent(k, q) Dispose(k) qp = GetParent(k) "
+        "SetParent(q, q) selfx = GetX(q)");
+    EXPECT_EQ(Global("gx"), "16");
+    EXPECT_EQ(Global("log"), "1 2 3 5 ");
+    EXPECT_EQ(Global("qp"), "nil");
+    EXPECT_EQ(Global("selfx"), "0") << "a loop in the parent chain is refused";
+    Run("Update()");
+    EXPECT_EQ(ss::CountList(ss::LAYER1), 1);
+}
+
+TEST_F(SsInstances, StepMovesAndAnimates) {
+    ss::Object o;
+    o.SetAnimSize(3);
+    o.SetAnim(0, 5, 2, 0, true);
+    o.SetAnim(1, 5, 2, 0, false);
+    o.SetAnim(2, 0, 2, 3, true);
+    o.SetAnim(7, 1, 1, 1, true); // no such slot: ignored
+    struct {
+        int anim;
+        const char* frames;
+    } cases[] = {{0, "5432543"}, {1, "5432222"}, {2, "0000111"}};
+    for (const auto& c : cases) {
+        ss::Instance* i = ss::AddLayer0(&o, nullptr, 0, 0, 0, 0, byte(c.anim), -1);
+        std::string got;
+        for (int k = 0; k < 7; k++) {
+            got += char('0' + i->frame);
+            i->Tick();
+        }
+        EXPECT_EQ(got, c.frames) << "anim " << c.anim;
+    }
+    ss::Instance* m = ss::AddLayer0(&o, nullptr, 10, 10, ss::ToFIXED(2, 0), 130, 0, -1);
+    m->Tick();
+    ss::Instance* n = ss::AddLayer0(&o, nullptr, 10, 10, ss::ToFIXED(2, 0), -1, 0, -1);
+    n->Tick();
+    EXPECT_EQ(ss::GetX(m), 11); // 130 moves as 10
+    EXPECT_EQ(ss::GetY(m), 11);
+    EXPECT_EQ(n->dir, 255);
+    EXPECT_EQ(ss::GetX(n), 11); // 255 moves as 15
+    EXPECT_EQ(ss::GetY(n), 11);
+    ss::ClearInstance();
+}
+
+TEST_F(SsInstances, CollisionPassOrderAndCulling) {
+    Run("o = NewObject() o.size = 5 o:SetAnimSize(1) log = '' "
+        "function e_col(e, b) log = log .. 'hit' .. e.state .. ' ' end "
+        "function gone(me) log = log .. 'gone' .. me.state .. ' ' end "
+        "e1 = AddEnemy0(o, nil, 100, 100, 0, 0, 0, -1) e1.state = 1 "
+        "e2 = AddEnemy0(o, nil, 101, 100, 0, 0, 0, -1) e2.state = 2 "
+        "e3 = AddEnemy1(o, nil, 100, 101, 0, 0, 0, -1) e3.state = 3 "
+        "b = AddPBullet(o, nil, 100, 100, 0, 0, 0, -1) "
+        "Update() log = log .. '| ' "
+        "ClearInstance() "
+        "x = AddEnemy0(o, nil, 330, 100, 0, 0, 0, -1) x.state = 7 "
+        "c = AddPBullet(o, nil, 326, 100, 0, 0, 0, -1) c.state = 8 SetDisposer(c, 'gone') "
+        "s = AddEBullet(o, nil, 325, 100, 0, 0, 0, -1) s.state = 5 SetDisposer(s, 'gone') "
+        "t = AddEBullet(o, nil, 326, 100, 0, 0, 0, -1) t.state = 6 SetDisposer(t, 'gone') "
+        "far = AddPBullet(o, nil, 100, 1000, 0, 0, 0, -1) "
+        "Update()");
+    EXPECT_EQ(Global("log"), "hit2 hit1 hit3 | gone6 gone8 hit7 ");
+    EXPECT_EQ(ss::CountList(ss::EBULLET), 1);
+    EXPECT_EQ(ss::CountList(ss::PBULLET), 1) << "no bottom bound for player bullets";
+}
+
+TEST_F(SsInstances, CheckEBulletTakesTheNewerAndDisposesIt) {
+    Run("o = NewObject() o.size = 4 o:SetAnimSize(1) log = '' "
+        "function got(b) log = log .. 'got' .. b.state .. ' ' end "
+        "function gone(me) log = log .. 'gone' .. me.state .. ' ' end "
+        "p = AddLayer2(o, nil, 50, 50, 0, 0, 0, -1) "
+        "a = AddEBullet(o, nil, 50, 50, 0, 0, 0, -1) a.state = 1 SetDisposer(a, 'gone') "
+        "b = AddEBullet(o, nil, 51, 50, 0, 0, 0, -1) b.state = 2 SetDisposer(b, 'gone') "
+        "CheckEBullet(p, 'got') CheckEnemy(nil, 'got') CheckEBullet(nil, 'got')");
+    EXPECT_EQ(Global("log"), "got2 gone2 ");
+    EXPECT_EQ(ss::CountList(ss::EBULLET), 1);
+}
+
+TEST_F(SsInstances, WalksSurviveCallbacksThatClearOrHit) {
+    Run("o = NewObject() o.size = 6 o:SetAnimSize(1) calls = 0 "
+        "function e_col(e, b) calls = calls + 1 ClearInstance() end "
+        "function damage(e) Dispose(e) CheckEnemy(e, 'noop') end function noop(e) end "
+        "function upd(me) CheckEBullet(me, 'eat') end function eat(b) Dispose(me_other) end "
+        "for k = 1, 5 do AddEnemy0(o, nil, 100, 100, 0, 0, 0, -1) AddPBullet(o, nil, 100, 100, 0, 0, 0, -1) "
+        "end "
+        "for k = 1, 5 do AddEBullet(o, 'upd', 100, 100, 0, 0, 0, -1) end "
+        "Update() Update()");
+    EXPECT_EQ(Global("calls"), "1");
+    EXPECT_EQ(ss::CountList(ss::POOL), 1000);
+    Run("for k = 1, 4 do AddEnemy1(o, nil, 20 * k, 20, 0, 0, 0, -1) end SetDamage(0, 0, 320, 240) Update()");
+    EXPECT_EQ(ss::CountList(ss::ENEMY1), 0);
+    EXPECT_EQ(ss::CountList(ss::POOL), 1000);
+}
+
+TEST_F(SsInstances, DrawOrderAndHitFlash) {
+    // A 2x2 sprite set whose sprite k is filled with index k + 1.
+    std::string file;
+    auto put = [&](uint32_t v, int n) {
+        for (int k = 0; k < n; k++)
+            file += char((v >> (8 * k)) & 255);
+    };
+    put(3, 2);
+    for (int k = 0; k < 3; k++) {
+        put(2, 4);
+        put(2, 4);
+        put(12, 4);
+        for (int line = 0; line < 2; line++) {
+            put(4, 2);
+            put(2, 2);
+            file += char(k + 1);
+            file += char(k + 1);
+        }
+    }
+    testsupport::writeText(folder_ + "/sprite/t.spr", file);
+    ss::ResetFrameDeadline();
+    Run("set = LoadSpriteSet('t.spr') "
+        "function obj(f) local o = NewObject() o:SetSpriteSet(set) o:SetAnimSize(1) o:SetAnim(0, f, f, 0, "
+        "false) return o end "
+        "top = AddLayer3(obj(2), nil, 10, 10, 0, 0, 0, -1) "
+        "low = AddLayer0(obj(0), nil, 10, 10, 0, 0, 0, -1) "
+        "mid = AddEnemy1(obj(1), nil, 20, 10, 0, 0, 0, -1) mid.hit = 9 "
+        "Update()");
+    const byte* px = ss::back_surface->pixels;
+    bool drawn = px[10 * 320 + 10] != 0;
+    if (!drawn) Run("Update()"); // a frame late for its deadline is simulated but not drawn
+    EXPECT_EQ(px[10 * 320 + 10], 3) << "Layer3 over Layer0";
+    EXPECT_EQ(px[10 * 320 + 20], 9) << "flash";
+    Run("Update()");
+    EXPECT_EQ(px[10 * 320 + 20], 2) << "the flash lasts one drawn frame";
+    EXPECT_NE(RunError("LoadSpriteSet('missing.spr')").find("SpriteSet::SpriteSet"), std::string::npos);
+}
+
+} // namespace
