@@ -130,9 +130,11 @@ class ClassQarn {
     QARNCONFIG config;
     QARNDATA startData;
 
+    // The memory module comes first so that it outlives the display, whose surfaces give their
+    // tracked blocks back to it when they are destroyed.
+    ClassQMemory memory;
     ClassQDisplay display;
     ClassQInput input;
-    ClassQMemory memory;
     ClassQVTimer vtimer;
     ClassQMath math;
     ClassQFile file;
