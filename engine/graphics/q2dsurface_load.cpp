@@ -143,10 +143,62 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
         }
     }
     const Orient orient = OrientOf(qcd);
+    const bool straight = !orient.swap && orient.dirX > 0 && orient.dirY > 0;
     const long logicalW = GetWidth(), logicalH = GetHeight();
     const int bytes = bpp / 8;
     dword p = info->pixelIndex;
+    // The image position advances with the run; one division for its start.
+    long x = (long)(p % imageW), y = (long)(p / imageW);
+    if (straight && format > 1 && !dither) {
+        // Unturned surfaces: the run is written row segment by row segment.
+        dword i = 0;
+        while (i < count) {
+            dword seg = imageW - (dword)x;
+            if (seg > count - i) seg = count - i;
+            long from = x > clipper.left ? x : clipper.left;
+            long to = x + (long)seg;
+            if (to > clipper.right) to = clipper.right;
+            if (to > logicalW) to = logicalW;
+            if (y >= clipper.top && y < clipper.bottom && y < logicalH && from < to) {
+                unsigned char* row = pixels + (size_t)y * (size_t)pitch * (size_t)bytes;
+                for (long cx = from; cx < to; cx++) {
+                    dword k = i + (dword)(cx - x);
+                    dword c = indexed ? palette[runIdx[k]] : runCol[k];
+                    if ((c >> 24) < 255)
+                        c = 0;
+                    else if ((c & 0xFFFFFF) == 0)
+                        c = black;
+                    if (bytes == 4) {
+                        dword v = (c & 0x00FF00) | (c & 0xFF) << 16 | (c >> 16 & 0xFF);
+                        std::memcpy(row + (size_t)cx * 4, &v, 4);
+                    } else {
+                        WriteRaw(row + (size_t)cx * (size_t)bytes, bytes,
+                                 QxColorToNative(c & 0xFFFFFF, format));
+                    }
+                }
+            }
+            i += seg;
+            x += (long)seg;
+            if (x == (long)imageW) {
+                x = 0;
+                y++;
+            }
+        }
+        info->pixelIndex = p + count;
+        Unlock();
+        return result;
+    }
     for (dword i = 0; i < count; i++, p++) {
+        if (i) {
+            if (++x == (long)imageW) {
+                x = 0;
+                y++;
+            }
+        }
+        if (x >= logicalW || y >= logicalH) continue;
+        long px = x, py = y;
+        if (!straight) MapPos(orient, px, py, width, height);
+        if (px < clipper.left || px >= clipper.right || py < clipper.top || py >= clipper.bottom) continue;
         dword value;
         if (format == 1) {
             if (indexed) {
@@ -168,7 +220,7 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
         } else {
             dword c = indexed ? palette[runIdx[i]] : runCol[i];
             if (dither) {
-                dword r = p % imageW + p / imageW;
+                dword r = (dword)(x + y);
                 dword red = DitherChannel(c & 0xFF, format, false, r);
                 dword green = DitherChannel((c >> 8) & 0xFF, format, true, r);
                 dword blue = DitherChannel((c >> 16) & 0xFF, format, false, r);
@@ -178,13 +230,18 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
                 c = 0;
             else if ((c & 0xFFFFFF) == 0)
                 c = black;
-            value = QxColorToNative(c & 0xFFFFFF, format);
+            if (format == 6) {
+                // 0x00RRGGBB: red and blue trade places.
+                value = (c & 0x00FF00) | (c & 0xFF) << 16 | (c >> 16 & 0xFF);
+            } else {
+                value = QxColorToNative(c & 0xFFFFFF, format);
+            }
         }
-        long x = (long)(p % imageW), y = (long)(p / imageW);
-        if (x >= logicalW || y >= logicalH) continue;
-        MapPos(orient, x, y, width, height);
-        if (x < clipper.left || x >= clipper.right || y < clipper.top || y >= clipper.bottom) continue;
-        WriteRaw(pixels + ((size_t)y * (size_t)pitch + (size_t)x) * (size_t)bytes, bytes, value);
+        unsigned char* dst = pixels + ((size_t)py * (size_t)pitch + (size_t)px) * (size_t)bytes;
+        if (bytes == 4)
+            std::memcpy(dst, &value, 4);
+        else
+            WriteRaw(dst, bytes, value);
     }
     info->pixelIndex = p;
     Unlock();
