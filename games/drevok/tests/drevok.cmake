@@ -3,6 +3,9 @@ set(DREVOK_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 qarn_add_test(drevok_world_test SOURCES ${DREVOK_TEST_DIR}/world_test.cpp LIBS drevok_core)
 qarn_add_test(drevok_highscores_test SOURCES ${DREVOK_TEST_DIR}/highscores_test.cpp LIBS drevok_core)
 qarn_add_test(drevok_play_test SOURCES ${DREVOK_TEST_DIR}/play_test.cpp LIBS drevok_app)
+qarn_add_test(drevok_assets_test SOURCES ${DREVOK_TEST_DIR}/assets_test.cpp
+  LIBS PkgConfig::SDL PkgConfig::SDL_IMAGE)
+add_dependencies(drevok_assets_test drevok_data)
 qarn_add_test(drevok_e2e_test SOURCES ${DREVOK_TEST_DIR}/e2e_test.cpp LIBS PNG::PNG)
 add_dependencies(drevok_e2e_test drevok drevok_data)
 

@@ -242,8 +242,8 @@ Canvas drawPlayerShot() {
     Canvas c(70, 50);
     c.ellipse(35, 25, 20, 7, rgb(40, 200, 255, 45));
     c.ellipse(35, 25, 17, 4.5, rgb(60, 220, 255, 110));
-    c.ellipse(36, 25, 15, 2.6, rgb(170, 250, 255, 230));
-    c.ellipse(38, 25, 11, 1.3, rgb(255, 255, 255, 255));
+    c.ellipse(35, 25, 14, 2.6, rgb(170, 250, 255, 230));
+    c.ellipse(36, 25, 10, 1.3, rgb(255, 255, 255, 255));
     return c;
 }
 
