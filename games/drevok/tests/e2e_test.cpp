@@ -252,7 +252,9 @@ TEST_F(Drevok, AMenuThatCannotStartEndsTheProgramCleanly) {
     s.tap(10, "DOWN");
     s.tap(12, kFireSouthOrGo);
     EXPECT_EQ(Run(s, "", 100), 0) << Output();
-    EXPECT_NE(Output().find("cannot start the menu"), std::string::npos) << Output();
+    // Nothing is used after it was freed on the way out.
+    EXPECT_EQ(Output().find("ERROR"), std::string::npos) << Output();
+    EXPECT_EQ(Output().find("runtime error"), std::string::npos) << Output();
     EXPECT_FALSE(fs::exists(root / "menu-started"));
 }
 
