@@ -199,6 +199,7 @@ class ClassQFile {
     void DetectPack();
     bool IsOldPack() const;
     dword PackCount() const;
+    bool RecordAt(dword at, dword tableStart, QPK_FILEINFO* info);
     int LoadTable(dword** table, dword* dataEnd);
     bool WritePackHeader(dword count);
 

@@ -228,6 +228,22 @@ int ClassQFile::PackNew(const char* name, const char* vendor) {
 
 // ---- Reading ----
 
+// Reads the record at offset in one read; the record and its size word must lie before the
+// table. Record sizes below 92 leave the later fields 0.
+bool ClassQFile::RecordAt(dword at, dword tableStart, QPK_FILEINFO* info) {
+    if (at < QPK_HEADER_SIZE || at > tableStart || tableStart - at < 4) return false;
+    byte rec[QPK_RECORD_SIZE];
+    dword n = tableStart - at < QPK_RECORD_SIZE ? tableStart - at : QPK_RECORD_SIZE;
+    Seek(at);
+    if (!Read(rec, n)) return false;
+    dword recordSize = Get32(rec);
+    if (recordSize < 4 || recordSize > n) return false;
+    memset(rec + recordSize, 0, QPK_RECORD_SIZE - recordSize);
+    DecodeRecord(rec, info);
+    info->dataOffset = at + recordSize;
+    return true;
+}
+
 bool ClassQFile::PackGetFileInfo(QPK_FILEINFO* info, int index, bool local) {
     if (!PackValid() || !info || index < 0 || static_cast<dword>(index) >= PackCount()) return false;
     dword count = PackCount();
@@ -250,18 +266,7 @@ bool ClassQFile::PackGetFileInfo(QPK_FILEINFO* info, int index, bool local) {
     dword tableStart = size - count * 4;
     Seek(tableStart + static_cast<dword>(index) * 4);
     byte b[4];
-    if (!Read(b, 4)) return false;
-    dword at = Get32(b);
-    if (at < QPK_HEADER_SIZE || at > tableStart || tableStart - at < 4) return false;
-    Seek(at);
-    if (!Read(b, 4)) return false;
-    dword recordSize = Get32(b);
-    if (recordSize < 4 || recordSize > QPK_RECORD_SIZE || recordSize > tableStart - at) return false;
-    memset(rec, 0, sizeof(rec));
-    Seek(at);
-    if (!Read(rec, recordSize)) return false;
-    DecodeRecord(rec, info);
-    info->dataOffset = at + recordSize;
+    if (!Read(b, 4) || !RecordAt(Get32(b), tableStart, info)) return false;
     if (local) {
         ClassQDevice device;
         int64_t offset = device.LocalTimeOffset();
@@ -289,19 +294,38 @@ bool ClassQFile::PackSearchFile(const char* name, dword* index) {
     QFile_CheckStoreName(store, name);
     dword count = PackCount();
     if (count > 0x7FFFFFFF) return false;
+    // Without an index the records are read one by one; the table is read once for all of them.
+    dword* table = nullptr;
+    dword tableStart = 0;
+    if (!m_packIndex && !IsOldPack()) {
+        dword size = Size();
+        if (static_cast<uint64_t>(count) * 4 + QPK_HEADER_SIZE > size) return false;
+        tableStart = size - count * 4;
+        table = count ? static_cast<dword*>(ClassQMemory::Alloc(count * 4)) : nullptr;
+        Seek(tableStart);
+        if (table && !Read(table, count * 4)) {
+            ClassQMemory::DeAlloc(table);
+            return false;
+        }
+    }
     for (dword i = 0; i < count; ++i) {
         bool hit;
-        if (m_packIndex) {
+        QPK_FILEINFO info;
+        if (table) {
+            hit = RecordAt(Get32(reinterpret_cast<const byte*>(table + i)), tableStart, &info) &&
+                  NameEqual(store, info.name);
+        } else if (m_packIndex) {
             hit = NameEqual(store, reinterpret_cast<const char*>(m_packIndex) + i * QPK_NAME_SIZE);
         } else {
-            QPK_FILEINFO info;
             hit = PackGetFileInfo(&info, static_cast<int>(i), false) && NameEqual(store, info.name);
         }
         if (hit) {
+            ClassQMemory::DeAlloc(table);
             if (index) *index = i;
             return true;
         }
     }
+    ClassQMemory::DeAlloc(table);
     return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +14,19 @@
 
 namespace qarn_files_test {
 
-// A fresh folder under TMPDIR (or /tmp), removed with everything in it at the end.
+// A fresh folder under TMPDIR, else in memory (/dev/shm) where there is one, else /tmp; removed
+// with everything in it at the end. The pack tests open and write files by the thousand, which a
+// busy disk makes slow.
 struct TempDir {
+    static std::string Base() {
+        const char* base = getenv("TMPDIR");
+        if (base && *base) return base;
+        if (access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+        return "/tmp";
+    }
     std::string path;
     TempDir() {
-        const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qarn-files-XXXXXX";
+        std::string pattern = Base() + "/qarn-files-XXXXXX";
         char buf[512];
         snprintf(buf, sizeof(buf), "%s", pattern.c_str());
         if (!mkdtemp(buf)) abort();

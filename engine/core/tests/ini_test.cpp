@@ -27,7 +27,9 @@ Pairs ReadPairs(ClassQIni& ini) {
 Pairs ParseMemory(const std::string& text, dword window = 0) {
     ClassQIni ini;
     EXPECT_TRUE(ini.OpenData(text.data(), static_cast<dword>(text.size())));
-    if (window) EXPECT_TRUE(ini.SetParseBufferSize(window));
+    if (window) {
+        EXPECT_TRUE(ini.SetParseBufferSize(window));
+    }
     return ReadPairs(ini);
 }
 

@@ -14,8 +14,8 @@ namespace {
 
 std::string TempName(const char* suffix) {
     const char* base = getenv("TMPDIR");
-    return std::string(base && *base ? base : "/tmp") + "/qarn-pack-fuzz-" + std::to_string(getpid()) +
-           suffix;
+    std::string dir = base && *base ? base : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return dir + "/qarn-pack-fuzz-" + std::to_string(getpid()) + suffix;
 }
 
 void ReadAll(ClassQFile& pack) {

@@ -180,8 +180,12 @@ TEST_F(Packs, RoundTripsWithEveryMethod) {
         byte stored; // the method kept on disk
     };
     const Case cases[] = {
-        {0, Compressible(5000), 0},  {1, Compressible(5000), 1}, {2, Compressible(5000), 2},
-        {1, Noise(3000, 7), 0},      {2, Noise(3000, 7), 0},     {1, "abc", 0},
+        {0, Compressible(5000), 0},
+        {1, Compressible(5000), 1},
+        {2, Compressible(5000), 2},
+        {1, Noise(3000, 7), 0},
+        {2, Noise(3000, 7), 0},
+        {1, "abc", 0},
         {2, std::string(1, 'q'), 2}, // below 4 bytes any packed form is kept  {5, Compressible(900), 0},  {2,
                                      // std::string(100000, 'r'), 2},
         {1, Compressible(70000), 1},
@@ -205,7 +209,9 @@ TEST_F(Packs, RoundTripsWithEveryMethod) {
         ASSERT_TRUE(pack.PackGetFileInfo(&info, i));
         EXPECT_EQ(info.compression, c.stored) << name;
         EXPECT_EQ(info.unpackedSize, c.data.size());
-        if (c.stored) EXPECT_LT(info.storedSize, c.data.size() - 4);
+        if (c.stored) {
+            EXPECT_LT(info.storedSize, c.data.size() - 4);
+        }
         EXPECT_EQ(Entry(name.c_str()), c.data) << name;
         ++i;
     }
@@ -534,7 +540,9 @@ TEST_F(Packs, ExtractStaysInsideTheTargetFolder) {
         ASSERT_TRUE(pack.Open("p.qpk", 1));
         ASSERT_TRUE(pack.PackValid()) << c.name;
         EXPECT_EQ(pack.PackExtractFile("out", 0, true), c.rc) << c.name;
-        if (c.written) EXPECT_EQ(ReadAll(dir.At(c.written)), "DATA") << c.name;
+        if (c.written) {
+            EXPECT_EQ(ReadAll(dir.At(c.written)), "DATA") << c.name;
+        }
     }
     EXPECT_EQ(ReadAll(dir.At("out/" + std::string(63, 'L'))), "DATA");
     EXPECT_FALSE(pack.Exists("escape"));
@@ -561,7 +569,9 @@ TEST_F(Packs, PacksCutAtEveryLengthFailCleanly) {
     for (size_t n = 0; n < full.size(); ++n) {
         WriteAll(Path(), full.substr(0, n));
         ASSERT_TRUE(pack.Open("p.qpk", 0)) << n;
-        if (n < 28) EXPECT_FALSE(pack.PackValid()) << n;
+        if (n < 28) {
+            EXPECT_FALSE(pack.PackValid()) << n;
+        }
         for (int i = 0; i < 3; ++i) {
             byte* data = nullptr;
             dword size = 0;
@@ -569,16 +579,18 @@ TEST_F(Packs, PacksCutAtEveryLengthFailCleanly) {
             // The table's slots may shift onto other, intact records; what comes back is then
             // one of the real entries, never bytes from a damaged one.
             std::string got(reinterpret_cast<char*>(data), data ? size : 0);
-            if (rc == QPK_OK)
+            if (rc == QPK_OK) {
                 EXPECT_TRUE(got == Noise(150, 11) || got == Compressible(600)) << "cut at " << n;
-            else
+            } else {
                 EXPECT_EQ(data, nullptr);
-            if (!pack.PackValid())
+            }
+            if (!pack.PackValid()) {
                 EXPECT_EQ(rc, QPK_ERR_NOPACK);
-            else
+            } else {
                 EXPECT_TRUE(rc == QPK_OK || rc == QPK_ERR_FAILED || rc == QPK_ERR_NOTFOUND ||
                             rc == QPK_ERR_UNPACK)
                     << rc;
+            }
             ClassQMemory::DeAlloc(data);
         }
         // Writes to a cut pack are refused rather than spreading the damage.
