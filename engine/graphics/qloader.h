@@ -52,9 +52,10 @@ struct QLDR_3DCALLBACKINFO {
     dword texelIndex;
 };
 
-// Largest picture any loader decodes: 8192 x 8192 pixels. Sizes are computed in 64 bits and
-// checked against this before anything is allocated.
-constexpr uint64_t QLDR_MAX_PIXELS = (uint64_t)1 << 26;
+// Largest picture any loader decodes: 16M pixels, no side above 16384 (no surface can be wider or
+// taller). Sizes are computed in 64 bits and checked against these before anything is allocated.
+constexpr uint64_t QLDR_MAX_PIXELS = (uint64_t)1 << 24;
+constexpr uint64_t QLDR_MAX_SIDE = 16384;
 
 // The receiving side of the 2D protocol. Loaders decode into a sink; a surface is reached through
 // QLdrSurfaceSink, tests and tools may supply their own.

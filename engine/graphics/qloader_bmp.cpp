@@ -48,11 +48,12 @@ int32_t QLoader_BMP::Decode(QLdr2DSink* sink, const void* data, dword length, by
     uint64_t rowSize = ((bpp * width + 31) >> 5) * 4;
     uint64_t runSize = bpp == 24 ? width * 4 : width;
     if (rowSize == 0 || runSize == 0) return QLDR_ERR_DATA;
-    if (width * height > QLDR_MAX_PIXELS || width > QLDR_MAX_PIXELS) return QLDR_ERR_DATA;
+    if (width * height > QLDR_MAX_PIXELS || width > QLDR_MAX_SIDE || height > QLDR_MAX_SIDE)
+        return QLDR_ERR_DATA;
 
-    byte* row = static_cast<byte*>(calloc((size_t)rowSize, 1));
+    byte* row = static_cast<byte*>(malloc((size_t)rowSize));
     if (!row) return QLDR_ERR_MEMORY;
-    byte* run = static_cast<byte*>(calloc((size_t)runSize, 1));
+    byte* run = static_cast<byte*>(malloc((size_t)runSize));
     if (!run) {
         free(row);
         return QLDR_ERR_MEMORY;

@@ -20,6 +20,8 @@ int32_t QLoader_JPG::Decode(QLdr2DSink* sink, const void* data, dword length, by
     // Data without a start marker is not a JPEG: later loaders still get their turn.
     if (dec->error_code() == JPGD_NOT_JPEG) return QLDR_ERR_FORMAT;
     if (dec->error_code()) return QLDR_ERR_DATA;
+    // The same picture size limit as every loader's.
+    if ((uint64_t)dec->width() * dec->height() > QLDR_MAX_PIXELS) return QLDR_ERR_MEMORY;
 
     QLDR_2DCALLBACKINFO info;
     std::memset(&info, 0, sizeof(info));
@@ -52,8 +54,12 @@ int32_t QLoader_JPG::Decode(QLdr2DSink* sink, const void* data, dword length, by
             for (dword x = 0; x < width; x++)
                 row[x] = 0xFF000000u | src[x] * 0x010101u;
         } else {
-            for (dword x = 0; x < width; x++, src += 4)
-                row[x] = 0xFF000000u | (dword)src[2] << 16 | (dword)src[1] << 8 | src[0];
+            // Red, green, blue, 0 in memory order is the word 0x00BBGGRR.
+            for (dword x = 0; x < width; x++) {
+                dword v;
+                std::memcpy(&v, src + (size_t)x * 4, 4);
+                row[x] = 0xFF000000u | v;
+            }
         }
         // Rows go out top to bottom; the target advances the pixel position.
         info.data = row;

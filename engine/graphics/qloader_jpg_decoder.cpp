@@ -909,15 +909,37 @@ int jpeg_decoder::decode(const void** line, dword* bytes) {
             const dword cy = y / m_vmax;
             const byte* pcb = m_comp[1].plane + (size_t)cy * m_comp[1].planeStride;
             const byte* pcr = m_comp[2].plane + (size_t)cy * m_comp[2].planeStride;
-            byte* o = m_line;
-            const dword shift = m_hmax == 2 ? 1 : 0;
-            for (dword x = 0; x < m_width; x++, o += 4) {
-                int Y = py[x], cb = pcb[x >> shift], cr = pcr[x >> shift];
-                int r = Y + m_cr_r[cr], g = Y + ((m_cr_g[cr] + m_cb_g[cb]) >> 16), b = Y + m_cb_b[cb];
-                o[0] = (byte)(r < 0 ? 0 : r > 255 ? 255 : r);
-                o[1] = (byte)(g < 0 ? 0 : g > 255 ? 255 : g);
-                o[2] = (byte)(b < 0 ? 0 : b > 255 ? 255 : b);
-                o[3] = 0;
+            // Clamping through a table: Y plus a colour term lies in -270..525.
+            static const struct Range {
+                byte v[1024];
+                Range() {
+                    for (int i = 0; i < 1024; i++)
+                        v[i] = (byte)(i < 384 ? 0 : i > 639 ? 255 : i - 384);
+                }
+            } range;
+            const byte* clamp = range.v + 384;
+            dword* o = reinterpret_cast<dword*>(m_line);
+            auto put = [&](dword x, int Y, int rc, int gc, int bc) {
+                // Bytes red, green, blue, 0 in memory order.
+                o[x] = (dword)clamp[Y + rc] | (dword)clamp[Y + gc] << 8 | (dword)clamp[Y + bc] << 16;
+            };
+            if (m_hmax == 2) {
+                dword x = 0;
+                for (; x + 1 < m_width; x += 2) {
+                    int cb = pcb[x >> 1], cr = pcr[x >> 1];
+                    int rc = m_cr_r[cr], gc = (m_cr_g[cr] + m_cb_g[cb]) >> 16, bc = m_cb_b[cb];
+                    put(x, py[x], rc, gc, bc);
+                    put(x + 1, py[x + 1], rc, gc, bc);
+                }
+                if (x < m_width) {
+                    int cb = pcb[x >> 1], cr = pcr[x >> 1];
+                    put(x, py[x], m_cr_r[cr], (m_cr_g[cr] + m_cb_g[cb]) >> 16, m_cb_b[cb]);
+                }
+            } else {
+                for (dword x = 0; x < m_width; x++) {
+                    int cb = pcb[x], cr = pcr[x];
+                    put(x, py[x], m_cr_r[cr], (m_cr_g[cr] + m_cb_g[cb]) >> 16, m_cb_b[cb]);
+                }
             }
             *line = m_line;
         }

@@ -88,7 +88,8 @@ int32_t QLoader_PNG::Decode(QLdr2DSink* sink, const void* data, dword length, by
                     result = QLDR_ERR_DATA;
                     goto done;
                 }
-                if ((uint64_t)st->width * st->height > QLDR_MAX_PIXELS) {
+                if ((uint64_t)st->width * st->height > QLDR_MAX_PIXELS || st->width > QLDR_MAX_SIDE ||
+                    st->height > QLDR_MAX_SIDE) {
                     result = QLDR_ERR_MEMORY;
                     goto done;
                 }

@@ -20,7 +20,7 @@ struct FuzzSink : QLdr2DSink {
         if (created) abort();
         created = true;
         uint64_t n = (uint64_t)info->width * info->height;
-        if (n <= (1u << 20)) pixels.assign((size_t)n, 0);
+        if (n <= (1u << 16)) pixels.assign((size_t)n, 0);
         return 0;
     }
     int32_t LdrOnPaletteStream(QLDR_2DCALLBACKINFO* info) override {

@@ -904,6 +904,8 @@ TEST(LoaderPng, HandBuiltFiles) {
         {"too much data", cat({Ihdr(2, 1, 8, 2), Chunk("IDAT", idat)}), 1},
         {"wrapping chunk length ends the walk", cat({Ihdr(2, 2, 8, 2), Chunk("IDAT", idat), wrap}), 0},
         {"huge picture", cat({Ihdr(0x7FFFFFFF, 0x7FFFFFFF, 8, 6), Chunk("IDAT", idat)}), 2},
+        {"one very long row", cat({Ihdr(16385, 1, 8, 6), Chunk("IDAT", idat)}), 2},
+        {"pixels beyond the limit", cat({Ihdr(8192, 4096, 8, 6), Chunk("IDAT", idat)}), 2},
     };
     for (const Case& c : cases) {
         RecordingSink sink;
@@ -1096,6 +1098,11 @@ TEST(LoaderJpeg, DecoderErrorCodes) {
     RecordingSink sink;
     EXPECT_EQ(Load<QLoader_JPG>(padded(600), sink), 3);
     EXPECT_EQ(Load<QLoader_JPG>(withByte(sof + 4, 12), sink), 1);
+    // 8192 x 8192 is a valid frame, but beyond the loaders' picture size limit.
+    Bytes large = good;
+    large[sof + 5] = large[sof + 7] = 0x20;
+    large[sof + 6] = large[sof + 8] = 0;
+    EXPECT_EQ(Load<QLoader_JPG>(large, sink), 2);
     EXPECT_EQ(sink.createCalls, 0);
 }
 
