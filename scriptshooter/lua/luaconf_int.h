@@ -38,6 +38,17 @@ static inline int luai_str2int(const char* s, char** end) {
 #undef lua_str2number
 #define lua_str2number(s, p) luai_str2int((s), (p))
 
+/* luabind places C++ objects that need 16-byte alignment inside userdata; the stock union
+ * only guarantees 8 on this target. */
+#undef LUAI_USER_ALIGNMENT_T
+#define LUAI_USER_ALIGNMENT_T \
+    union {                   \
+        double u;             \
+        void* s;              \
+        long l;               \
+        long double ld;       \
+    }
+
 #undef lua_number2int
 #define lua_number2int(i, d) ((i) = (int)(d))
 #undef lua_number2integer

@@ -91,10 +91,14 @@ AnimRecord Object::Anim(byte i) const {
 }
 
 void InitInstancePool() {
+    // The pool lives in static storage for the whole run: nothing to free, nothing to leak.
+    static Instance storage[POOL_SIZE];
     for (auto& l : lists)
         l.clear();
-    for (int i = 0; i < POOL_SIZE; i++)
-        lists[POOL].push_back(new Instance);
+    for (Instance& i : storage) {
+        i = Instance();
+        lists[POOL].push_back(&i);
+    }
 }
 
 int CountList(ListId id) {
