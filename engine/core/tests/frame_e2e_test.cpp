@@ -74,6 +74,12 @@ TEST_F(FrameEndToEnd, ButtonsReachTheRightFramesAndTheFrameLimitEndsTheProgram) 
     EXPECT_EQ(later, (std::vector<std::string>{"frame 3 down 13", "frame 5 down 1", "frame 5 down 3",
                                                "frame 6 up 13", "frame 7 up 1", "frame 7 up 3",
                                                "frame 8 down 9", "frame 9 down 23"}));
+    // The first poll's ups reach the application in frame 2: one per mapped action, as many as
+    // the event queue holds.
+    const std::vector<std::string> firstUps = withPrefix(all, "frame 2 event ");
+    EXPECT_EQ(firstUps.size(), 32u);
+    for (const std::string& e : firstUps)
+        EXPECT_EQ(e.substr(e.size() - 2), " 4") << e;
     // What a poll raises, the application reads in the next frame.
     EXPECT_EQ(withPrefix(all, "frame 4 event "), (std::vector<std::string>{"197 1", "213 1"}));
     EXPECT_EQ(withPrefix(all, "frame 9 event "), (std::vector<std::string>{"214 1"}));
