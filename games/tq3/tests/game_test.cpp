@@ -81,7 +81,9 @@ class Tq3GameRun : public ::testing::Test {
                {"GP2X_MENU", TQ3_MENU_PROBE},
                {"TQ3_MENU_LOG", dir + "/menu.log"},
                {"TQ3_LOG", dir + "/calls.log"},
-               {"HOME", home}};
+               {"HOME", home},
+               // A safety net: a game that never ends stops here and fails the checks.
+               {"GP2X_MAX_FRAMES", "3000"}};
     }
     void TearDown() override {
         if (!HasFailure())
@@ -354,12 +356,13 @@ TEST_F(Tq3GameRun, WithoutAUsableHomeTheDataFolderSettingsAreUsedAndNothingIsSav
 TEST_F(Tq3GameRun, AbortedNameSkipsTheOtherPlayerAndFailedSavingIsReported) {
     env["TQ3_MENU"] = "1,0";
     env["TQ3_NAMES"] = "0";
-    env["TQ3_OUT"] = "1,1";
+    // SELECT ends the game after frames 2 to 4.
+    script("5 SELECT+\n");
     // The high-score file cannot be written: a folder stands in its place.
     mkdir((dir + "/data/tq3-hiscore").c_str(), 0755);
     Result r = run();
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(contains(log, "getName rank=1 player=1 score=10 stage=1 name='' -> 0\nmenu -> 0\n")) << log;
+    EXPECT_TRUE(contains(log, "getName rank=1 player=1 score=30 stage=1 name='' -> 0\nmenu -> 0\n")) << log;
     EXPECT_EQ(countOf(log, "getName"), 1u);
     EXPECT_FALSE(contains(log, "hiscores"));
     EXPECT_TRUE(contains(r.err, "unable to save hi-scores\ndo you have permissions to write into "
