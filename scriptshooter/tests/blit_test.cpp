@@ -281,3 +281,48 @@ TEST(SsText, DrawFontPlacesGlyphs) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SsSurfaces, CopiesRectanglesAndLinesStayInside) {
+    ss::Surface dst(10, 10), src(4, 4);
+    for (int i = 0; i < 16; i++)
+        src.pixels[i] = byte(i + 1);
+    memset(dst.pixels, 0, 100);
+    ss::BlitSurface(&dst, &src, -2, -2);
+    EXPECT_EQ(dst.pixels[0], 11); // source (2, 2)
+    EXPECT_EQ(dst.pixels[1], 12);
+    EXPECT_EQ(dst.pixels[10], 15);
+    EXPECT_EQ(dst.pixels[2], 0);
+    ss::BlitSurface(&dst, &src, 8, 9); // only (8..9, 9) receive pixels
+    EXPECT_EQ(dst.pixels[98], 1);
+    EXPECT_EQ(dst.pixels[99], 2);
+
+    memset(dst.pixels, 0, 100);
+    ss::DrawRect(&dst, 2, 2, 6, 5, 7, false);
+    int outline = 0;
+    for (int i = 0; i < 100; i++)
+        outline += dst.pixels[i] == 7;
+    EXPECT_EQ(outline, 10); // rows 2 and 4, columns 2 and 5
+    EXPECT_EQ(dst.pixels[3 * 10 + 3], 0);
+    ss::DrawRect(&dst, -5, -5, 50, 50, 3, true); // clipped to the surface
+    for (int i = 0; i < 100; i++)
+        ASSERT_EQ(dst.pixels[i], 3);
+    ss::DrawLine(&dst, -20, -20, 30, 30, 9); // the visible part of a diagonal
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(dst.pixels[i * 10 + i], 9);
+
+    // A surface record: width, height, then the pixels; a short one is refused.
+    const unsigned char rec[] = {2, 0, 0, 0, 1, 0, 0, 0, 5, 6};
+    FILE* fp = fmemopen(const_cast<unsigned char*>(rec), sizeof rec, "rb");
+    std::unique_ptr<ss::Surface> s(ss::ReadSurface(fp));
+    fclose(fp);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->width, 2);
+    EXPECT_EQ(s->pixels[1], 6);
+    fp = fmemopen(const_cast<unsigned char*>(rec), sizeof rec - 1, "rb");
+    EXPECT_EQ(ss::ReadSurface(fp), nullptr);
+    fclose(fp);
+}
+
+} // namespace
