@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sys/stat.h>
 
@@ -182,9 +183,25 @@ std::string fontPath(bool bold) {
 }
 
 namespace {
-TTF_Font* font(int size, bool bold) {
+std::map<std::pair<int, bool>, TTF_Font*>& openFonts() {
     static std::map<std::pair<int, bool>, TTF_Font*> fonts;
-    if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
+    return fonts;
+}
+
+// The fonts stay open while the builder runs and are closed when it ends.
+void closeFonts() {
+    for (auto& entry : openFonts())
+        if (entry.second) TTF_CloseFont(entry.second);
+    openFonts().clear();
+    if (TTF_WasInit()) TTF_Quit();
+}
+
+TTF_Font* font(int size, bool bold) {
+    std::map<std::pair<int, bool>, TTF_Font*>& fonts = openFonts();
+    if (!TTF_WasInit()) {
+        if (TTF_Init() != 0) return nullptr;
+        std::atexit(closeFonts);
+    }
     auto key = std::make_pair(size, bold);
     auto it = fonts.find(key);
     if (it != fonts.end()) return it->second;

@@ -16,12 +16,6 @@ bool copyFile(const std::string& from, const std::string& to) {
 
 } // namespace
 
-// The kit keeps its opened fonts for the life of the builder; leak checks of sanitizer builds
-// must not count that cache as a leak.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:TTF_OpenFontIndexRW\nleak:libSDL_ttf\n";
-}
-
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: drevok_assets <data folder>\n");
