@@ -266,8 +266,10 @@ end
 function DrawHud()
   Text(4, 3, string.format("SCORE %07d", G.score))
   Text(186, 3, string.format("HI %07d", HISCORE))
-  for i = 1, G.lives - 1 do
-    Draw(SPR.ship, 316 - i * 18, 218, 0)
+  -- Ships in reserve: an icon and the count.
+  if G.lives > 1 then
+    Draw(SPR.ship, 262, 211, 0)
+    Text(288, 222, string.format("x%d", G.lives - 1))
   end
   Text(4, 222, string.format("BOMB %d", G.bombs))
   if G.banner > 0 then

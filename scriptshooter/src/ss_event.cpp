@@ -240,7 +240,8 @@ struct Cursor {
 
 bool ReplayLine(const char* b, const char* e) {
     Cursor c{b, e};
-    if (c.AtEnd()) return true;
+    c.Spaces();
+    if (c.p == e) return true;
     c.p = b;
     if (c.Lit("rep(")) return c.Integer() && c.Lit(",") && c.Integer() && c.Lit(")") && c.AtEnd();
     c.p = b;

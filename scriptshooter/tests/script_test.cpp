@@ -362,3 +362,34 @@ TEST_F(SsInstances, DrawOrderAndHitFlash) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SsReplayText, LinesAReplayMayHold) {
+    struct {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"RunScript('game.lua')\nVAR_replay=true\nVAR_life=3\nVAR_score=-5\nrep(1,28)\n", true},
+        {"rep( 10 , 2 );\r\n\n  \n", true},
+        {"", true},
+        {";", false},
+        {"rep(1,2)--x", false},
+        {"rep(1,2) rep(3,4)", false},
+        {"RunScript('../x')", false},
+        {"RunScript('a b')", false},
+        {"RunScript(x)", false},
+        {"VAR_x=y", false},
+        {"VAR_=1", false},
+        {"VAR_x='s'", false},
+        {"rep(1,)", false},
+        {"rep(12345678901,1)", false},
+        {"os.exit()", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ss::IsReplayText(c.text, nullptr), c.ok) << c.text;
+    }
+    EXPECT_FALSE(ss::IsReplayText(std::string("rep(1,2)\0", 9), nullptr)) << "a zero byte";
+}
+
+} // namespace
