@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "qarn_startup.h"
 #include "qfile_internal.h"
 #include "qmemory.h"
 
@@ -69,22 +70,8 @@ using namespace qfile_detail;
 
 namespace {
 
-// The program's working folder and "/", or "/" alone when it cannot be had.
-void DefaultFolder(wchar16* out) {
-    char cwd[QFILE_MAX_PATH];
-    out[0] = u'/';
-    out[1] = 0;
-    if (!getcwd(cwd, sizeof(cwd))) return;
-    size_t n = strlen(cwd);
-    if (n + 2 > QFILE_MAX_PATH) return;
-    for (size_t i = 0; i < n; ++i)
-        out[i] = static_cast<unsigned char>(cwd[i]);
-    if (n == 0 || cwd[n - 1] != '/') out[n++] = u'/';
-    out[n] = 0;
-}
-
 void FillFolder(wchar16* folder) {
-    if (!folder[0]) DefaultFolder(folder);
+    if (!folder[0]) GetPath(folder, QFILE_MAX_PATH);
 }
 
 void ToDateTime(Q_DATETIME* out, time_t t, bool local) {

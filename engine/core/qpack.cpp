@@ -469,6 +469,9 @@ int ClassQFile::PackExtractFile(const wchar16* folder, int index, bool overwrite
     dword size = 0;
     int rc = PackGetFileData(&data, &size, index);
     if (rc != QPK_OK) return rc;
+    // An existing target is removed first rather than written through: a link planted in the
+    // folder under an entry's name must not carry the data somewhere else.
+    if (overwrite) Delete(target);
     ClassQFile out;
     bool ok = out.New(target) && (size == 0 || out.Write(data, size));
     ClassQMemory::DeAlloc(data);

@@ -2,6 +2,8 @@
 // extract, and damaged or hostile pack files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -545,6 +547,14 @@ TEST_F(Packs, ExtractStaysInsideTheTargetFolder) {
         }
     }
     EXPECT_EQ(ReadAll(dir.At("out/" + std::string(63, 'L'))), "DATA");
+    // A link in the folder under an entry's name is replaced, not written through.
+    WriteAll(dir.At("victim"), "keep");
+    ASSERT_EQ(symlink(dir.At("victim").c_str(), dir.At("out/linked").c_str()), 0);
+    WriteAll(Path(), PackWithRecordName("linked"));
+    ASSERT_TRUE(pack.Open("p.qpk", 1));
+    EXPECT_EQ(pack.PackExtractFile("out", 0, true), QPK_OK);
+    EXPECT_EQ(ReadAll(dir.At("victim")), "keep");
+    EXPECT_EQ(ReadAll(dir.At("out/linked")), "DATA");
     EXPECT_FALSE(pack.Exists("escape"));
     EXPECT_FALSE(pack.Exists("win"));
 }
