@@ -117,12 +117,12 @@ void BM_Fill(benchmark::State& st, int f) {
 }
 
 // A glyph-sized blit: the cost of mapping, clipping and dispatch.
-void BM_Glyph(benchmark::State& st, int f, long flags) {
+void BM_Glyph(benchmark::State& st, int f, long flags, dword property) {
     Pair p(f, 64, 64, true);
     tagRECT r{8, 8, 16, 16};
     long x = 0;
     for (auto _ : st) {
-        benchmark::DoNotOptimize(p.dst.BltFast(x, 8, &p.src, &r, flags, 0));
+        benchmark::DoNotOptimize(p.dst.BltFast(x, 8, &p.src, &r, flags, property));
         x = (x + 8) & 31;
     }
     st.SetItemsProcessed(int64_t(st.iterations()));
@@ -215,7 +215,8 @@ void RegisterAll() {
     benchmark::RegisterBenchmark("memcpy_8x8/fmt16", BM_Memcpy8x8);
     for (long flags : {0L, 1L, 0x09L}) {
         std::string name = "blt_8x8/flags" + std::to_string(flags) + "/fmt16";
-        benchmark::RegisterBenchmark(name.c_str(), [flags](benchmark::State& st) { BM_Glyph(st, 4, flags); });
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [flags](benchmark::State& st) { BM_Glyph(st, 4, flags, 100); });
     }
     for (int sf = 1; sf <= 6; ++sf)
         for (int df = 2; df <= 6; ++df) {

@@ -281,18 +281,6 @@ void ClassQDisplay::SetPalette(const dword* colours, dword first, dword count) {
     convCacheFormat = 0;
 }
 
-const dword* ClassQDisplay::PaletteCache(int nativeFmt) {
-    if (convCacheFormat != nativeFmt) {
-        for (int i = 0; i < 256; ++i) {
-            dword c = palette[i];
-            // 0x00RRGGBB to a colour word, then to the format.
-            convCache[i] = QxColorToNative((c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF), nativeFmt);
-        }
-        convCacheFormat = byte(nativeFmt);
-    }
-    return convCache;
-}
-
 bool ClassQDisplay::BuildPaletteLookup() {
     if (!paletteLookup) {
         paletteLookup = static_cast<unsigned char*>(ClassQMemory::Alloc(32768));

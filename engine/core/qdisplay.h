@@ -90,9 +90,6 @@ class ClassQDisplay : public ClassQDisplayBase {
     bool IsOpen() const { return format != 0; }
     Q2DSurface* GetBackBuffer() { return &backBuffer; }
 
-    // The palette converted to one native format for 8-bit sources (rebuilt on demand).
-    const dword* PaletteCache(int nativeFormat);
-
     Q2DSurface spare;
     Q2DSurface native;
     int* window;

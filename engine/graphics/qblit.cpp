@@ -9,9 +9,7 @@
 
 using namespace qblit;
 
-namespace {
-
-const QxKernelTables& Tables() {
+const QxKernelTables& QxKernels() {
     static const QxKernelTables tables = [] {
         QxKernelTables t;
         if (__builtin_cpu_supports("avx2"))
@@ -21,6 +19,12 @@ const QxKernelTables& Tables() {
         return t;
     }();
     return tables;
+}
+
+namespace {
+
+const QxKernelTables& Tables() {
+    return QxKernels();
 }
 
 inline bool ValidFormat(int f) {

@@ -59,10 +59,19 @@ void QxRctFill(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int fo
 
 // Kernel tables: the general kernel per format and normalised flag word, and the shift-opacity
 // kernels per format, shift, side of 128 and key.
+typedef void (*QBLTCONVERT)(unsigned char* dst, const unsigned char* src, long dstPitch, long srcPitch,
+                            long w, long h);
+typedef void (*QBLTFROMINDEX)(unsigned char* dst, const unsigned char* src, long dstPitch, long srcPitch,
+                              long w, long h, const dword* cache);
 struct QxKernelTables {
     QBLTKERNEL generic[7][64];
     QBLTKERNEL shift[7][5][2][2];
+    QBLTCONVERT convert[7][7];  // destination, source (not from 8-bit)
+    QBLTFROMINDEX fromIndex[7]; // destination, from 8-bit through the palette cache
 };
+
+// The tables for this processor.
+const QxKernelTables& QxKernels();
 
 // The same loops built for the baseline instruction set and for AVX2; the blits pick one when
 // they first run.

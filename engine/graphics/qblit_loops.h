@@ -60,6 +60,58 @@ template <int F, unsigned FL> inline uint32_t GenericPx(uint32_t d, uint32_t s, 
     }
 }
 
+// One 8-bit channel of the general kernel (the 24-bit loops work channel by channel).
+template <unsigned FL>
+inline uint16_t Channel8(uint16_t d, uint16_t s, uint16_t colour, uint16_t brightest, uint16_t a) {
+    uint16_t c;
+    if constexpr ((FL & 6) == 6)
+        c = uint16_t(uint16_t(colour * brightest) >> 8);
+    else if constexpr (FL & 2)
+        c = colour;
+    else if constexpr (FL & 4)
+        c = uint16_t(colour + (s >> 1));
+    else
+        c = s;
+    if constexpr ((FL & 8) && (FL & 0x30)) c = uint16_t(uint16_t(c * a) >> 8);
+    if constexpr (FL & 0x10) {
+        uint16_t t = uint16_t(d + c);
+        return t > 255 ? uint16_t(255) : t;
+    } else if constexpr (FL & 0x20) {
+        return d > c ? uint16_t(d - c) : uint16_t(0);
+    } else if constexpr (FL & 8) {
+        return uint16_t(uint16_t(uint16_t(d * uint16_t(256 - a)) + uint16_t(c * a)) >> 8);
+    } else {
+        return c;
+    }
+}
+
+template <unsigned FL>
+void Row24(unsigned char* d, const unsigned char* s, long w, uint32_t key, uint32_t colour, uint16_t a) {
+    const uint16_t c0 = colour & 0xFF, c1 = (colour >> 8) & 0xFF, c2 = (colour >> 16) & 0xFF;
+    const uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF, k2 = (key >> 16) & 0xFF;
+    for (long i = 0; i < w; ++i) {
+        const unsigned char* sp = s + 3 * i;
+        unsigned char* dp = d + 3 * i;
+        const uint16_t s0 = sp[0], s1 = sp[1], s2 = sp[2], d0 = dp[0], d1 = dp[1], d2 = dp[2];
+        uint16_t m = 0;
+        if constexpr ((FL & 6) == 6) {
+            m = s0 > s1 ? s0 : s1;
+            m = m > s2 ? m : s2;
+        }
+        uint16_t o0 = Channel8<FL>(d0, s0, c0, m, a), o1 = Channel8<FL>(d1, s1, c1, m, a),
+                 o2 = Channel8<FL>(d2, s2, c2, m, a);
+        if constexpr (FL & 1) {
+            const bool hit = (s0 == k0) & (s1 == k1) & (s2 == k2);
+            o0 = hit ? d0 : o0;
+            o1 = hit ? d1 : o1;
+            o2 = hit ? d2 : o2;
+        }
+        dp[0] = uint8_t(o0);
+        dp[1] = uint8_t(o1);
+        dp[2] = uint8_t(o2);
+    }
+}
+
 template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
     constexpr int B = BytesPer(F);
     const long w = k.right - k.left;
@@ -68,12 +120,7 @@ template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
         unsigned char* d = k.dst + (size_t(k.y + j) * size_t(k.dstPitch) + size_t(k.x)) * B;
         const unsigned char* s = k.src + (size_t(k.srcTop + j) * size_t(k.srcPitch) + size_t(k.left)) * B;
         if constexpr (F == 5) {
-            for (long i = 0; i < w; ++i) {
-                uint32_t sv = LoadPx<F>(s, i), dv = LoadPx<F>(d, i);
-                uint32_t out = GenericPx<F, FL>(dv, sv, colour, a);
-                if constexpr (FL & 1) out = sv == key ? dv : out;
-                StorePx<F>(d, i, out);
-            }
+            Row24<FL>(d, s, w, key, colour, uint16_t(a));
         } else {
             // Lanes of the pixel's own width: the key test and the select stay narrow.
             typedef typename Layout<F>::T T;
@@ -99,6 +146,27 @@ template <int F, int N, bool HI, bool KEY> void KShift(const QBLTKERNELARGS& k) 
     for (long j = 0; j < k.rows; ++j) {
         unsigned char* d = k.dst + (size_t(k.y + j) * size_t(k.dstPitch) + size_t(k.x)) * B;
         const unsigned char* s = k.src + (size_t(k.srcTop + j) * size_t(k.srcPitch) + size_t(k.left)) * B;
+        if constexpr (F == 5) {
+            const uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF, k2 = (key >> 16) & 0xFF;
+            for (long i = 0; i < w; ++i) {
+                const unsigned char* sp = s + 3 * i;
+                unsigned char* dp = d + 3 * i;
+                uint8_t o[3], dv[3];
+                for (int b = 0; b < 3; ++b) {
+                    const uint8_t sb = sp[b], db = dp[b];
+                    dv[b] = db;
+                    o[b] = HI ? uint8_t(sb + (db >> N) - (sb >> N)) : uint8_t(db + (sb >> N) - (db >> N));
+                }
+                if constexpr (KEY) {
+                    const bool hit = (sp[0] == k0) & (sp[1] == k1) & (sp[2] == k2);
+                    for (int b = 0; b < 3; ++b)
+                        o[b] = hit ? dv[b] : o[b];
+                }
+                for (int b = 0; b < 3; ++b)
+                    dp[b] = o[b];
+            }
+            continue;
+        }
         typedef typename Layout<F>::T T;
         for (long i = 0; i < w; ++i) {
             T sv = T(LoadPx<F>(s, i)), dv = T(LoadPx<F>(d, i));
@@ -115,6 +183,92 @@ template <int F, int N, bool HI, bool KEY> void KShift(const QBLTKERNELARGS& k) 
     }
 }
 
+// ---- Format conversion ----
+
+template <int F> inline uint32_t Load(const unsigned char* p, long i) {
+    if constexpr (F == 1) return p[i];
+    if constexpr (F >= 2 && F <= 4) return reinterpret_cast<const uint16_t*>(p)[i];
+    if constexpr (F == 5)
+        return uint32_t(p[3 * i]) | uint32_t(p[3 * i + 1]) << 8 | uint32_t(p[3 * i + 2]) << 16;
+    if constexpr (F == 6) return reinterpret_cast<const uint32_t*>(p)[i];
+    return 0;
+}
+
+template <int F> inline void Store(unsigned char* p, long i, uint32_t v) {
+    if constexpr (F == 1) p[i] = uint8_t(v);
+    if constexpr (F >= 2 && F <= 4) reinterpret_cast<uint16_t*>(p)[i] = uint16_t(v);
+    if constexpr (F == 5) {
+        p[3 * i] = uint8_t(v);
+        p[3 * i + 1] = uint8_t(v >> 8);
+        p[3 * i + 2] = uint8_t(v >> 16);
+    }
+    if constexpr (F == 6) reinterpret_cast<uint32_t*>(p)[i] = v;
+}
+
+// Destination value from a stored source value A (24-bit sources as B | G << 8 | R << 16).
+// The 24-bit destinations give B | G << 8 | R << 16 as well.
+template <int D, int S> inline uint32_t Conv(uint32_t A) {
+    const uint32_t B = A & 0xFF, G = (A >> 8) & 0xFF, R = (A >> 16) & 0xFF;
+    (void)B, (void)G, (void)R;
+    if constexpr (D == 2) {
+        if constexpr (S == 3) return ((A >> 3) & 0xF00) | ((A >> 2) & 0xF0) | ((A & 0x1F) >> 1);
+        if constexpr (S == 4) return ((A >> 4) & 0xF00) | ((A >> 3) & 0xF0) | ((A & 0x1F) >> 1);
+        if constexpr (S == 5) return (G & 0xF0) | (B >> 4) | ((R << 4) & 0xF00);
+        if constexpr (S == 6) return ((A >> 12) & 0xF00) | ((A >> 8) & 0xF0) | ((A >> 4) & 0xF);
+    }
+    if constexpr (D == 3) {
+        if constexpr (S == 2) return ((A << 1) & 0x1F) | ((A << 2) & 0x3E0) | ((A << 3) & 0x7C00);
+        if constexpr (S == 4) return ((A >> 1) & 0x7FE0) | (A & 0x1F);
+        if constexpr (S == 5) return ((G << 2) & 0x3E0) | (B >> 3) | ((R << 7) & 0x7C00);
+        if constexpr (S == 6) return ((A >> 9) & 0x7C00) | ((A >> 6) & 0x3E0) | ((A >> 3) & 0x1F);
+    }
+    if constexpr (D == 4) {
+        if constexpr (S == 2) return ((A << 1) & 0x1F) | ((A << 3) & 0x7E0) | ((A << 4) & 0xF800);
+        if constexpr (S == 3) return ((A >> 4) << 5) | (A & 0x1F);
+        if constexpr (S == 5) return ((G << 3) & 0x7E0) | (B >> 3) | ((R << 8) & 0xF800);
+        if constexpr (S == 6) return ((A >> 8) & 0xF800) | ((A >> 5) & 0x7E0) | ((A >> 3) & 0x1F);
+    }
+    if constexpr (D == 5) {
+        if constexpr (S == 2) return ((A & 0xF) << 4) | (A & 0xF0) << 8 | ((A >> 4) & 0xF0) << 16;
+        if constexpr (S == 3)
+            return ((A << 3) & 0xFF) | (((A >> 5) << 3) & 0xFF) << 8 | ((A >> 7) & 0xF8) << 16;
+        if constexpr (S == 4)
+            return ((A << 3) & 0xFF) | (((A >> 5) << 2) & 0xFF) << 8 | ((A >> 8) & 0xF8) << 16;
+        if constexpr (S == 6) return A & 0xFFFFFF;
+    }
+    if constexpr (D == 6) {
+        if constexpr (S == 2) return ((A << 4) & 0xFF) | ((A << 8) & 0xFF00) | ((A << 12) & 0xFF0000);
+        if constexpr (S == 3) return ((A << 3) & 0xFF) | ((A << 6) & 0xFF00) | ((A << 9) & 0xFF0000);
+        if constexpr (S == 4) return ((A << 3) & 0xFF) | ((A << 5) & 0xFF00) | ((A << 8) & 0xFF0000);
+        if constexpr (S == 5) return A;
+    }
+    return A;
+}
+
+template <int D, int S>
+void ConvertRect(unsigned char* dst, const unsigned char* src, long dp, long sp, long w, long h) {
+    constexpr int DB = D == 1 ? 1 : D <= 4 ? 2 : D == 5 ? 3 : 4;
+    constexpr int SB = S == 1 ? 1 : S <= 4 ? 2 : S == 5 ? 3 : 4;
+    for (long j = 0; j < h; ++j) {
+        unsigned char* d = dst + size_t(j) * size_t(dp) * DB;
+        const unsigned char* s = src + size_t(j) * size_t(sp) * SB;
+        for (long i = 0; i < w; ++i)
+            Store<D>(d, i, Conv<D, S>(Load<S>(s, i)));
+    }
+}
+
+template <int D>
+void FromIndex(unsigned char* dst, const unsigned char* src, long dp, long sp, long w, long h,
+               const dword* cache) {
+    constexpr int DB = D <= 4 ? 2 : D == 5 ? 3 : 4;
+    for (long j = 0; j < h; ++j) {
+        unsigned char* d = dst + size_t(j) * size_t(dp) * DB;
+        const unsigned char* s = src + size_t(j) * size_t(sp);
+        for (long i = 0; i < w; ++i)
+            Store<D>(d, i, cache[s[i]]);
+    }
+}
+
 template <int F, size_t... I> void FillGeneric(QxKernelTables& t, std::index_sequence<I...>) {
     QBLTKERNEL row[] = {&KGeneric<F, unsigned(I)>...};
     for (size_t i = 0; i < sizeof...(I); ++i)
@@ -126,6 +280,22 @@ template <int F, int N> void FillShift(QxKernelTables& t) {
     t.shift[F][N][0][1] = &KShift<F, N, false, true>;
     t.shift[F][N][1][0] = &KShift<F, N, true, false>;
     t.shift[F][N][1][1] = &KShift<F, N, true, true>;
+}
+
+template <int D, int S> void FillConvertPair(QxKernelTables& t) {
+    if constexpr (S == 1)
+        t.fromIndex[D] = &FromIndex<D>;
+    else
+        t.convert[D][S] = &ConvertRect<D, S>;
+}
+
+template <int D> void FillConvert(QxKernelTables& t) {
+    FillConvertPair<D, 1>(t);
+    FillConvertPair<D, 2>(t);
+    FillConvertPair<D, 3>(t);
+    FillConvertPair<D, 4>(t);
+    FillConvertPair<D, 5>(t);
+    FillConvertPair<D, 6>(t);
 }
 
 template <int F> void FillFormat(QxKernelTables& t) {
@@ -146,6 +316,11 @@ void FillKernelTables(QxKernelTables& t) {
     FillFormat<4>(t);
     FillFormat<5>(t);
     FillFormat<6>(t);
+    FillConvert<2>(t);
+    FillConvert<3>(t);
+    FillConvert<4>(t);
+    FillConvert<5>(t);
+    FillConvert<6>(t);
 }
 
 } // namespace QPX_NS
