@@ -124,23 +124,26 @@ Canvas needle(int frame) {
     return c;
 }
 
-// Explosion frame f of n: a fireball that grows, brightens and fades into smoke and sparks.
+// Explosion frame f of n: a white-hot core in a ball of flame that grows, cools from yellow
+// through orange to red, and breaks into sparks.
 Canvas explosion(int size, int f, int n, uint32_t seed) {
     Canvas c(size, size);
     assetkit::Random r(seed);
-    double t = (f + 1.0) / n, cx = size / 2.0, R = size / 2.0 - 1;
-    double radius = R * (0.35 + 0.65 * std::sqrt(t));
-    double heat = 1.0 - t;
-    for (int k = 0; k < 10; k++) {
-        double a = r.unit() * 2 * kPi, d = r.unit() * radius * 0.5;
-        double rr = radius * (0.35 + 0.3 * r.unit());
-        Rgba col = mix(rgb(120, 40, 20, 160), rgb(255, 200, 80, 230), heat);
+    const double t = (f + 1.0) / n, cx = size / 2.0, R = size / 2.0 - 1;
+    const double radius = R * (0.3 + 0.7 * std::sqrt(t)), heat = 1.0 - t;
+    const Rgba yellow = rgb(255, 235, 120), orange = rgb(255, 130, 30), red = rgb(210, 40, 20);
+    Rgba flame = heat > 0.5 ? mix(orange, yellow, (heat - 0.5) * 2) : mix(red, orange, heat * 2);
+    for (int k = 0; k < 12; k++) {
+        double a = r.unit() * 2 * kPi, d = r.unit() * radius * 0.55;
+        double rr = radius * (0.3 + 0.35 * r.unit());
+        Rgba col = flame;
+        col.a = uint8_t(255 * (0.3 + 0.7 * heat));
         c.circle(cx + std::cos(a) * d, cx + std::sin(a) * d, rr, col);
     }
-    c.circle(cx, cx, radius * 0.45 * heat + 0.5, rgb(255, 255, 220, int(255 * heat)));
-    for (int k = 0; k < 12; k++) {
-        double a = r.unit() * 2 * kPi, d = radius * (0.8 + 0.3 * r.unit());
-        c.circle(cx + std::cos(a) * d, cx + std::sin(a) * d, 1.0, rgb(255, 230, 150, int(220 * heat + 30)));
+    c.circle(cx, cx, radius * 0.5 * heat + 0.5, rgb(255, 255, 230, int(255 * heat)));
+    for (int k = 0; k < 14; k++) {
+        double a = r.unit() * 2 * kPi, d = radius * (0.85 + 0.35 * r.unit());
+        c.circle(cx + std::cos(a) * d, cx + std::sin(a) * d, 1.0, rgb(255, 240, 160, int(200 * heat + 55)));
     }
     return c;
 }
