@@ -586,3 +586,76 @@ TEST(FormatConversion, ChannelsKeepTheirTopBitsForEveryPair) {
 }
 
 } // namespace
+
+namespace {
+
+// The baseline and the AVX2 builds of every kernel and conversion give the same pixels (only one
+// of them runs on a given processor, so compare them directly).
+TEST(KernelBuilds, BaselineAndAvx2AgreeOnEveryKernel) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+    static QxKernelTables base, wide;
+    qpx::FillKernelTables(base);
+    qpx_avx2::FillKernelTables(wide);
+    std::mt19937 rng(42);
+    const long pitch = 40, rows = 3;
+    std::vector<unsigned char> src(size_t(pitch * rows * 4)), d1(src.size()), d2(src.size());
+    auto run = [&](QBLTKERNEL k1, QBLTKERNEL k2, int f, uint32_t flags, uint32_t opacity) {
+        for (auto& b : src)
+            b = uint8_t(rng());
+        for (auto& b : d1)
+            b = uint8_t(rng());
+        d2 = d1;
+        QBLTKERNELARGS a{};
+        a.x = 1 + long(rng() % 3);
+        a.y = 0;
+        a.srcTop = 0;
+        a.left = long(rng() % 3);
+        a.right = a.left + 1 + long(rng() % 33);
+        a.rows = rows;
+        a.src = src.data();
+        a.dstPitch = a.srcPitch = pitch;
+        a.format = f;
+        a.bpp = BytesOfFormat(f) * 8;
+        a.flags = flags;
+        a.key = RandomPixel(rng, f);
+        a.opacity = opacity;
+        a.colour = RandomPixel(rng, f);
+        a.dst = d1.data();
+        k1(a);
+        a.dst = d2.data();
+        k2(a);
+        return d1 == d2;
+    };
+    int bad = 0;
+    for (int f = 1; f <= 6; ++f) {
+        for (uint32_t flags = 0; flags < 64; ++flags)
+            for (uint32_t op : {1u, 100u, 129u, 254u})
+                if (!run(base.generic[f][flags], wide.generic[f][flags], f, flags, op)) ++bad;
+        for (int n = 1; n <= 4; ++n)
+            for (int hi = 0; hi < 2; ++hi)
+                for (int key = 0; key < 2; ++key)
+                    if (!run(base.shift[f][n][hi][key], wide.shift[f][n][hi][key], f, 0, 0)) ++bad;
+    }
+    for (int df = 2; df <= 6; ++df)
+        for (int sf = 1; sf <= 6; ++sf) {
+            if (sf == df) continue;
+            for (auto& b : src)
+                b = uint8_t(rng());
+            std::fill(d1.begin(), d1.end(), 0);
+            std::fill(d2.begin(), d2.end(), 0);
+            dword cache[256];
+            for (auto& c : cache)
+                c = RandomPixel(rng, df);
+            if (sf == 1) {
+                base.fromIndex[df](d1.data(), src.data(), pitch, pitch, 37, rows, cache);
+                wide.fromIndex[df](d2.data(), src.data(), pitch, pitch, 37, rows, cache);
+            } else {
+                base.convert[df][sf](d1.data(), src.data(), pitch, pitch, 37, rows);
+                wide.convert[df][sf](d2.data(), src.data(), pitch, pitch, 37, rows);
+            }
+            if (d1 != d2) ++bad;
+        }
+    EXPECT_EQ(0, bad);
+}
+
+} // namespace
