@@ -277,6 +277,11 @@ std::vector<unsigned char> EncodeJpeg(const JpegSpec& s, const std::vector<unsig
     }
     c.restart_interval = s.restartInterval;
     if (s.progressive) jpeg_simple_progression(&c);
+    static jpeg_scan_info separate[2] = {{1, {0, 0, 0, 0}, 0, 63, 0, 0}, {2, {1, 2, 0, 0}, 0, 63, 0, 0}};
+    if (s.separateScans && s.components == 3) {
+        c.scan_info = separate;
+        c.num_scans = 2;
+    }
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row =

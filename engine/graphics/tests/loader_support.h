@@ -68,7 +68,8 @@ struct JpegSpec {
     int hLuma = 2, vLuma = 2;
     int quality = 90;
     bool progressive = false;
-    int restartInterval = 0; // in MCUs
+    int restartInterval = 0;    // in MCUs
+    bool separateScans = false; // sequential: luminance in one scan, chroma in another
 };
 // samples: RGB (or grey) bytes, width * height * components.
 std::vector<unsigned char> EncodeJpeg(const JpegSpec& spec, const std::vector<unsigned char>& samples);

@@ -1003,11 +1003,14 @@ TEST(LoaderJpeg, GeneratedPicturesMatchTheReference) {
         int comps, hs, vs;
         bool progressive;
         int restart;
+        bool separate = false;
     } cases[] = {
-        {17, 9, 3, 2, 2, false, 0}, {17, 9, 3, 2, 2, true, 0},  {33, 31, 3, 2, 1, false, 1},
-        {33, 31, 3, 1, 2, true, 2}, {8, 8, 3, 1, 1, false, 0},  {1, 1, 3, 2, 2, false, 0},
-        {1, 1, 1, 1, 1, true, 0},   {40, 3, 1, 1, 1, false, 3}, {23, 45, 3, 2, 2, false, 4},
-        {23, 45, 3, 2, 2, true, 5}, {100, 7, 3, 1, 1, true, 7},
+        // Sequential pictures whose first scan lacks components are decoded whole.
+        {37, 21, 3, 2, 2, false, 0, true}, {37, 21, 3, 1, 1, false, 2, true}, {17, 9, 3, 2, 2, false, 0},
+        {17, 9, 3, 2, 2, true, 0},         {33, 31, 3, 2, 1, false, 1},       {33, 31, 3, 1, 2, true, 2},
+        {8, 8, 3, 1, 1, false, 0},         {1, 1, 3, 2, 2, false, 0},         {1, 1, 1, 1, 1, true, 0},
+        {40, 3, 1, 1, 1, false, 3},        {23, 45, 3, 2, 2, false, 4},       {23, 45, 3, 2, 2, true, 5},
+        {100, 7, 3, 1, 1, true, 7},
     };
     for (const Case& c : cases) {
         JpegSpec s;
@@ -1018,8 +1021,15 @@ TEST(LoaderJpeg, GeneratedPicturesMatchTheReference) {
         s.vLuma = c.vs;
         s.progressive = c.progressive;
         s.restartInterval = c.restart;
+        s.separateScans = c.separate;
         Bytes file = EncodeJpeg(s, SmoothRgb(c.w, c.h, c.comps));
         ASSERT_FALSE(file.empty());
+        if (c.separate) {
+            int scans = 0;
+            for (size_t i = 0; i + 1 < file.size(); i++)
+                scans += file[i] == 0xFF && file[i + 1] == 0xDA;
+            EXPECT_EQ(scans, 2);
+        }
         RecordingSink sink;
         ASSERT_EQ(Load<QLoader_JPG>(file, sink), 0) << c.w << "x" << c.h << " r" << c.restart;
         RefImage ref = RefDecodeJpeg(file);
