@@ -171,9 +171,9 @@ int Q2DSurface::BltFast(long x, long y, Q2DSurface* source, const tagRECT* sourc
             k.flags = f;
             k.key = source->colorKey;
             const bool colourFx = (f & 0x06) != 0;
-            const uint32_t solid = QxColorToNative(property & 0xFFFFFF, format);
-            const uint32_t tint = QxColorToNative((property >> 1) & 0x7F7F7F, format);
-            k.colour = (f & 0x06) == 0x04 ? tint : solid;
+            k.colour = !colourFx            ? 0
+                       : (f & 0x06) == 0x04 ? QxColorToNative((property >> 1) & 0x7F7F7F, format)
+                                            : QxColorToNative(property & 0xFFFFFF, format);
             k.opacity = colourFx ? (property >> 24) & 0xFF : property;
             switch (f & 0xFE) {
             case 0x04:
