@@ -402,6 +402,49 @@ TEST_P(RotationTest, LogicalCoordinatesReachTheSamePixelsEveryWay) {
     }
 }
 
+// Blits that hang over any edge of the destination, the clipper or the source land exactly
+// where the logical picture says, under every rotation.
+TEST_P(RotationTest, ClippedBlitsMatchTheLogicalPicture) {
+    const int rot = GetParam();
+    TestCore core;
+    core.Turn(rot);
+    Q2DSurface dst, src;
+    dst.LinkQCD(&core.qcd);
+    src.LinkQCD(&core.qcd);
+    ASSERT_EQ(0, dst.Create(13, 7, 6, 1));
+    ASSERT_EQ(0, src.Create(5, 4, 6, 1));
+    for (long y = 0; y < 4; ++y)
+        for (long x = 0; x < 5; ++x)
+            src.PutPixel(x, y, 0x00010000u * dword(x + 1) + 0x100u * dword(y + 1) + 7, 0, 0);
+    const tagRECT rects[] = {{0, 0, 5, 4}, {1, 1, 4, 3}, {-2, -1, 3, 2}, {3, 2, 9, 7}, {-3, -3, 8, 7}};
+    const tagRECT clip{2, 1, 11, 6};
+    int bad = 0;
+    for (const tagRECT& sr : rects)
+        for (long y = -6; y <= 8; y += 2)
+            for (long x = -7; x <= 14; x += 3) {
+                dst.SetClipper(nullptr);
+                dst.Clear(0x00FFFFFF);
+                dst.SetClipper(&clip);
+                tagRECT r = sr;
+                dst.BltFast(x, y, &src, &r, 0, 0);
+                for (long dy = 0; dy < 7; ++dy)
+                    for (long dx = 0; dx < 13; ++dx) {
+                        dword want = 0x00FFFFFF;
+                        long sx = sr.left + dx - x, sy = sr.top + dy - y;
+                        bool inClip =
+                            dx >= clip.left && dx < clip.right && dy >= clip.top && dy < clip.bottom;
+                        bool inRect = sx >= sr.left && sx < sr.right && sy >= sr.top && sy < sr.bottom;
+                        bool inSource = sx >= 0 && sx < 5 && sy >= 0 && sy < 4;
+                        if (inClip && inRect && inSource) want = src.GetPixel(sx, sy);
+                        if (dst.GetPixel(dx, dy) != want && ++bad <= 3)
+                            ADD_FAILURE() << "rotation " << rot << " rect " << sr.left << "," << sr.top << ","
+                                          << sr.right << "," << sr.bottom << " at " << x << "," << y
+                                          << ": pixel " << dx << "," << dy;
+                    }
+            }
+    EXPECT_EQ(0, bad);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rotations, RotationTest, ::testing::Values(0, 1, 2, 3));
 
 TEST(SurfaceTurned, SwappedDisplayStoresTheSurfaceUpright) {
