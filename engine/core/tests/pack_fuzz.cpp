@@ -39,6 +39,14 @@ void ReadAll(ClassQFile& pack) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = TempName(".qpk");
     static const std::string temp = path + "_tmp";
+    static bool cleanup = [] {
+        atexit([] {
+            remove(path.c_str());
+            remove(temp.c_str());
+        });
+        return true;
+    }();
+    (void)cleanup;
     remove(temp.c_str());
     byte choice = size ? data[size - 1] : 0;
     std::string bytes(reinterpret_cast<const char*>(data), size);
