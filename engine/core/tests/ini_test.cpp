@@ -176,6 +176,14 @@ TEST_F(IniFiles, ReadsFromFilesThroughTheWindow) {
     ini.ResetCursor();
     ASSERT_TRUE(ini.FindKey("K3", out, false));
     EXPECT_STREQ(out, "3");
+    // The 16-bit name forms reach the same file.
+    ASSERT_TRUE(ini.Open(qarn_files_test::U16(dir.At("big.ini")).c_str(), 1));
+    ASSERT_TRUE(ini.FindKey("k499", out, true));
+    EXPECT_STREQ(out, "499");
+    ASSERT_TRUE(ini.New(qarn_files_test::U16(dir.At("new.ini")).c_str()));
+    EXPECT_TRUE(ini.WriteLine("a", 1));
+    ini.Close();
+    EXPECT_EQ(ReadAll(dir.At("new.ini")), "a = 1\r\n");
 }
 
 TEST_F(IniFiles, WritesLinesWithCrLf) {
