@@ -1,5 +1,9 @@
 -- The game rules of NOVA RAID: the ship, the enemies and their bullet patterns, collisions,
 -- score and lives. This file only defines functions, so a replay may run it again.
+--
+-- Every time the engine hands an instance to a script it is a new reference, so instances are
+-- never table keys or compared with ==: what a script needs to know about one lives in its own
+-- fields (state holds the enemy kind, 0 once it is gone).
 
 KIND_DRONE = 1
 KIND_SPINNER = 2
