@@ -209,8 +209,8 @@ bool QLoader_GIF::UnCompress(byte* out, dword outSize, const byte* in, dword inC
     if (!in || inCount == 0) return false;
     // Code sizes beyond 11 would need codes wider than 12 bits.
     if (m < 1 || m > 11) return false;
-    if (!m_offsets) m_offsets = static_cast<dword*>(malloc(4096 * sizeof(dword)));
-    if (!m_lengths) m_lengths = static_cast<dword*>(malloc(4096 * sizeof(dword)));
+    m_offsets = static_cast<dword*>(malloc(4096 * sizeof(dword)));
+    m_lengths = static_cast<dword*>(malloc(4096 * sizeof(dword)));
     if (!m_offsets || !m_lengths) {
         free(m_offsets);
         free(m_lengths);
@@ -306,5 +306,9 @@ bool QLoader_GIF::UnCompress(byte* out, dword outSize, const byte* in, dword inC
             mask = limit - 1;
         }
     }
+    // The tables live for one decode only.
+    free(m_offsets);
+    free(m_lengths);
+    m_offsets = m_lengths = nullptr;
     return true;
 }

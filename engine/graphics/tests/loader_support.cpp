@@ -107,11 +107,14 @@ void PngWrite(png_structp png, png_bytep data, png_size_t n) {
 }
 void PngFlush(png_structp) {}
 void PngSilent(png_structp, png_const_charp) {}
+[[noreturn]] void PngQuietError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 } // namespace
 
 RefImage RefDecodePng(const std::vector<unsigned char>& data) {
     RefImage img;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngSilent, PngSilent);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngQuietError, PngSilent);
     png_infop info = png_create_info_struct(png);
     MemReader r{data.data(), data.size()};
     std::vector<png_bytep> rows;
@@ -150,7 +153,7 @@ RefImage RefDecodePng(const std::vector<unsigned char>& data) {
 std::vector<unsigned char> EncodePng(const PngSpec& s, const std::vector<unsigned char>& samples,
                                      const std::vector<unsigned char>& plte) {
     std::vector<unsigned char> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngSilent, PngSilent);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngQuietError, PngSilent);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
