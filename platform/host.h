@@ -159,6 +159,8 @@ int host_pad_button(int button);
 
 int host_SDL_Init(Uint32 flags);
 void host_SDL_Quit(void);
+/* What the device's SDL answers before a mode is set: its display is 16-bit 5:6:5. */
+const SDL_VideoInfo* host_SDL_GetVideoInfo(void);
 SDL_Surface* host_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags);
 /* Shows the screen surface: this is one frame. */
 int host_SDL_Flip(SDL_Surface* screen);

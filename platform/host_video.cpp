@@ -347,6 +347,25 @@ void host_SDL_Quit(void) {
     SDL_Quit();
 }
 
+const SDL_VideoInfo* host_SDL_GetVideoInfo(void) {
+    host_init();
+    static SDL_PixelFormat format;
+    static SDL_VideoInfo info;
+    const SDL_VideoInfo* real = SDL_GetVideoInfo();
+    info = real ? *real : SDL_VideoInfo{};
+    format = SDL_PixelFormat{};
+    format.BitsPerPixel = 16;
+    format.BytesPerPixel = 2;
+    format.Rloss = 3, format.Gloss = 2, format.Bloss = 3, format.Aloss = 8;
+    format.Rshift = 11, format.Gshift = 5, format.Bshift = 0;
+    format.Rmask = 0xF800, format.Gmask = 0x07E0, format.Bmask = 0x001F;
+    format.alpha = 255;
+    info.vfmt = &format;
+    info.current_w = 320;
+    info.current_h = 240;
+    return &info;
+}
+
 SDL_Surface* host_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
     host_init();
     State& s = state();

@@ -233,7 +233,7 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    info = SDL_GetVideoInfo();
+    info = host_SDL_GetVideoInfo();
     depth = (info && info->vfmt) ? info->vfmt->BitsPerPixel : 8;
     screen = host_SDL_SetVideoMode(320, 200, depth, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_HWPALETTE);
     if (!screen) {
