@@ -6,20 +6,27 @@ STAGE_SCRIPT = "stage1.lua"
 GAME_SCRIPT = "game.lua"
 
 -- Replays are named rep<number>_stage1.lua; the next game gets the next number.
-function ReplayNames()
+-- ReplayNames(true) lists only those, ReplayNames() every entry of the replay folder.
+function ReplayNames(ours)
   local names = {}
   local n = GetReplayFiles()
   for i = 0, n - 1 do
     local name = GetReplayFile(i)
-    if name and string.find(name, "^rep%d+_") then
+    if name and (not ours or string.find(name, "^rep%d+_")) then
       names[#names + 1] = name
     end
   end
   return names
 end
 
+function ReplayLabel(name)
+  local num = string.match(name, "^rep(%d+)_")
+  if num then return "GAME " .. num end
+  return string.sub(name, 1, 20)
+end
+
 function NextReplayPrefix()
-  local names = ReplayNames()
+  local names = ReplayNames(true)
   local top = 0
   for i = 1, #names do
     local num = tonumber(string.sub(names[i], 4, string.find(names[i], "_") - 1))
@@ -84,7 +91,7 @@ function ReplayDraw(names, sel)
   end
   for i = 1, #names do
     local y = 50 + (i - 1) * 16
-    local label = string.gsub(string.sub(names[i], 1, string.find(names[i], "_") - 1), "rep", "GAME ")
+    local label = ReplayLabel(names[i])
     if i == sel then
       Text(70, y, ">")
     end
@@ -100,7 +107,9 @@ function ReplayMenu()
   StartStars()
   local all = ReplayNames()
   local names = {}
-  for i = #all, 1, -1 do names[#names + 1] = all[i] end
+  for i = #all, 1, -1 do
+    if #names < MAX_REPLAYS then names[#names + 1] = all[i] end
+  end
   StartFade("in", 16)
   local sel = 1
   ResetPad()
