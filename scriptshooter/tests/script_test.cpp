@@ -393,3 +393,29 @@ TEST(SsReplayText, LinesAReplayMayHold) {
 }
 
 } // namespace
+
+namespace {
+
+typedef sstest::RuntimeTest SsHost;
+
+TEST_F(SsHost, LogLinesAndFailedFilesReported) {
+    ss::WriteLog("x");
+    ss::WriteLog("y");
+    EXPECT_EQ(testsupport::readText(folder_ + "/script/log.txt"), "x \ny \n");
+    testsupport::writeText(folder_ + "/script/bad.lua", "v = 1 error('inside')\n");
+    testsupport::writeText(folder_ + "/script/worse.lua", "v = = 2\n");
+    Run("alerts = '' function _ALERT(m) alerts = alerts .. '[' .. m .. ']' end "
+        "RunScript('missing.lua') RunScript('bad.lua') RunScript('worse.lua') after = true");
+    std::string alerts = Global("alerts");
+    EXPECT_NE(alerts.find("missing.lua"), std::string::npos) << alerts;
+    EXPECT_NE(alerts.find("inside"), std::string::npos) << alerts;
+    EXPECT_NE(alerts.find("worse.lua:1"), std::string::npos) << alerts;
+    EXPECT_EQ(Global("v"), "1") << "a failing file ends only itself";
+    EXPECT_EQ(Global("after"), "true");
+    ss::SetBaseFolder("/mnt/sd/game");
+    EXPECT_EQ(ss::SpriteFolder(), "/mnt/sd/game/sprite/");
+    EXPECT_EQ(ss::GetScriptPath("a.lua"), "/mnt/sd/game/script/a.lua");
+    ss::SetBaseFolder(folder_);
+}
+
+} // namespace
