@@ -68,7 +68,12 @@ bool InitSystem() {
     SetBaseFolder(buf.data());
     if (host_SDL_Init(SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) != 0) {
         WriteLog(SDL_GetError());
-        return false;
+        // A PC without a sound device: play silently instead of leaving at once.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (host_SDL_Init(SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) != 0) {
+            WriteLog(SDL_GetError());
+            return false;
+        }
     }
     joystick = host_SDL_JoystickOpen(0);
     return true;

@@ -1,5 +1,7 @@
 #include "ss_sound.h"
 
+#include <cstdlib>
+
 #include "host.h"
 #include "ss_host.h"
 
@@ -8,7 +10,13 @@ namespace ss {
 bool InitSound() {
     if (Mix_OpenAudio(11025, AUDIO_S8, 1, 512) < 0) {
         WriteLog(SDL_GetError());
-        return false;
+        // A PC without a sound device: play silently instead of leaving at once.
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(11025, AUDIO_S8, 1, 512) < 0) {
+            WriteLog(SDL_GetError());
+            return false;
+        }
     }
     Mix_AllocateChannels(8);
     return true;
