@@ -99,6 +99,8 @@ void ClassQDisplay::Resume() {
 int ClassQDisplay::OpenGP2X() {
     HostFbInfo info{};
     void* mem = host_fb_open(&info);
+    // A framebuffer that cannot be mapped is a device that cannot be opened.
+    if (!mem) return 1;
     switch (info.bits_per_pixel) {
     case 8:
         nativeFormat = 1;
@@ -115,11 +117,9 @@ int ClassQDisplay::OpenGP2X() {
         nativeFormat = 6;
         break;
     default:
-        if (mem) host_fb_close();
+        host_fb_close();
         return 3;
     }
-    // A failed mapping is a failed device.
-    if (!mem) return 1;
     fbBpp = info.bits_per_pixel == 15 ? 16 : byte(info.bits_per_pixel);
     fbWidth = info.xres;
     fbHeight = info.yres;
