@@ -104,11 +104,14 @@ void ExitToMenu(int status) {
     exit(status);
 }
 
+// Keeps names longer than 4 characters: drops "." and "..", keeps folders.
+static int ReplayNameFilter(const struct dirent* d) {
+    return strlen(d->d_name) > 4 ? 1 : 0;
+}
+
 int GetReplayFiles() {
     struct dirent** entries = nullptr;
-    int n = scandir(
-        replay_folder.c_str(), &entries, [](const struct dirent* d) { return strlen(d->d_name) > 4 ? 1 : 0; },
-        alphasort);
+    int n = scandir(replay_folder.c_str(), &entries, ReplayNameFilter, alphasort);
     if (n < 0) return -1;
     replay_names.clear();
     for (int i = 0; i < n; i++) {

@@ -14,6 +14,7 @@
 namespace ss {
 
 InstanceList lists[LIST_COUNT];
+InstanceList& instance_list = lists[POOL];
 
 namespace {
 
@@ -112,12 +113,8 @@ Object* NewObject() {
     return new Object;
 }
 
-Instance* Spawn(ListId id, Object* o, const char* updater, int x, int y, FIXED vel, int dir, byte anim,
-                short life) {
-    if (!o || lists[POOL].empty()) return nullptr;
-    Instance* i = lists[POOL].front();
-    lists[POOL].pop_front();
-    lists[id].push_front(i);
+void InitInstance(Instance* i, Object* o, const char* updater, int x, int y, FIXED vel, int dir, byte anim,
+                  short life) {
     i->hit = 0;
     i->anim = anim;
     i->dir = byte(dir);
@@ -136,6 +133,15 @@ Instance* Spawn(ListId id, Object* o, const char* updater, int x, int y, FIXED v
     i->life = life;
     i->parent = nullptr;
     i->children.clear();
+}
+
+Instance* Spawn(ListId id, Object* o, const char* updater, int x, int y, FIXED vel, int dir, byte anim,
+                short life) {
+    if (!o || instance_list.empty()) return nullptr;
+    Instance* i = instance_list.front();
+    instance_list.pop_front();
+    lists[id].push_front(i);
+    InitInstance(i, o, updater, x, y, vel, dir, anim, life);
     return i;
 }
 

@@ -70,12 +70,16 @@ enum { POOL_SIZE = 1000 };
 // pool; the entries are dropped when the outermost walk ends, so walks never lose their place.
 typedef std::list<Instance*> InstanceList;
 extern InstanceList lists[LIST_COUNT];
+extern InstanceList& instance_list; // the free pool, lists[POOL]
 
 void InitInstancePool();
 // Live instances of a list (entries that are not nullptr), and all entries of the pool.
 int CountList(ListId id);
 
 Object* NewObject();
+// Fills a pool instance for a spawn.
+void InitInstance(Instance* i, Object* o, const char* updater, int x, int y, FIXED vel, int dir, byte anim,
+                  short life);
 // Takes the front of the pool into a list; nullptr when the object is null or the pool is empty.
 Instance* Spawn(ListId id, Object* o, const char* updater, int x, int y, FIXED vel, int dir, byte anim,
                 short life);
