@@ -4,11 +4,6 @@
 
 #include "ss_assets.h"
 
-// The kit keeps the fonts it opened for the life of the builder: not a leak.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:TTF_OpenFontIndexRW\nleak:libSDL_ttf\n";
-}
-
 int main(int argc, char** argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <data folder>\n", argv[0]);
