@@ -47,8 +47,17 @@ void QxBltCkSub(const QBLTKERNELARGS& a);
 void QxBltColorConvert(void* dst, const void* src, long dstPitch, long srcPitch, int dstFormat, int srcFormat,
                        long width, long height, const dword* palette, dword* cache, byte* cacheFormat);
 
+// BltFast from a surface of 32-bit words (native colour of sourceFormat in bits 0-23, alpha or,
+// premultiplied, inverted alpha in bits 24-31): the blit of an alpha surface onto a surface.
+// The alpha surface passes its base, its words, its colour format, its representation and its
+// lock counter. Result codes as for BltFast.
+class Q2DSurface;
+class Q2DSurfaceBase;
+int QxBltFastRGBA(Q2DSurface* dst, long x, long y, const Q2DSurfaceBase* source, const uint32_t* words,
+                  int sourceFormat, bool premultiplied, int32_t* sourceLock, const tagRECT* sourceRect,
+                  long flags, dword property);
+
 // Fill kernels over a physical rectangle (colour native and, for opacity, premultiplied).
-struct tagRECT;
 void QxRctOpac(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t colour,
                uint32_t a);
 void QxRctOpacPlus(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t colour,

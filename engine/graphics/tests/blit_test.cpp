@@ -659,3 +659,113 @@ TEST(KernelBuilds, BaselineAndAvx2AgreeOnEveryKernel) {
 }
 
 } // namespace
+
+namespace {
+
+// An alpha surface as the alpha blit sees it: a created base and its words.
+struct AlphaSource {
+    Q2DSurfaceBase base;
+    std::vector<uint32_t> words;
+    int32_t lock = 0;
+    AlphaSource(long w, long h) {
+        base.state = 1;
+        base.width = int32_t(w);
+        base.height = int32_t(h);
+        base.pitch = int32_t((w + 3) & ~3);
+        base.clipper = tagRECT{0, 0, int32_t(w), int32_t(h)};
+        words.assign(size_t(base.pitch * h), 0);
+    }
+    int Blit(Q2DSurface& dst, int format, bool premultiplied, long flags, dword property) {
+        return QxBltFastRGBA(&dst, 0, 0, &base, words.data(), format, premultiplied, &lock, nullptr, flags,
+                             property);
+    }
+};
+
+TEST(AlphaBlit, OpaqueWritesTransparentLeavesInEveryFormat) {
+    TestCore core;
+    std::mt19937 rng(3);
+    for (int f = 1; f <= 6; ++f) {
+        Q2DSurface dst;
+        dst.LinkQCD(&core.qcd);
+        ASSERT_EQ(0, dst.Create(4, 1, uint8_t(f), 1));
+        AlphaSource src(4, 1);
+        uint32_t c0 = RandomPixel(rng, f), c1 = RandomPixel(rng, f), d = RandomPixel(rng, f);
+        for (long x = 0; x < 4; ++x)
+            SetRawAt(dst, x, 0, d);
+        src.words[0] = 0xFF000000u | c0;
+        src.words[1] = c1; // alpha 0
+        EXPECT_EQ(0, src.Blit(dst, f, false, 0, 0));
+        EXPECT_EQ(c0, RawAt(dst, 0, 0)) << "format " << f;
+        EXPECT_EQ(d, RawAt(dst, 1, 0)) << "format " << f;
+        // Premultiplied: inverted alpha 0 writes, 255 leaves.
+        for (long x = 0; x < 4; ++x)
+            SetRawAt(dst, x, 0, d);
+        src.words[0] = c0;
+        src.words[1] = 0xFF000000u | c1;
+        EXPECT_EQ(0, src.Blit(dst, f, true, 0, 0));
+        EXPECT_EQ(c0, RawAt(dst, 0, 0)) << "format " << f;
+        EXPECT_EQ(d, RawAt(dst, 1, 0)) << "format " << f;
+        EXPECT_EQ(0, src.lock);
+        EXPECT_EQ(0, dst.lockCount);
+    }
+}
+
+TEST(AlphaBlit, PartialAlphaAtEachFormatsPrecision) {
+    TestCore core;
+    struct Case {
+        int format;
+        uint32_t d, s, alpha;
+        bool premultiplied;
+        uint32_t want;
+    } cases[] = {
+        // 5:6:5: a6 = alpha >> 2 over 64, green included.
+        {4, 0xFFFF, 0x0000, 0x80, false, (31u * 32 >> 6) << 11 | (63u * 32 >> 6) << 5 | (31u * 32 >> 6)},
+        // 12-bit: a4 = alpha >> 4 over 16.
+        {2, 0x0F00, 0x000F, 0x40, false, ((15u * 12) >> 4) << 8 | ((15u * 4) >> 4)},
+        // 32-bit: (d (256 - a) + s a) >> 8.
+        {6, 0x00FF0000, 0x000000FF, 0x40, false, ((255u * 192) >> 8) << 16 | ((255u * 64) >> 8)},
+        // Premultiplied 32-bit: colour + (d i) >> 8.
+        {6, 0x00FF00FF, 0x00001000, 0x80, true, ((255u * 128) >> 8) << 16 | 0x1000 | ((255u * 128) >> 8)},
+        // Premultiplied 15-bit: i >> 3 over 32.
+        {3, 0x7FFF, 0x0000, 0x40, true, (31u * 8 >> 5) << 10 | (31u * 8 >> 5) << 5 | (31u * 8 >> 5)},
+    };
+    for (const Case& c : cases) {
+        Q2DSurface dst;
+        dst.LinkQCD(&core.qcd);
+        ASSERT_EQ(0, dst.Create(1, 1, uint8_t(c.format), 1));
+        SetRawAt(dst, 0, 0, c.d);
+        AlphaSource src(1, 1);
+        src.words[0] = c.alpha << 24 | c.s;
+        EXPECT_EQ(0, src.Blit(dst, c.format, c.premultiplied, 0, 0));
+        EXPECT_EQ(c.want, RawAt(dst, 0, 0)) << "format " << c.format << std::hex << " alpha 0x" << c.alpha;
+    }
+}
+
+TEST(AlphaBlit, EffectsWeightedByAlphaAndOtherFormatsThroughThePixelRules) {
+    TestCore core;
+    Q2DSurface dst;
+    dst.LinkQCD(&core.qcd);
+    ASSERT_EQ(0, dst.Create(2, 1, 6, 1));
+    SetRawAt(dst, 0, 0, 0x00101010);
+    SetRawAt(dst, 1, 0, 0x00101010);
+    AlphaSource src(2, 1);
+    src.words[0] = 0x80000000u | 0x00808080;
+    src.words[1] = 0xFF000000u | 0x00808080;
+    // Additive: the colour scaled by the alpha, then added.
+    EXPECT_EQ(0, src.Blit(dst, 6, false, 0x10, 0));
+    EXPECT_EQ(0x00505050u, RawAt(dst, 0, 0));
+    EXPECT_EQ(0x008F8F8Fu, RawAt(dst, 1, 0)); // weight 255 scales too
+    // Opacity 7 on a 16-bit destination quantises to nothing.
+    Q2DSurface d16;
+    d16.LinkQCD(&core.qcd);
+    ASSERT_EQ(0, d16.Create(2, 1, 4, 1));
+    EXPECT_EQ(10, src.Blit(d16, 6, false, 0x08, 7));
+    // A 32-bit alpha source onto 16 bits: opaque pixels arrive converted, half alpha blends.
+    SetRawAt(d16, 0, 0, 0);
+    SetRawAt(d16, 1, 0, 0);
+    EXPECT_EQ(0, src.Blit(d16, 6, false, 0, 0));
+    EXPECT_EQ(QxColorToNative(0x00808080, 4), RawAt(d16, 1, 0));
+    EXPECT_EQ(QxColorToNative(0x00404040, 4), RawAt(d16, 0, 0));
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+// Blits from surfaces that carry an 8-bit alpha beside each colour: 32-bit words holding a native
+// colour of the source's colour format in bits 0-23 and the alpha (or, premultiplied, the
+// inverted alpha) in bits 24-31.
+#include <cstring>
+
+#include "q2dsurface.h"
+#include "qblit_internal.h"
+#include "qblit_kernels.h"
+
+using namespace qblit;
+using namespace qpx;
+
+namespace {
+
+// Precision of a format's alpha weights: 16, 32, 64 or 256 steps.
+constexpr int AlphaBits(int F) {
+    return F == 2 ? 4 : F == 3 ? 5 : F == 4 ? 6 : 8;
+}
+
+template <int F> inline uint32_t BlendWeight(uint32_t d, uint32_t s, uint32_t w) {
+    constexpr int k = AlphaBits(F);
+    const uint32_t v = (1u << k) - w;
+    return PerChannel<F>(d, s, [w, v](auto x, auto y, auto) { return uint32_t((x * v + y * w) >> k); });
+}
+
+template <int F> inline uint32_t AddScaled(uint32_t d, uint32_t c, uint32_t i) {
+    constexpr int k = AlphaBits(F);
+    return PerChannel<F>(d, c, [i](auto x, auto y, auto) { return uint32_t(y + ((x * i) >> k)); });
+}
+
+template <int F> inline uint32_t ScaleBy(uint32_t c, uint32_t w) {
+    constexpr int k = AlphaBits(F);
+    return PerChannel<F>(c, c, [w](auto x, auto, auto) { return uint32_t((x * w) >> k); });
+}
+
+// A premultiplied colour back to a straight one at the format's precision.
+template <int F> inline uint32_t Unpremultiply(uint32_t c, uint32_t alpha) {
+    return PerChannel<F>(c, c, [alpha](auto x, auto, auto m) {
+        uint32_t v = (uint32_t(x) << 8) / (alpha + 1);
+        return v > m ? uint32_t(m) : v;
+    });
+}
+
+inline uint32_t AlphaWeight(int F, uint32_t alpha) {
+    return alpha >> (8 - AlphaBits(F));
+}
+
+struct RgbaArgs {
+    unsigned char* dst;
+    long dstPitch;
+    const uint32_t* src;
+    long srcPitch;
+    long x, y, left, top, w, h;
+    uint32_t flags, opacity, colour;
+};
+
+template <int F> using Px = typename Layout<F>::T;
+
+template <int F> inline uint32_t LoadD(const unsigned char* row, long i) {
+    if constexpr (F == 5)
+        return uint32_t(row[3 * i]) | uint32_t(row[3 * i + 1]) << 8 | uint32_t(row[3 * i + 2]) << 16;
+    else
+        return reinterpret_cast<const Px<F>*>(row)[i];
+}
+
+template <int F> inline void StoreD(unsigned char* row, long i, uint32_t v) {
+    if constexpr (F == 5) {
+        row[3 * i] = uint8_t(v);
+        row[3 * i + 1] = uint8_t(v >> 8);
+        row[3 * i + 2] = uint8_t(v >> 16);
+    } else {
+        reinterpret_cast<Px<F>*>(row)[i] = Px<F>(v);
+    }
+}
+
+constexpr int BytesPer(int F) {
+    return F == 1 ? 1 : F <= 4 ? 2 : F == 5 ? 3 : 4;
+}
+
+template <int F, typename Op> void ForPixels(const RgbaArgs& a, Op op) {
+    for (long j = 0; j < a.h; ++j) {
+        unsigned char* d = a.dst + (size_t(a.y + j) * size_t(a.dstPitch) + size_t(a.x)) * BytesPer(F);
+        const uint32_t* s = a.src + size_t(a.top + j) * size_t(a.srcPitch) + size_t(a.left);
+        for (long i = 0; i < a.w; ++i)
+            StoreD<F>(d, i, op(LoadD<F>(d, i), s[i]));
+    }
+}
+
+template <int F> void Straight(const RgbaArgs& a) {
+    ForPixels<F>(a, [](uint32_t d, uint32_t word) {
+        const uint32_t alpha = word >> 24, c = word & 0xFFFFFF;
+        if constexpr (F == 1) return alpha ? (c & 0xFF) : d;
+        if (alpha == 0) return d;
+        if (alpha == 255) return c;
+        return BlendWeight<F>(d, c, AlphaWeight(F, alpha));
+    });
+}
+
+template <int F> void Premultiplied(const RgbaArgs& a) {
+    ForPixels<F>(a, [](uint32_t d, uint32_t word) {
+        const uint32_t inv = word >> 24, c = word & 0xFFFFFF;
+        if constexpr (F == 1) return inv != 255 ? (c & 0xFF) : d;
+        if (inv == 0) return c;
+        if (inv == 255) return d;
+        return AddScaled<F>(d, c, AlphaWeight(F, inv));
+    });
+}
+
+// Effects with a per-pixel weight: the alpha at the format's precision, times the opacity.
+template <int F> void Effects(const RgbaArgs& a, bool premultiplied) {
+    const uint32_t f = a.flags, colour = a.colour, opacity = a.opacity;
+    const uint32_t maxWeight = (1u << AlphaBits(F)) - 1;
+    ForPixels<F>(a, [=](uint32_t d, uint32_t word) {
+        uint32_t alpha = word >> 24, s = word & 0xFFFFFF;
+        if (premultiplied) {
+            alpha = 255 - alpha;
+            if (alpha == 0) return d;
+            if constexpr (F != 1) s = Unpremultiply<F>(s, alpha);
+        }
+        uint32_t w = AlphaWeight(F, alpha);
+        if (f & 0x08) w = (w * opacity) >> 8;
+        if (w == 0) return d;
+        if constexpr (F == 1) {
+            return s & 0xFF;
+        } else {
+            uint32_t c = s;
+            if ((f & 6) == 6)
+                c = Colourise<F>(colour, s);
+            else if (f & 2)
+                c = colour;
+            else if (f & 4)
+                c = colour + ((s >> 1) & HalfMask<F>());
+            if (f & 0x10) return AddSat<F>(d, ScaleBy<F>(c, w));
+            if (f & 0x20) return SubSat<F>(d, ScaleBy<F>(c, w));
+            return w < maxWeight ? BlendWeight<F>(d, c, w) : c;
+        }
+    });
+}
+
+template <int F> void Dispatch(const RgbaArgs& a, bool premultiplied) {
+    if (a.flags < 2)
+        premultiplied ? Premultiplied<F>(a) : Straight<F>(a);
+    else
+        Effects<F>(a, premultiplied);
+}
+
+void RunSameFormat(int format, const RgbaArgs& a, bool premultiplied) {
+    switch (format) {
+    case 1:
+        Dispatch<1>(a, premultiplied);
+        break;
+    case 2:
+        Dispatch<2>(a, premultiplied);
+        break;
+    case 3:
+        Dispatch<3>(a, premultiplied);
+        break;
+    case 4:
+        Dispatch<4>(a, premultiplied);
+        break;
+    case 5:
+        Dispatch<5>(a, premultiplied);
+        break;
+    case 6:
+        Dispatch<6>(a, premultiplied);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+int QxBltFastRGBA(Q2DSurface* dst, long x, long y, const Q2DSurfaceBase* source, const uint32_t* words,
+                  int sourceFormat, bool premultiplied, int32_t* sourceLock, const tagRECT* sourceRect,
+                  long flagsIn, dword property) {
+    if (!dst || !source) return 1;
+    uint32_t f = uint32_t(flagsIn) & 0xFF;
+    if ((f & 0x30) == 0x30) f &= ~0x30u;
+    if (f & 0x08) {
+        uint32_t a = (f & 0x06) ? property >> 24 : property;
+        if (a > 254) {
+            f &= ~0x08u;
+            if (f & 0x06) property &= 0xFFFFFF;
+        } else {
+            uint32_t q = QuantiseOpacity(a, dst->format);
+            if (q == 0) return 10;
+            if (f & 0x06) property = (property & 0xFFFFFF) | q << 24;
+        }
+    }
+    tagRECT r;
+    int res = dst->GetBltFastPositions(x, y, &r, sourceRect, source);
+    if (res != 0) return res;
+    if (!dst->pixels || !words) return 12;
+    ++dst->lockCount;
+    if (sourceLock) ++*sourceLock;
+
+    RgbaArgs a;
+    a.dst = dst->pixels;
+    a.dstPitch = dst->pitch;
+    a.src = words;
+    a.srcPitch = source->pitch;
+    a.x = x;
+    a.y = y;
+    a.left = r.left;
+    a.top = r.top;
+    a.w = r.right - r.left;
+    a.h = r.bottom - r.top;
+    a.flags = f;
+    a.opacity = (f & 0x06) ? (property >> 24) & 0xFF : property;
+    a.colour = !(f & 0x06)          ? 0
+               : (f & 0x06) == 0x04 ? QxColorToNative((property >> 1) & 0x7F7F7F, dst->format)
+                                    : QxColorToNative(property & 0xFFFFFF, dst->format);
+    if (sourceFormat == dst->format) {
+        RunSameFormat(dst->format, a, premultiplied);
+    } else {
+        // Pixel by pixel through the single-pixel rules, the alpha as opacity.
+        for (long j = 0; j < a.h; ++j)
+            for (long i = 0; i < a.w; ++i) {
+                const uint32_t word = words[size_t(r.top + j) * size_t(source->pitch) + size_t(r.left + i)];
+                uint32_t alpha = word >> 24;
+                dword c = QxNativeToColor(word & 0xFFFFFF, sourceFormat);
+                if (premultiplied) {
+                    alpha = 255 - alpha;
+                    if (alpha == 0) {
+                        c = 0;
+                    } else if (sourceFormat != 1) {
+                        dword straight = 0;
+                        for (int k = 0; k < 24; k += 8) {
+                            uint32_t v = (((c >> k) & 0xFF) << 8) / (alpha + 1);
+                            straight |= (v > 255 ? 255 : v) << k;
+                        }
+                        c = straight;
+                    }
+                }
+                if (f & 0x08) alpha = (a.opacity * alpha) >> 8;
+                if (alpha == 0) continue;
+                dword prop = (f & 0x06) ? ((property & 0xFFFFFF) | alpha << 24) : alpha;
+                dst->PutPixelRaw(x + i, y + j, c, long(f | 0x08), prop, dst->pixels);
+            }
+    }
+    dst->Unlock();
+    if (sourceLock && *sourceLock > 0) --*sourceLock;
+    return 0;
+}
