@@ -58,9 +58,9 @@ void Dispatch(int format, const tagRECT* r, unsigned char* buf, long pitch, Op o
 
 template <int F> void OpacRect(const tagRECT* r, unsigned char* buf, long pitch, uint32_t c, uint32_t a) {
     const uint32_t w = F == 2 ? (256 - a) >> 4 : (F == 3 || F == 4) ? (256 - a) >> 3 : 256 - a;
-    const uint32_t k = F == 2 ? 4 : (F == 3 || F == 4) ? 5 : 8;
-    ForRect<F>(r, buf, pitch, [c, w, k](uint32_t d) {
-        return PerChannel<F>(d, c, [w, k](uint32_t x, uint32_t y, uint32_t) { return y + ((x * w) >> k); });
+    constexpr uint32_t k = F == 2 ? 4 : (F == 3 || F == 4) ? 5 : 8;
+    ForRect<F>(r, buf, pitch, [c, w](uint32_t d) {
+        return PerChannel<F>(d, c, [w](uint32_t x, uint32_t y, uint32_t) { return y + ((x * w) >> k); });
     });
 }
 
