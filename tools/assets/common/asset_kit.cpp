@@ -270,7 +270,6 @@ bool writePng(const std::string& path, const Canvas& c, bool alpha) {
     return std::fclose(f) == 0;
 }
 
-namespace {
 void put16(std::vector<uint8_t>& b, unsigned v) {
     b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8));
 }
@@ -285,6 +284,12 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return (std::fclose(f) == 0) && ok;
 }
 
+bool reportWrite(bool ok, const char* program, const std::string& what) {
+    if (!ok) std::fprintf(stderr, "%s: cannot write %s\n", program, what.c_str());
+    return ok;
+}
+
+namespace {
 void bmpHeader(std::vector<uint8_t>& b, int w, int h, int bits, uint32_t paletteBytes, uint32_t imageBytes) {
     uint32_t offset = 54 + paletteBytes;
     b.push_back('B'), b.push_back('M');
@@ -386,6 +391,13 @@ float adsr(double t, double len, double a, double d, double s, double r) {
         level = s;
     if (t > len) level *= std::max(0.0, 1 - (t - len) / r);
     return float(level);
+}
+
+Sound silence(double seconds, int rate) {
+    Sound s;
+    s.rate = rate;
+    s.samples.assign(size_t(seconds * rate), 0.0f);
+    return s;
 }
 
 double noteFrequency(int midiNote) {

@@ -107,6 +107,19 @@ double noteFrequency(int midiNote);
 // Creates every missing folder of a path (like mkdir -p); true when it exists afterwards.
 bool makeFolders(const std::string& path);
 
+// Little-endian integers appended to a byte buffer, as every binary format here stores them.
+void put16(std::vector<uint8_t>& b, unsigned v);
+void put32(std::vector<uint8_t>& b, uint32_t v);
+// Writes a whole buffer to a file; false when it cannot be written completely.
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// A silent mono sound of a length in seconds, for effects to be mixed into.
+Sound silence(double seconds, int rate);
+
+// Builders go on after a failed write and fail at the end, so each failure names its file:
+// prints "<program>: cannot write <what>" when ok is false, and answers ok.
+bool reportWrite(bool ok, const char* program, const std::string& what);
+
 } // namespace assetkit
 
 #endif

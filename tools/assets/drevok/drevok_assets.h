@@ -13,6 +13,11 @@ inline assetkit::Rgba keyColour() {
     return assetkit::rgb(254, 102, 254);
 }
 
+// Answers ok; when it is false, says on stderr which file could not be written.
+inline bool reportWrite(bool ok, const std::string& path) {
+    return assetkit::reportWrite(ok, "drevok_assets", path);
+}
+
 // Writes a sprite as a 24-bit BMP with every transparent pixel set to the key colour.
 bool writeKeyedBmp(const std::string& path, assetkit::Canvas c);
 

@@ -2,7 +2,6 @@
 // rewards rising chimes and arpeggios.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "drevok_assets.h"
@@ -17,10 +16,7 @@ namespace {
 constexpr int kRate = 22050;
 
 Sound blank(double seconds) {
-    Sound s;
-    s.rate = kRate;
-    s.samples.assign(size_t(seconds * kRate), 0.0f);
-    return s;
+    return assetkit::silence(seconds, kRate);
 }
 
 // A tone whose frequency glides exponentially from f0 to f1 over the sound, shaped by `wave`.
@@ -75,9 +71,7 @@ float softSquare(double phase) {
 }
 
 bool save(const std::string& path, const Sound& s) {
-    if (assetkit::writeWav(path, s, 16)) return true;
-    std::fprintf(stderr, "drevok_assets: cannot write %s\n", path.c_str());
-    return false;
+    return reportWrite(assetkit::writeWav(path, s, 16), path);
 }
 
 } // namespace

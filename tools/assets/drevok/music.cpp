@@ -180,10 +180,7 @@ std::vector<float> render(const Tune& tune) {
 
 bool writeOgg(const std::string& path, const std::vector<float>& samples) {
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "drevok_assets: cannot write %s\n", path.c_str());
-        return false;
-    }
+    if (!f) return reportWrite(false, path);
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, 1, kRate, 0.3f) != 0) {
@@ -249,8 +246,7 @@ bool writeOgg(const std::string& path, const std::vector<float>& samples) {
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
     ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::fprintf(stderr, "drevok_assets: cannot write %s\n", path.c_str());
-    return ok;
+    return reportWrite(ok, path);
 }
 
 Tune titleTune() {

@@ -2,7 +2,6 @@
 // star of the star field, the splash and the instruction screen.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "drevok_assets.h"
@@ -191,9 +190,7 @@ Canvas drawInstructions() {
 }
 
 bool writeBmp(const std::string& path, const Canvas& c) {
-    if (assetkit::writeBmp24(path, c)) return true;
-    std::fprintf(stderr, "drevok_assets: cannot write %s\n", path.c_str());
-    return false;
+    return reportWrite(assetkit::writeBmp24(path, c), path);
 }
 
 } // namespace

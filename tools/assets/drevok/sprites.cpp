@@ -2,7 +2,6 @@
 // so that it reads as a solid object at its small size.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "drevok_assets.h"
@@ -16,11 +15,7 @@ namespace drevokassets {
 
 bool writeKeyedBmp(const std::string& path, Canvas c) {
     c.keyTransparent(keyColour());
-    if (!assetkit::writeBmp24(path, c)) {
-        std::fprintf(stderr, "drevok_assets: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return reportWrite(assetkit::writeBmp24(path, c), path);
 }
 
 namespace {

@@ -16,12 +16,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     ssa::Palette pal = ssa::makePalette();
-    std::vector<uint8_t> file = ssa::paletteFile(pal);
-    FILE* fp = fopen((root + "sprite/pal.pal").c_str(), "wb");
-    if (!fp || fwrite(file.data(), 1, file.size(), fp) != file.size() || fclose(fp) != 0) {
-        fprintf(stderr, "scriptshooter assets: cannot write pal.pal\n");
+    if (!assetkit::reportWrite(assetkit::writeFile(root + "sprite/pal.pal", ssa::paletteFile(pal)),
+                               "scriptshooter assets", "pal.pal"))
         return 1;
-    }
     ssa::buildSprites(root + "sprite/", pal);
     ssa::buildSounds(root + "sound/");
     return 0;

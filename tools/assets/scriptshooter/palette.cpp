@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdio>
 
 #include "ss_assets.h"
 
@@ -78,16 +77,8 @@ std::vector<uint8_t> paletteFile(const Palette& pal) {
     return out;
 }
 
-namespace {
-void put16(std::vector<uint8_t>& v, unsigned x) {
-    v.push_back(uint8_t(x & 255));
-    v.push_back(uint8_t(x >> 8));
-}
-void put32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int i = 0; i < 4; i++)
-        v.push_back(uint8_t(x >> (8 * i)));
-}
-} // namespace
+using assetkit::put16;
+using assetkit::put32;
 
 void SpriteSetWriter::add(const assetkit::Canvas& c, const Palette& pal, Ink ink) {
     // Each pixel: -1 transparent, else index, with a blend mode (or -1 for literal).
@@ -164,14 +155,11 @@ void SpriteSetWriter::addEmpty(int w, int h) {
 }
 
 bool SpriteSetWriter::write(const std::string& path) const {
-    FILE* fp = fopen(path.c_str(), "wb");
-    if (!fp) return false;
-    std::vector<uint8_t> head;
-    put16(head, unsigned(sprites.size()));
-    bool ok = fwrite(head.data(), 1, head.size(), fp) == head.size();
+    std::vector<uint8_t> file;
+    put16(file, unsigned(sprites.size()));
     for (const auto& s : sprites)
-        ok = ok && fwrite(s.data(), 1, s.size(), fp) == s.size();
-    return fclose(fp) == 0 && ok;
+        file.insert(file.end(), s.begin(), s.end());
+    return assetkit::writeFile(path, file);
 }
 
 } // namespace ssa

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "ss_assets.h"
@@ -13,17 +12,11 @@ namespace {
 const int kRate = 11025;
 
 Sound make(double seconds) {
-    Sound s;
-    s.rate = kRate;
-    s.samples.assign(size_t(seconds * kRate), 0.0f);
-    return s;
+    return assetkit::silence(seconds, kRate);
 }
 
 void save(const std::string& path, const Sound& s) {
-    if (!assetkit::writeWav(path, s, 8)) {
-        fprintf(stderr, "scriptshooter assets: cannot write %s\n", path.c_str());
-        exit(1);
-    }
+    if (!assetkit::reportWrite(assetkit::writeWav(path, s, 8), "scriptshooter assets", path)) exit(1);
 }
 
 // A falling square chirp.

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "ss_assets.h"
@@ -16,7 +15,7 @@ namespace {
 const double kPi = 3.14159265358979;
 
 void fail(const std::string& what) {
-    fprintf(stderr, "scriptshooter assets: cannot write %s\n", what.c_str());
+    assetkit::reportWrite(false, "scriptshooter assets", what);
     exit(1);
 }
 

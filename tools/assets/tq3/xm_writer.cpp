@@ -1,7 +1,8 @@
 #include "xm_writer.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "asset_kit.h"
 
 namespace xm {
 namespace {
@@ -9,14 +10,8 @@ namespace {
 void put8(std::vector<uint8_t>& b, unsigned v) {
     b.push_back(uint8_t(v));
 }
-void put16(std::vector<uint8_t>& b, unsigned v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
+using assetkit::put16;
+using assetkit::put32;
 void putText(std::vector<uint8_t>& b, const std::string& s, size_t size) {
     for (size_t i = 0; i < size; ++i)
         b.push_back(i < s.size() ? uint8_t(s[i]) : 0);
@@ -118,11 +113,7 @@ std::vector<uint8_t> encode(const Song& song) {
 }
 
 bool write(const std::string& path, const Song& song) {
-    std::vector<uint8_t> b = encode(song);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return (std::fclose(f) == 0) && ok;
+    return assetkit::writeFile(path, encode(song));
 }
 
 } // namespace xm
