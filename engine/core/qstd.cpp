@@ -67,6 +67,15 @@ bool append(To* destination, dword end, const From* source, dword room) {
     return complete;
 }
 
+// Where the text's terminator stands within capacity characters; false when there is none.
+template <typename Char> bool endWithin(const Char* text, dword capacity, dword* end) {
+    dword n = 0;
+    while (n < capacity && text[n])
+        ++n;
+    *end = n;
+    return n < capacity;
+}
+
 template <typename Char> void strNew(Char* destination, const Char* source, dword n) {
     dword destLength = length(destination);
     dword sourceLength = length(source);
@@ -162,12 +171,8 @@ int32_t replace(Char* text, const Char* findText, const Char* replacement, bool 
     if (findLength == 0) return 0;
     dword replacementLength = length(replacement);
     dword textLength = 0;
-    if (capacity) {
-        // Measure the whole text, past the usual cap, so that the bound is exact.
-        while (textLength < capacity && text[textLength])
-            ++textLength;
-        if (textLength >= capacity) return 0;
-    }
+    // Measure the whole text, past the usual cap, so that the bound is exact.
+    if (capacity && !endWithin(text, capacity, &textLength)) return 0;
     dword position = 0, done = 0;
     while (done < limit && text[position]) {
         int32_t at = find(text + position, findText, caseSensitive);
@@ -290,11 +295,9 @@ void ClassQStd::StrCat(wchar16* d, const char* s) {
 
 namespace {
 template <typename To, typename From> bool sizedCat(To* d, const From* s, dword capacity) {
-    if (!d || capacity == 0) return false;
-    dword end = 0;
-    while (end < capacity && d[end])
-        ++end;
-    if (end >= capacity) return false; // no terminator inside the buffer: leave it alone
+    dword end;
+    // No terminator inside the buffer: leave it alone.
+    if (!d || !endWithin(d, capacity, &end)) return false;
     return append(d, end, s, capacity - 1 - end);
 }
 } // namespace
@@ -459,22 +462,21 @@ void ClassQStd::StrCat(wchar16* text, int32_t value, byte radix, bool isSigned) 
     if (text) IntToStr(text + length(text), value, radix, isSigned);
 }
 
-bool ClassQStd::StrCat(char* text, dword capacity, int32_t value, byte radix, bool isSigned) {
-    if (!text) return false;
-    dword end = 0;
-    while (end < capacity && text[end])
-        ++end;
-    if (end >= capacity) return false;
+namespace {
+template <typename Char>
+bool numberCat(Char* text, dword capacity, int32_t value, byte radix, bool isSigned) {
+    dword end;
+    if (!text || !endWithin(text, capacity, &end)) return false;
     return numberInto(text + end, capacity - end, value, radix, isSigned);
+}
+} // namespace
+
+bool ClassQStd::StrCat(char* text, dword capacity, int32_t value, byte radix, bool isSigned) {
+    return numberCat(text, capacity, value, radix, isSigned);
 }
 
 bool ClassQStd::StrCat(wchar16* text, dword capacity, int32_t value, byte radix, bool isSigned) {
-    if (!text) return false;
-    dword end = 0;
-    while (end < capacity && text[end])
-        ++end;
-    if (end >= capacity) return false;
-    return numberInto(text + end, capacity - end, value, radix, isSigned);
+    return numberCat(text, capacity, value, radix, isSigned);
 }
 
 int32_t ClassQStd::StrToInt(const char* text, byte radix) {
