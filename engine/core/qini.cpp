@@ -9,7 +9,7 @@
 namespace {
 
 bool IsBlank(byte c) {
-    return c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32;
+    return ClassQStd::IsWhiteSpace(static_cast<char>(c));
 }
 
 // Trims whitespace, then one pair of surrounding double quotes.
@@ -58,15 +58,15 @@ ClassQIni::~ClassQIni() {
     Close();
 }
 
-bool ClassQIni::Open(const char* path, byte mode) {
-    Close();
-    if (!m_file.Open(path, mode)) return false;
+// The window of a file that has just been opened (or created: nothing to read yet).
+bool ClassQIni::StartFile(bool opened, bool created) {
+    if (!opened) return false;
     m_buffer = static_cast<byte*>(ClassQMemory::Alloc(QINI_BUFFER_SIZE));
     if (!m_buffer) {
         m_file.Close();
         return false;
     }
-    m_dataSize = m_file.Size();
+    m_dataSize = created ? 0 : m_file.Size();
     m_bufferSize = QINI_BUFFER_SIZE;
     m_open = true;
     m_memory = false;
@@ -74,20 +74,14 @@ bool ClassQIni::Open(const char* path, byte mode) {
     return true;
 }
 
+bool ClassQIni::Open(const char* path, byte mode) {
+    Close();
+    return StartFile(m_file.Open(path, mode), false);
+}
+
 bool ClassQIni::Open(const wchar16* path, byte mode) {
     Close();
-    if (!m_file.Open(path, mode)) return false;
-    m_buffer = static_cast<byte*>(ClassQMemory::Alloc(QINI_BUFFER_SIZE));
-    if (!m_buffer) {
-        m_file.Close();
-        return false;
-    }
-    m_dataSize = m_file.Size();
-    m_bufferSize = QINI_BUFFER_SIZE;
-    m_open = true;
-    m_memory = false;
-    ResetCursor();
-    return true;
+    return StartFile(m_file.Open(path, mode), false);
 }
 
 bool ClassQIni::OpenData(const void* data, dword length) {
@@ -104,34 +98,12 @@ bool ClassQIni::OpenData(const void* data, dword length) {
 
 bool ClassQIni::New(const char* path) {
     Close();
-    if (!m_file.New(path)) return false;
-    m_buffer = static_cast<byte*>(ClassQMemory::Alloc(QINI_BUFFER_SIZE));
-    if (!m_buffer) {
-        m_file.Close();
-        return false;
-    }
-    m_dataSize = 0;
-    m_bufferSize = QINI_BUFFER_SIZE;
-    m_open = true;
-    m_memory = false;
-    ResetCursor();
-    return true;
+    return StartFile(m_file.New(path), true);
 }
 
 bool ClassQIni::New(const wchar16* path) {
     Close();
-    if (!m_file.New(path)) return false;
-    m_buffer = static_cast<byte*>(ClassQMemory::Alloc(QINI_BUFFER_SIZE));
-    if (!m_buffer) {
-        m_file.Close();
-        return false;
-    }
-    m_dataSize = 0;
-    m_bufferSize = QINI_BUFFER_SIZE;
-    m_open = true;
-    m_memory = false;
-    ResetCursor();
-    return true;
+    return StartFile(m_file.New(path), true);
 }
 
 void ClassQIni::Close() {

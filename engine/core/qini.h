@@ -51,6 +51,7 @@ class ClassQIni {
     bool HandleFilebuf();
 
   private:
+    bool StartFile(bool opened, bool created);
     bool Writable() const { return m_open && !m_memory; }
     byte At(dword position) const;
     bool StartLine();
