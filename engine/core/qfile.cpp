@@ -14,23 +14,12 @@
 
 namespace qfile_detail {
 
-size_t Len16(const wchar16* text, size_t cap) {
-    size_t n = 0;
-    while (n < cap && text[n])
-        ++n;
-    return n;
-}
-
 bool Widen(wchar16* out, size_t outSize, const char* in) {
-    size_t n = 0;
-    for (; in[n]; ++n) {
-        if (n + 1 >= outSize) {
-            out[0] = 0;
-            return false;
-        }
-        out[n] = static_cast<unsigned char>(in[n]);
+    if (ClassQStd::StrLen(in, dword(outSize)) >= outSize) {
+        out[0] = 0;
+        return false;
     }
-    out[n] = 0;
+    ClassQStd::StrCpy(out, in, int32_t(outSize));
     return true;
 }
 
@@ -46,13 +35,6 @@ bool NarrowName(char* out, size_t outSize, const wchar16* in) {
     }
     out[n] = 0;
     return true;
-}
-
-void Narrow(char* out, size_t outSize, const wchar16* in) {
-    size_t n = 0;
-    for (; in[n] && n + 1 < outSize; ++n)
-        out[n] = static_cast<char>(in[n] & 0xFF);
-    out[n] = 0;
 }
 
 bool IsSeparator(wchar16 c) {
@@ -119,7 +101,7 @@ template <typename C> void FolderNameOf(C* text) {
 bool QFile_CheckFileName(wchar16* out, const wchar16* name, const wchar16* path, wchar16* folder) {
     out[0] = 0;
     if (!name) {
-        size_t n = Len16(path, QFILE_MAX_PATH);
+        size_t n = ClassQStd::StrLen(path, QFILE_MAX_PATH);
         if (n >= QFILE_MAX_PATH) return false;
         memcpy(out, path, n * sizeof(wchar16));
         out[n] = 0;
@@ -128,7 +110,7 @@ bool QFile_CheckFileName(wchar16* out, const wchar16* name, const wchar16* path,
     size_t n = 0;
     if (!IsAbsolute(name)) {
         FillFolder(folder);
-        n = Len16(folder, QFILE_MAX_PATH);
+        n = ClassQStd::StrLen(folder, QFILE_MAX_PATH);
         if (n >= QFILE_MAX_PATH) return false;
         memcpy(out, folder, n * sizeof(wchar16));
     }
@@ -158,16 +140,17 @@ dword QFile_LongFCC(const wchar16* fcc) {
     return LongFCCOf(fcc);
 }
 
-void QFile_CharFCC(char* out, dword value) {
+template <typename C> static void CharFCCOf(C* out, dword value) {
     for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        out[i] = static_cast<C>((value >> (8 * i)) & 0xFF);
     out[4] = 0;
 }
 
+void QFile_CharFCC(char* out, dword value) {
+    CharFCCOf(out, value);
+}
 void QFile_CharFCC(wchar16* out, dword value) {
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<wchar16>((value >> (8 * i)) & 0xFF);
-    out[4] = 0;
+    CharFCCOf(out, value);
 }
 
 // ---- ClassQFile: life and names ----
@@ -209,7 +192,8 @@ bool ClassQFile::ResolveSys(char* out, const wchar16* name) {
     return NarrowName(out, QFILE_MAX_SYSNAME + 1, full);
 }
 
-// 8-bit forms: the name is widened on a local buffer; a name that does not fit fails.
+// 8-bit forms: the name is widened on a local buffer (a null name stays null); a name that does
+// not fit fails.
 #define QFILE_WIDEN(var, src)                                                                                \
     wchar16 var##Buf[QFILE_MAX_PATH];                                                                        \
     const wchar16* var = nullptr;                                                                            \
@@ -304,8 +288,9 @@ dword ClassQFile::Size(const wchar16* name) {
     bool own = !name;
     if (!own) {
         if (!Resolve(full, name)) return 0;
-        own = m_file && Len16(full, QFILE_MAX_PATH) == Len16(m_path, QFILE_MAX_PATH) &&
-              memcmp(full, m_path, Len16(full, QFILE_MAX_PATH) * sizeof(wchar16)) == 0;
+        dword n = ClassQStd::StrLen(full, QFILE_MAX_PATH);
+        own = m_file && n == ClassQStd::StrLen(m_path, QFILE_MAX_PATH) &&
+              memcmp(full, m_path, n * sizeof(wchar16)) == 0;
     }
     if (own) {
         if (!m_file) return 0;
@@ -326,9 +311,7 @@ dword ClassQFile::Size(const wchar16* name) {
 }
 
 dword ClassQFile::SizeC(const char* name) {
-    if (!name) return Size(nullptr);
-    wchar16 w[QFILE_MAX_PATH];
-    if (!Widen(w, QFILE_MAX_PATH, name)) return 0;
+    QFILE_WIDEN(w, name);
     return Size(w);
 }
 
@@ -414,9 +397,7 @@ dword ClassQFile::GetAttributes(const wchar16* name) {
 }
 
 dword ClassQFile::GetAttributesC(const char* name) {
-    if (!name) return GetAttributes(nullptr);
-    wchar16 w[QFILE_MAX_PATH];
-    if (!Widen(w, QFILE_MAX_PATH, name)) return 0;
+    QFILE_WIDEN(w, name);
     return GetAttributes(w);
 }
 
@@ -451,9 +432,7 @@ bool ClassQFile::GetInformation(Q_FILEINFO* info, const wchar16* name, bool loca
 }
 
 bool ClassQFile::GetInformationC(Q_FILEINFO* info, const char* name, bool local) {
-    if (!name) return GetInformation(info, nullptr, local);
-    wchar16 w[QFILE_MAX_PATH];
-    if (!Widen(w, QFILE_MAX_PATH, name)) return false;
+    QFILE_WIDEN(w, name);
     return GetInformation(info, w, local);
 }
 
@@ -465,7 +444,7 @@ void ClassQFile::SetCurrentFolder(const wchar16* name) {
     size_t n = 0;
     if (!IsAbsolute(name)) {
         FillFolder(m_folder);
-        n = Len16(m_folder, QFILE_MAX_PATH);
+        n = ClassQStd::StrLen(m_folder, QFILE_MAX_PATH);
         memcpy(text, m_folder, n * sizeof(wchar16));
     }
     for (size_t i = 0; name[i]; ++i) {
@@ -523,7 +502,7 @@ const wchar16* ClassQFile::GetCurrentFolder() {
 
 const char* ClassQFile::GetCurrentFolderC() {
     FillFolder(m_folder);
-    Narrow(m_folderC, sizeof(m_folderC), m_folder);
+    ClassQStd::StrCpy(m_folderC, m_folder, int32_t(sizeof(m_folderC)));
     return m_folderC;
 }
 
@@ -579,7 +558,7 @@ bool ClassQFile::OpenFolder(const char* folder, const char* pattern) {
     return OpenFolder(w);
 }
 
-bool ClassQFile::ReadFolder(wchar16* name) {
+template <typename C> bool ClassQFile::ReadFolderInto(C* name) {
     if (!name) return false;
     name[0] = 0;
     struct dirent* e = m_dir ? readdir(m_dir) : nullptr;
@@ -587,26 +566,15 @@ bool ClassQFile::ReadFolder(wchar16* name) {
         CloseFolder();
         return false;
     }
-    size_t n = 0;
-    for (; e->d_name[n] && n + 1 < QFILE_MAX_PATH; ++n)
-        name[n] = static_cast<unsigned char>(e->d_name[n]);
-    name[n] = 0;
+    ClassQStd::StrCpy(name, e->d_name, QFILE_MAX_PATH);
     return true;
 }
 
+bool ClassQFile::ReadFolder(wchar16* name) {
+    return ReadFolderInto(name);
+}
 bool ClassQFile::ReadFolder(char* name) {
-    if (!name) return false;
-    name[0] = 0;
-    struct dirent* e = m_dir ? readdir(m_dir) : nullptr;
-    if (!e) {
-        CloseFolder();
-        return false;
-    }
-    size_t n = 0;
-    for (; e->d_name[n] && n + 1 < QFILE_MAX_PATH; ++n)
-        name[n] = e->d_name[n];
-    name[n] = 0;
-    return true;
+    return ReadFolderInto(name);
 }
 
 void ClassQFile::CloseFolder() {

@@ -196,6 +196,7 @@ class ClassQFile {
   private:
     bool Resolve(wchar16* out, const wchar16* name);
     bool ResolveSys(char* out, const wchar16* name);
+    template <typename C> bool ReadFolderInto(C* name);
     void DetectPack();
     bool IsOldPack() const;
     dword PackCount() const;

@@ -82,6 +82,24 @@ bool NameEqual(const char* a, const char* b) {
     return true;
 }
 
+void StoreNameOf(char* out, const wchar16* name) {
+    wchar16 store[QPK_NAME_SIZE];
+    QFile_CheckStoreName(store, name);
+    ClassQStd::StrCpy(out, store, QPK_NAME_SIZE);
+}
+
+int ReadBlock(ClassQFile* file, dword offset, dword n, byte** out) {
+    *out = static_cast<byte*>(ClassQMemory::Alloc(n));
+    if (!*out) return QPK_ERR_MEMORY;
+    file->Seek(offset);
+    if (!file->Read(*out, n)) {
+        ClassQMemory::DeAlloc(*out);
+        *out = nullptr;
+        return QPK_ERR_FAILED;
+    }
+    return QPK_OK;
+}
+
 } // namespace qpack_detail
 
 using namespace qpack_detail;
@@ -331,11 +349,9 @@ bool ClassQFile::PackSearchFile(const char* name, dword* index) {
 
 bool ClassQFile::PackSearchFile(const wchar16* name, dword* index) {
     if (!name) return false;
-    wchar16 store[QPK_NAME_SIZE];
-    QFile_CheckStoreName(store, name);
-    char narrow[QPK_NAME_SIZE];
-    Narrow(narrow, sizeof(narrow), store);
-    return PackSearchFile(narrow, index);
+    char store[QPK_NAME_SIZE];
+    StoreNameOf(store, name);
+    return PackSearchFile(store, index);
 }
 
 int ClassQFile::PackGetFileData(byte** buffer, dword* size, int index) {
@@ -354,13 +370,9 @@ int ClassQFile::PackGetFileData(byte** buffer, dword* size, int index) {
     if (info.unpackedSize > QPK_MAX_UNPACKED) return QPK_ERR_FAILED;
     if (info.compression == QPK_METHOD_RAW) {
         if (info.dataOffset > end || end - info.dataOffset < info.unpackedSize) return QPK_ERR_FAILED;
-        byte* out = static_cast<byte*>(ClassQMemory::Alloc(info.unpackedSize));
-        if (!out) return QPK_ERR_MEMORY;
-        Seek(info.dataOffset);
-        if (!Read(out, info.unpackedSize)) {
-            ClassQMemory::DeAlloc(out);
-            return QPK_ERR_FAILED;
-        }
+        byte* out;
+        int rc = ReadBlock(this, info.dataOffset, info.unpackedSize, &out);
+        if (rc != QPK_OK) return rc;
         *buffer = out;
         *size = info.unpackedSize;
         return QPK_OK;
@@ -372,13 +384,9 @@ int ClassQFile::PackGetFileData(byte** buffer, dword* size, int index) {
     // it must not make us allocate for it.
     if (static_cast<uint64_t>(info.unpackedSize) > static_cast<uint64_t>(info.storedSize) * 1100 + 64)
         return QPK_ERR_UNPACK;
-    byte* stored = static_cast<byte*>(ClassQMemory::Alloc(info.storedSize));
-    if (!stored) return QPK_ERR_MEMORY;
-    Seek(info.dataOffset);
-    if (!Read(stored, info.storedSize)) {
-        ClassQMemory::DeAlloc(stored);
-        return QPK_ERR_FAILED;
-    }
+    byte* stored;
+    int rc = ReadBlock(this, info.dataOffset, info.storedSize, &stored);
+    if (rc != QPK_OK) return rc;
     byte* out = static_cast<byte*>(ClassQMemory::Alloc(info.unpackedSize));
     if (!out) {
         ClassQMemory::DeAlloc(stored);
@@ -453,17 +461,10 @@ int ClassQFile::PackExtractFile(const wchar16* folder, int index, bool overwrite
     if (!store[0] || strcmp(store, ".") == 0 || strcmp(store, "..") == 0) return QPK_ERR_FAILED;
     wchar16 target[QFILE_MAX_PATH];
     if (!folder || !Resolve(target, folder)) return QPK_ERR_FAILED;
-    size_t n = Len16(target, QFILE_MAX_PATH);
-    if (n == 0 || target[n - 1] != u'/') {
-        if (n + 1 >= QFILE_MAX_PATH) return QPK_ERR_FAILED;
-        target[n++] = u'/';
-        target[n] = 0;
-    }
-    for (size_t i = 0; store[i]; ++i) {
-        if (n + 1 >= QFILE_MAX_PATH) return QPK_ERR_FAILED;
-        target[n++] = static_cast<unsigned char>(store[i]);
-    }
-    target[n] = 0;
+    dword n = ClassQStd::StrLen(target, QFILE_MAX_PATH);
+    bool slashed = n > 0 && target[n - 1] == u'/';
+    if (!slashed && !ClassQStd::StrCat(target, u"/", QFILE_MAX_PATH)) return QPK_ERR_FAILED;
+    if (!ClassQStd::StrCat(target, store, QFILE_MAX_PATH)) return QPK_ERR_FAILED;
     if (!overwrite && Exists(target)) return QPK_ERR_EXISTS;
     byte* data = nullptr;
     dword size = 0;

@@ -18,6 +18,11 @@ void EncodeRecord(byte* out, const QPK_FILEINFO& info);
 void DecodeRecord(const byte* in, QPK_FILEINFO* info);
 // Store names compared ignoring ASCII case, at most 64 characters.
 bool NameEqual(const char* a, const char* b);
+// The 8-bit store name of a 16-bit name.
+void StoreNameOf(char* out, const wchar16* name);
+// n bytes (n > 0) from offset into a new block of *out: QPK_OK, QPK_ERR_MEMORY or QPK_ERR_FAILED
+// (then nothing is left allocated).
+int ReadBlock(ClassQFile* file, dword offset, dword n, byte** out);
 
 } // namespace qpack_detail
 

@@ -93,11 +93,9 @@ bool WriteTable(ClassQFile* file, const dword* table, dword count, dword offset)
 int ClassQFile::PackAddFileData(const wchar16* name, const void* data, dword length, bool replace,
                                 byte compression, dword time) {
     if (!name) return PackValid() ? QPK_ERR_FAILED : QPK_ERR_NOPACK;
-    wchar16 store[QPK_NAME_SIZE];
-    QFile_CheckStoreName(store, name);
-    char narrow[QPK_NAME_SIZE];
-    Narrow(narrow, sizeof(narrow), store);
-    return PackAddFileData(narrow, data, length, replace, compression, time);
+    char store[QPK_NAME_SIZE];
+    StoreNameOf(store, name);
+    return PackAddFileData(store, data, length, replace, compression, time);
 }
 
 int ClassQFile::PackAddFileData(const char* name, const void* data, dword length, bool replace,
@@ -201,11 +199,7 @@ int ClassQFile::PackAddFile(const wchar16* fileName, bool replace, byte compress
     if (PackCount() > QPK_MAX_ENTRIES) return QPK_ERR_FULL;
     if (!fileName) return QPK_ERR_NOTFOUND;
     char store[QPK_NAME_SIZE];
-    {
-        wchar16 w[QPK_NAME_SIZE];
-        QFile_CheckStoreName(w, fileName);
-        Narrow(store, sizeof(store), w);
-    }
+    StoreNameOf(store, fileName);
     if (!replace && PackSearchFile(store, nullptr)) return QPK_ERR_EXISTS;
     wchar16 full[QFILE_MAX_PATH];
     if (!Resolve(full, fileName)) return QPK_ERR_NOTFOUND;
@@ -214,13 +208,8 @@ int ClassQFile::PackAddFile(const wchar16* fileName, bool replace, byte compress
     dword size = source.Size();
     byte* data = nullptr;
     if (size) {
-        data = static_cast<byte*>(ClassQMemory::Alloc(size));
-        if (!data) return QPK_ERR_MEMORY;
-        source.Seek(0);
-        if (!source.Read(data, size)) {
-            ClassQMemory::DeAlloc(data);
-            return QPK_ERR_FAILED;
-        }
+        int rc = ReadBlock(&source, 0, size, &data);
+        if (rc != QPK_OK) return rc;
     }
     Q_FILEINFO fi;
     dword time =
@@ -294,11 +283,8 @@ bool ClassQFile::ConvertPackFile() {
     if (!IsOldPack()) return true;
     wchar16 pack[QFILE_MAX_PATH], temp[QFILE_MAX_PATH];
     memcpy(pack, m_path, sizeof(pack));
-    size_t n = Len16(pack, QFILE_MAX_PATH);
-    static const wchar16 suffix[] = u"_tmp";
-    if (n + 5 > QFILE_MAX_PATH) return false;
-    memcpy(temp, pack, n * sizeof(wchar16));
-    memcpy(temp + n, suffix, sizeof(suffix));
+    ClassQStd::StrCpy(temp, pack, QFILE_MAX_PATH);
+    if (!ClassQStd::StrCat(temp, u"_tmp", QFILE_MAX_PATH)) return false;
     // A leftover temporary file blocks the conversion until it is removed.
     if (Exists(temp)) return false;
 
