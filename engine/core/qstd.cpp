@@ -280,17 +280,23 @@ dword ClassQStd::StrCpy(wchar16* d, const wchar16* s, int32_t max) {
     return copy(d, s, max);
 }
 
-void ClassQStd::StrCat(char* d, const char* s) {
+namespace {
+template <typename To, typename From> void plainCat(To* d, const From* s) {
     if (d) append(d, length(d), s, QSTD_MAX_LEN);
+}
+} // namespace
+
+void ClassQStd::StrCat(char* d, const char* s) {
+    plainCat(d, s);
 }
 void ClassQStd::StrCat(char* d, const wchar16* s) {
-    if (d) append(d, length(d), s, QSTD_MAX_LEN);
+    plainCat(d, s);
 }
 void ClassQStd::StrCat(wchar16* d, const wchar16* s) {
-    if (d) append(d, length(d), s, QSTD_MAX_LEN);
+    plainCat(d, s);
 }
 void ClassQStd::StrCat(wchar16* d, const char* s) {
-    if (d) append(d, length(d), s, QSTD_MAX_LEN);
+    plainCat(d, s);
 }
 
 namespace {
@@ -423,15 +429,14 @@ int32_t ClassQStd::StrReplace(char* text, const char* f, const char* r, bool cs,
 int32_t ClassQStd::StrReplace(wchar16* text, const wchar16* f, const wchar16* r, bool cs, int32_t count) {
     return replace(text, f, r, cs, count, 0);
 }
+// The sized forms: capacity 0 holds no text at all, so nothing can be replaced.
 int32_t ClassQStd::StrReplace(char* text, const char* f, const char* r, bool cs, int32_t count,
                               dword capacity) {
-    if (capacity == 0) return 0;
-    return replace(text, f, r, cs, count, capacity);
+    return capacity ? replace(text, f, r, cs, count, capacity) : 0;
 }
 int32_t ClassQStd::StrReplace(wchar16* text, const wchar16* f, const wchar16* r, bool cs, int32_t count,
                               dword capacity) {
-    if (capacity == 0) return 0;
-    return replace(text, f, r, cs, count, capacity);
+    return capacity ? replace(text, f, r, cs, count, capacity) : 0;
 }
 
 // ---- Numbers ----
