@@ -215,12 +215,14 @@ bool ClassQIni::ReadLine(char* key, char* value, dword keySize, dword valueSize)
     }
 }
 
-bool ClassQIni::FindKey(const char* key, char* value, bool caseSensitive, dword outSize) {
-    if (!m_open || !key || !value || outSize == 0) return false;
+// Searches on for the line whose key (matchKey) or value equals wanted; out receives the other
+// half.
+bool ClassQIni::FindLine(const char* wanted, bool matchKey, char* out, bool caseSensitive, dword outSize) {
+    if (!m_open || !wanted || !out || outSize == 0) return false;
     char k[QINI_TEXT_SIZE], v[QINI_TEXT_SIZE];
     while (ReadLine(k, v, sizeof(k), sizeof(v))) {
-        if (ClassQStd::StrEqual(k, key, caseSensitive)) {
-            ClassQStd::StrCpy(value, v,
+        if (ClassQStd::StrEqual(matchKey ? k : v, wanted, caseSensitive)) {
+            ClassQStd::StrCpy(out, matchKey ? v : k,
                               static_cast<int32_t>(outSize < QINI_TEXT_SIZE ? outSize : QINI_TEXT_SIZE));
             return true;
         }
@@ -228,17 +230,12 @@ bool ClassQIni::FindKey(const char* key, char* value, bool caseSensitive, dword 
     return false;
 }
 
+bool ClassQIni::FindKey(const char* key, char* value, bool caseSensitive, dword outSize) {
+    return FindLine(key, true, value, caseSensitive, outSize);
+}
+
 bool ClassQIni::FindValue(char* key, const char* value, bool caseSensitive, dword outSize) {
-    if (!m_open || !key || !value || outSize == 0) return false;
-    char k[QINI_TEXT_SIZE], v[QINI_TEXT_SIZE];
-    while (ReadLine(k, v, sizeof(k), sizeof(v))) {
-        if (ClassQStd::StrEqual(v, value, caseSensitive)) {
-            ClassQStd::StrCpy(key, k,
-                              static_cast<int32_t>(outSize < QINI_TEXT_SIZE ? outSize : QINI_TEXT_SIZE));
-            return true;
-        }
-    }
-    return false;
+    return FindLine(value, false, key, caseSensitive, outSize);
 }
 
 bool ClassQIni::WriteText(const char* text, dword length) {

@@ -52,6 +52,7 @@ class ClassQIni {
 
   private:
     bool StartFile(bool opened, bool created);
+    bool FindLine(const char* wanted, bool matchKey, char* out, bool caseSensitive, dword outSize);
     bool Writable() const { return m_open && !m_memory; }
     byte At(dword position) const;
     bool StartLine();
