@@ -197,6 +197,8 @@ class ClassQFile {
     bool Resolve(wchar16* out, const wchar16* name);
     bool ResolveSys(char* out, const wchar16* name);
     template <typename C> bool ReadFolderInto(C* name);
+    template <typename C> int PackGetNamedData(byte** buffer, dword* size, const C* name);
+    template <typename C> int PackExtractNamed(const C* folder, const C* name, bool overwrite);
     void DetectPack();
     bool IsOldPack() const;
     dword PackCount() const;

@@ -410,7 +410,7 @@ int ClassQFile::PackGetFileData(byte** buffer, dword* size, int index) {
     return QPK_OK;
 }
 
-int ClassQFile::PackGetFileData(byte** buffer, dword* size, const char* name) {
+template <typename C> int ClassQFile::PackGetNamedData(byte** buffer, dword* size, const C* name) {
     if (!PackValid()) return QPK_ERR_NOPACK;
     if (buffer) *buffer = nullptr;
     dword index;
@@ -418,12 +418,11 @@ int ClassQFile::PackGetFileData(byte** buffer, dword* size, const char* name) {
     return PackGetFileData(buffer, size, static_cast<int>(index));
 }
 
+int ClassQFile::PackGetFileData(byte** buffer, dword* size, const char* name) {
+    return PackGetNamedData(buffer, size, name);
+}
 int ClassQFile::PackGetFileData(byte** buffer, dword* size, const wchar16* name) {
-    if (!PackValid()) return QPK_ERR_NOPACK;
-    if (buffer) *buffer = nullptr;
-    dword index;
-    if (!PackSearchFile(name, &index)) return QPK_ERR_NOTFOUND;
-    return PackGetFileData(buffer, size, static_cast<int>(index));
+    return PackGetNamedData(buffer, size, name);
 }
 
 byte* ClassQFile::PackBuildIndex() {
@@ -488,16 +487,16 @@ int ClassQFile::PackExtractFile(const char* folder, int index, bool overwrite) {
     return PackExtractFile(w, index, overwrite);
 }
 
-int ClassQFile::PackExtractFile(const wchar16* folder, const wchar16* name, bool overwrite) {
+template <typename C> int ClassQFile::PackExtractNamed(const C* folder, const C* name, bool overwrite) {
     if (!PackValid()) return QPK_ERR_NOPACK;
     dword index;
     if (!PackSearchFile(name, &index)) return QPK_ERR_NOTFOUND;
     return PackExtractFile(folder, static_cast<int>(index), overwrite);
 }
 
+int ClassQFile::PackExtractFile(const wchar16* folder, const wchar16* name, bool overwrite) {
+    return PackExtractNamed(folder, name, overwrite);
+}
 int ClassQFile::PackExtractFile(const char* folder, const char* name, bool overwrite) {
-    if (!PackValid()) return QPK_ERR_NOPACK;
-    dword index;
-    if (!PackSearchFile(name, &index)) return QPK_ERR_NOTFOUND;
-    return PackExtractFile(folder, static_cast<int>(index), overwrite);
+    return PackExtractNamed(folder, name, overwrite);
 }
