@@ -328,31 +328,29 @@ void ClassQInput::CheckRepeat(dword ms) {
     }
 }
 
-void ClassQInput::OnClickDown(int32_t x, int32_t y, dword button) {
+// Clicks are actions 224 to 227: a press holds the action, a release clears it.
+void ClassQInput::Click(int32_t x, int32_t y, dword button, int type) {
     clickX = x;
     clickY = y;
     if (button > 3) return;
     dword code = QINPUT_FIRST_CLICK + button;
-    if ((state[code] & 0xFF) == 0) state[code] = 1;
-    QueueEvent(code, QINPUT_EVENT_DOWN);
+    if (type == QINPUT_EVENT_UP)
+        state[code] = 0;
+    else if ((state[code] & 0xFF) == 0)
+        state[code] = 1;
+    QueueEvent(code, byte(type));
+}
+
+void ClassQInput::OnClickDown(int32_t x, int32_t y, dword button) {
+    Click(x, y, button, QINPUT_EVENT_DOWN);
 }
 
 void ClassQInput::OnClickDouble(int32_t x, int32_t y, dword button) {
-    clickX = x;
-    clickY = y;
-    if (button > 3) return;
-    dword code = QINPUT_FIRST_CLICK + button;
-    if ((state[code] & 0xFF) == 0) state[code] = 1;
-    QueueEvent(code, QINPUT_EVENT_DOUBLE);
+    Click(x, y, button, QINPUT_EVENT_DOUBLE);
 }
 
 void ClassQInput::OnClickUp(int32_t x, int32_t y, dword button) {
-    clickX = x;
-    clickY = y;
-    if (button > 3) return;
-    dword code = QINPUT_FIRST_CLICK + button;
-    state[code] = 0;
-    QueueEvent(code, QINPUT_EVENT_UP);
+    Click(x, y, button, QINPUT_EVENT_UP);
 }
 
 void ClassQInput::OnClickMove(int32_t x, int32_t y) {

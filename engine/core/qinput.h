@@ -96,6 +96,7 @@ class ClassQInput {
 
   private:
     void QueueEvent(dword code, byte type);
+    void Click(int32_t x, int32_t y, dword button, int type);
     void FreeAction(dword action, dword exceptIndex);
     bool RemoveMappingsWhere(bool byKey, dword value);
     bool TakeEvent(dword lo, dword hi, Q_INPUTEVENT* out);
