@@ -5,6 +5,10 @@
 
 #include "qblit_kernels.h"
 
+#ifdef QPX_AVX2
+#include <immintrin.h>
+#endif
+
 namespace QPX_NS {
 namespace {
 
@@ -85,13 +89,110 @@ inline uint16_t Channel8(uint16_t d, uint16_t s, uint16_t colour, uint16_t brigh
     }
 }
 
+// Keyed 24-bit rows work out the unkeyed result of a block of pixels first and then merge it
+// with the destination on whole words (four pixels are three words), keeping the destination's
+// bytes where the source pixel is the key: no pixel is taken apart for the key test, and both
+// passes vectorise. Rows whose source and destination overlap keep the pixel-by-pixel order they
+// rely on.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "24-bit key masks assume little-endian words");
+
+constexpr long kBlock24 = 256;
+
+// The merge over groups of four pixels (o: the unkeyed result; may be s itself).
+inline void KeyMergeGroups24(unsigned char* d, const unsigned char* s, const unsigned char* o, long groups,
+                             uint32_t key) {
+    for (long g = 0; g < groups; ++g) {
+        uint32_t s0, s1, s2, d0, d1, d2, o0, o1, o2;
+        std::memcpy(&s0, s + 12 * g, 4);
+        std::memcpy(&s1, s + 12 * g + 4, 4);
+        std::memcpy(&s2, s + 12 * g + 8, 4);
+        std::memcpy(&d0, d + 12 * g, 4);
+        std::memcpy(&d1, d + 12 * g + 4, 4);
+        std::memcpy(&d2, d + 12 * g + 8, 4);
+        std::memcpy(&o0, o + 12 * g, 4);
+        std::memcpy(&o1, o + 12 * g + 4, 4);
+        std::memcpy(&o2, o + 12 * g + 8, 4);
+        const uint32_t h0 = 0u - uint32_t((s0 & 0xFFFFFF) == key);
+        const uint32_t h1 = 0u - uint32_t(((s0 >> 24) | ((s1 & 0xFFFF) << 8)) == key);
+        const uint32_t h2 = 0u - uint32_t(((s1 >> 16) | ((s2 & 0xFF) << 16)) == key);
+        const uint32_t h3 = 0u - uint32_t((s2 >> 8) == key);
+        const uint32_t m0 = (h0 & 0x00FFFFFF) | (h1 & 0xFF000000);
+        const uint32_t m1 = (h1 & 0x0000FFFF) | (h2 & 0xFFFF0000);
+        const uint32_t m2 = (h2 & 0x000000FF) | (h3 & 0xFFFFFF00);
+        d0 = (d0 & m0) | (o0 & ~m0);
+        d1 = (d1 & m1) | (o1 & ~m1);
+        d2 = (d2 & m2) | (o2 & ~m2);
+        std::memcpy(d + 12 * g, &d0, 4);
+        std::memcpy(d + 12 * g + 4, &d1, 4);
+        std::memcpy(d + 12 * g + 8, &d2, 4);
+    }
+}
+
+// The merge over n pixels (key: the stored 24-bit value).
+inline void KeyMerge24(unsigned char* d, const unsigned char* s, const unsigned char* o, long n,
+                       uint32_t key) {
+    long i = 0;
+#ifdef QPX_AVX2
+    // Eight pixels a step: each 128-bit half spreads four pixels to 32-bit lanes, compares them
+    // with the key and packs the lane masks back to bytes. A step reads and writes 32 bytes, of
+    // which the last 8 keep the destination's own; the next step's destination is read before
+    // this step's write, which overlaps it and would otherwise hold the read up.
+    const __m256i halves = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+    const __m256i toLanes = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2,
+                                             -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i toBytes = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
+                                             4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i joined = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    const __m256i tail = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, -1, -1);
+    const __m256i k = _mm256_set1_epi32(int(key));
+    if (n >= 11) {
+        __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        for (; i + 11 <= n; i += 8) {
+            const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 3 * i));
+            const __m256i ov = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + 3 * i));
+            const __m256i px = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(sv, halves), toLanes);
+            const __m256i hit = _mm256_cmpeq_epi32(px, k);
+            const __m256i keep =
+                _mm256_or_si256(_mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(hit, toBytes), joined), tail);
+            const __m256i out = _mm256_blendv_epi8(ov, dv, keep);
+            if (i + 19 <= n) dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 3 * i + 24));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 3 * i), out);
+        }
+    }
+#endif
+    const long groups = (n - i) / 4;
+    KeyMergeGroups24(d + 3 * i, s + 3 * i, o + 3 * i, groups, key);
+    for (i += 4 * groups; i < n; ++i) {
+        const unsigned char* sp = s + 3 * i;
+        if ((uint32_t(sp[0]) | uint32_t(sp[1]) << 8 | uint32_t(sp[2]) << 16) != key)
+            std::memcpy(d + 3 * i, o + 3 * i, 3);
+    }
+}
+
+// A keyed row: px(o, d, s, n) writes the unkeyed result of n pixels to o (o may be d).
+template <typename Px>
+inline void KeyedRow24(unsigned char* d, const unsigned char* s, long w, uint32_t key, Px px) {
+    key &= 0xFFFFFF;
+    const size_t bytes = size_t(w) * 3;
+    if (!(d + bytes <= s || s + bytes <= d)) return px(d, d, s, w, true);
+    unsigned char o[3 * kBlock24 + 32];
+    for (long i = 0; i < w; i += kBlock24) {
+        const long n = w - i < kBlock24 ? w - i : kBlock24;
+        px(o, d + 3 * i, s + 3 * i, n, false);
+        KeyMerge24(d + 3 * i, s + 3 * i, o, n, key);
+    }
+}
+
+// n pixels of the general kernel into o (o may be d); with key, the key test per pixel.
 template <unsigned FL>
-void Row24(unsigned char* d, const unsigned char* s, long w, uint32_t key, uint32_t colour, uint16_t a) {
+void Px24(unsigned char* o, const unsigned char* d, const unsigned char* s, long n, uint32_t key,
+          uint32_t colour, uint16_t a) {
     const uint16_t c0 = colour & 0xFF, c1 = (colour >> 8) & 0xFF, c2 = (colour >> 16) & 0xFF;
     const uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF, k2 = (key >> 16) & 0xFF;
-    for (long i = 0; i < w; ++i) {
+    for (long i = 0; i < n; ++i) {
         const unsigned char* sp = s + 3 * i;
-        unsigned char* dp = d + 3 * i;
+        const unsigned char* dp = d + 3 * i;
+        unsigned char* op = o + 3 * i;
         const uint16_t s0 = sp[0], s1 = sp[1], s2 = sp[2], d0 = dp[0], d1 = dp[1], d2 = dp[2];
         uint16_t m = 0;
         if constexpr ((FL & 6) == 6) {
@@ -106,9 +207,32 @@ void Row24(unsigned char* d, const unsigned char* s, long w, uint32_t key, uint3
             o1 = hit ? d1 : o1;
             o2 = hit ? d2 : o2;
         }
-        dp[0] = uint8_t(o0);
-        dp[1] = uint8_t(o1);
-        dp[2] = uint8_t(o2);
+        op[0] = uint8_t(o0);
+        op[1] = uint8_t(o1);
+        op[2] = uint8_t(o2);
+    }
+}
+
+template <unsigned FL>
+void Row24(unsigned char* d, const unsigned char* s, long w, uint32_t key, uint32_t colour, uint16_t a) {
+    if constexpr (FL == 1) {
+        // A keyed copy merges the source's own bytes.
+        const size_t bytes = size_t(w) * 3;
+        if (d + bytes <= s || s + bytes <= d)
+            KeyMerge24(d, s, s, w, key & 0xFFFFFF);
+        else
+            Px24<FL>(d, d, s, w, key, colour, a);
+    } else if constexpr (FL & 1) {
+        KeyedRow24(d, s, w, key,
+                   [key, colour, a](unsigned char* o, const unsigned char* dr, const unsigned char* sr,
+                                    long n, bool keyed) {
+                       if (keyed)
+                           Px24<FL>(o, dr, sr, n, key, colour, a);
+                       else
+                           Px24<FL & ~1u>(o, dr, sr, n, key, colour, a);
+                   });
+    } else {
+        Px24<FL>(d, d, s, w, key, colour, a);
     }
 }
 
@@ -137,6 +261,10 @@ template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
     }
 }
 
+template <int N, bool HI> inline uint8_t ShiftByte(uint8_t db, uint8_t sb) {
+    return HI ? uint8_t(sb + (db >> N) - (sb >> N)) : uint8_t(db + (sb >> N) - (db >> N));
+}
+
 // Opacities that are sums of powers of two: whole-pixel shift and mask arithmetic.
 template <int F, int N, bool HI, bool KEY> void KShift(const QBLTKERNELARGS& k) {
     constexpr int B = BytesPer(F);
@@ -147,24 +275,26 @@ template <int F, int N, bool HI, bool KEY> void KShift(const QBLTKERNELARGS& k) 
         unsigned char* d = k.dst + (size_t(k.y + j) * size_t(k.dstPitch) + size_t(k.x)) * B;
         const unsigned char* s = k.src + (size_t(k.srcTop + j) * size_t(k.srcPitch) + size_t(k.left)) * B;
         if constexpr (F == 5) {
-            const uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF, k2 = (key >> 16) & 0xFF;
-            for (long i = 0; i < w; ++i) {
-                const unsigned char* sp = s + 3 * i;
-                unsigned char* dp = d + 3 * i;
-                uint8_t o[3], dv[3];
-                for (int b = 0; b < 3; ++b) {
-                    const uint8_t sb = sp[b], db = dp[b];
-                    dv[b] = db;
-                    o[b] = HI ? uint8_t(sb + (db >> N) - (sb >> N)) : uint8_t(db + (sb >> N) - (db >> N));
-                }
-                if constexpr (KEY) {
-                    const bool hit = (sp[0] == k0) & (sp[1] == k1) & (sp[2] == k2);
+            auto px = [key](unsigned char* o, const unsigned char* dr, const unsigned char* sr, long n,
+                            bool keyed) {
+                const uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF, k2 = (key >> 16) & 0xFF;
+                for (long i = 0; i < n; ++i) {
+                    const unsigned char* sp = sr + 3 * i;
+                    const unsigned char* dp = dr + 3 * i;
+                    uint8_t ov[3], dv[3];
+                    for (int b = 0; b < 3; ++b) {
+                        dv[b] = dp[b];
+                        ov[b] = ShiftByte<N, HI>(dp[b], sp[b]);
+                    }
+                    const bool hit = keyed & (sp[0] == k0) & (sp[1] == k1) & (sp[2] == k2);
                     for (int b = 0; b < 3; ++b)
-                        o[b] = hit ? dv[b] : o[b];
+                        o[3 * i + b] = hit ? dv[b] : ov[b];
                 }
-                for (int b = 0; b < 3; ++b)
-                    dp[b] = o[b];
-            }
+            };
+            if constexpr (KEY)
+                KeyedRow24(d, s, w, key, px);
+            else
+                px(d, d, s, w, false);
             continue;
         }
         typedef typename Layout<F>::T T;

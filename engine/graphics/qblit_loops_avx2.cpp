@@ -15,6 +15,7 @@
 #endif
 
 #define QPX_NS qpx_avx2
+#define QPX_AVX2 1
 #include "qblit_loops.h"
 
 #ifdef QARN_CLANG_AVX2

@@ -336,6 +336,39 @@ TEST_P(BltFastModel, MatchesPerChannelRulesBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, BltFastModel, ::testing::Values(1, 2, 3, 4, 5, 6));
 
+// Keyed 24-bit rows go through the fast paths only when they are long: rows of many lengths and
+// starting columns, a quarter of their pixels the key, against the model.
+TEST(BltFastModelWide, KeyedTwentyFourBitRowsOfEveryLength) {
+    TestCore core;
+    Q2DSurface dst, src;
+    dst.LinkQCD(&core.qcd);
+    src.LinkQCD(&core.qcd);
+    ASSERT_EQ(0, dst.Create(320, 2, 5, 1));
+    ASSERT_EQ(0, src.Create(320, 2, 5, 1));
+    std::mt19937 rng(99);
+    int mismatches = 0, blits = 0;
+    for (uint32_t flags : {0x01u, 0x03u, 0x05u, 0x07u, 0x09u, 0x11u, 0x19u, 0x21u})
+        for (uint32_t op : {100u, 128u, 192u})
+            for (long w : {10L, 11L, 12L, 18L, 19L, 20L, 27L, 64L, 255L, 256L, 257L, 300L, 320L}) {
+                const uint32_t key = RandomPixel(rng, 5);
+                src.colorKey = key;
+                Randomise(src, rng, key, true);
+                Randomise(dst, rng, key, false);
+                const long sl = long(rng() % uint32_t(320 - w + 1)), x = long(rng() % uint32_t(320 - w + 1));
+                tagRECT r{int32_t(sl), 0, int32_t(sl + w), 2};
+                const uint32_t property = (flags & 6) ? (op << 24 | (rng() & 0xFFFFFF)) : op;
+                ModelSurface md = Snapshot(dst), ms = Snapshot(src);
+                const int want = ModelBlt(md, ms, false, x, 0, r, flags, property);
+                const int got = dst.BltFast(x, 0, &src, &r, long(flags), property);
+                ++blits;
+                if (got != want || Snapshot(dst).px != md.px)
+                    if (++mismatches <= 5)
+                        ADD_FAILURE() << "flags 0x" << std::hex << flags << std::dec << " opacity " << op
+                                      << " width " << w << " from " << sl << " to " << x;
+            }
+    EXPECT_EQ(0, mismatches) << "of " << blits << " blits";
+}
+
 } // namespace
 
 namespace {
@@ -654,6 +687,60 @@ TEST(KernelBuilds, BaselineAndAvx2AgreeOnEveryKernel) {
                 wide.convert[df][sf](d2.data(), src.data(), pitch, pitch, 37, rows);
             }
             if (d1 != d2) ++bad;
+        }
+    EXPECT_EQ(0, bad);
+}
+
+// The same with keyed 24-bit rows of many lengths, a quarter of the pixels the key (random
+// pixels above almost never are).
+TEST(KernelBuilds, BaselineAndAvx2AgreeOnKeyedTwentyFourBitRows) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+    static QxKernelTables base, wide;
+    qpx::FillKernelTables(base);
+    qpx_avx2::FillKernelTables(wide);
+    std::mt19937 rng(77);
+    const long pitch = 300;
+    std::vector<unsigned char> src(size_t(pitch) * 3), d1(src.size()), d2(src.size());
+    int bad = 0;
+    for (long w : {11L, 19L, 27L, 35L, 100L, 257L, 299L})
+        for (uint32_t flags = 1; flags < 64; flags += 2) {
+            const uint32_t key = RandomPixel(rng, 5);
+            for (long i = 0; i < pitch; ++i) {
+                const uint32_t v = rng() % 4 == 0 ? key : RandomPixel(rng, 5);
+                src[size_t(3 * i)] = uint8_t(v);
+                src[size_t(3 * i + 1)] = uint8_t(v >> 8);
+                src[size_t(3 * i + 2)] = uint8_t(v >> 16);
+            }
+            for (auto& b : d1)
+                b = uint8_t(rng());
+            d2 = d1;
+            QBLTKERNELARGS a{};
+            a.x = long(rng() % uint32_t(pitch - w + 1));
+            a.left = long(rng() % uint32_t(pitch - w + 1));
+            a.right = a.left + w;
+            a.rows = 1;
+            a.src = src.data();
+            a.dstPitch = a.srcPitch = pitch;
+            a.format = 5;
+            a.bpp = 24;
+            a.flags = flags;
+            a.key = key;
+            a.opacity = 100;
+            a.colour = RandomPixel(rng, 5);
+            a.dst = d1.data();
+            base.generic[5][flags](a);
+            a.dst = d2.data();
+            wide.generic[5][flags](a);
+            if (d1 != d2) ++bad;
+            for (int n = 1; n <= 4; ++n) {
+                d2 = d1;
+                std::vector<unsigned char> d3 = d1;
+                a.dst = d2.data();
+                base.shift[5][n][flags & 2 ? 1 : 0][1](a);
+                a.dst = d3.data();
+                wide.shift[5][n][flags & 2 ? 1 : 0][1](a);
+                if (d2 != d3) ++bad;
+            }
         }
     EXPECT_EQ(0, bad);
 }
