@@ -47,6 +47,11 @@ struct OpenCase {
     int format;
 };
 
+// Readable and stable names for the cases (the default prints the struct's bytes, pointer and all).
+void PrintTo(const OpenCase& c, std::ostream* os) {
+    *os << "fb" << c.fb << "_mode" << c.displayMode;
+}
+
 class DisplayOpen : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(DisplayOpen, ChoosesFormatsAndMakesTheNativeSurfaceOnlyWhenTheyDiffer) {
