@@ -447,6 +447,49 @@ TEST(Frame, FramesHoldTheRateOnTheVirtualClock) {
     }
 }
 
+TEST(Frame, KeyRepeatIsSeenInTheFrameWhoseTimeRaisedIt) {
+    ASSERT_TRUE(kVirtualClock && host_virtual_clock());
+    // Repeats come from this frame's virtual milliseconds before OnNextFrame, and what the
+    // frame did not read is gone by the next one.
+    class Repeats : public Recorder {
+      public:
+        std::vector<int> seen; // repeat events read by each frame
+        int OnNextFrame(ClassQDisplay* d, dword ms) override {
+            Recorder::OnNextFrame(d, ms);
+            int n = 0;
+            Q_INPUTEVENT e;
+            while (input.GetKeyEvent(&e))
+                n += e.type == QINPUT_EVENT_REPEAT && e.code == 1;
+            seen.push_back(n);
+            return 0;
+        }
+    } app;
+    app.Init();
+    app.quitAtFrame = 1000;
+    app.previousButtons = 0; // nothing held on the pad: the polls raise nothing
+    app.input.AddKeyMapping(1, QK_A);
+    app.input.OnKeyDown(QK_A);
+    app.input.ResetEvents();
+    app.ChangeAppStatus(QSTATUS_RUNNING);
+    app.vtimer.Reset();
+    for (int i = 0; i < 40; ++i)
+        app.MainLoop(false);
+    ASSERT_EQ(app.seen.size(), 40u);
+    std::vector<int> expected;
+    dword hold = 0, repeats = 0;
+    for (dword ms : app.frameMs) {
+        hold += ms;
+        const bool due = hold >= (repeats ? app.input.GetRepeatInterval() : app.input.GetRepeatDelay());
+        if (due) {
+            hold = 0;
+            ++repeats;
+        }
+        expected.push_back(due ? 1 : 0);
+    }
+    EXPECT_GE(repeats, 3u);
+    EXPECT_EQ(app.seen, expected);
+}
+
 // ---- Frames per second
 // -----------------------------------------------------------------------------------------
 

@@ -188,8 +188,11 @@ TEST_F(Packs, RoundTripsWithEveryMethod) {
         {1, Noise(3000, 7), 0},
         {2, Noise(3000, 7), 0},
         {1, "abc", 0},
-        {2, std::string(1, 'q'), 2}, // below 4 bytes any packed form is kept  {5, Compressible(900), 0},  {2,
-                                     // std::string(100000, 'r'), 2},
+        // Below 4 bytes any packed form is kept: length - 4 wraps around as an unsigned number.
+        {2, std::string(1, 'q'), 2},
+        {1, std::string(1, 'z'), 1},
+        {5, Compressible(900), 0}, // an unknown method stores the data raw
+        {2, std::string(100000, 'r'), 2},
         {1, Compressible(70000), 1},
     };
     ASSERT_EQ(pack.PackNew("p.qpk", nullptr), QPK_OK);
@@ -231,6 +234,69 @@ TEST_F(Packs, EmptyEntriesAndExistingNames) {
     EXPECT_EQ(pack.PackGetFileData(&data, &size, 1), QPK_ERR_NOTFOUND);
     EXPECT_EQ(pack.PackGetFileData(&data, &size, "nothing"), QPK_ERR_NOTFOUND);
     EXPECT_EQ(pack.PackGetFileData(&data, &size, u"nothing"), QPK_ERR_NOTFOUND);
+}
+
+TEST_F(Packs, PackedFormKeptOnlyWhenItSavesMoreThanFourBytes) {
+    // Inputs whose LZW form is exactly 4 and exactly 5 bytes shorter than they are: a run that
+    // packs well followed by noise that does not, searched over their two lengths. Saving only 4
+    // needs codes of 10 bits at the end, so the noise is long enough to fill 257 entries.
+    std::string saves4, saves5;
+    for (size_t run = 8; run < 400 && (saves4.empty() || saves5.empty()); ++run) {
+        for (size_t noise = 280; noise < 300 && (saves4.empty() || saves5.empty()); ++noise) {
+            std::string data = std::string(run, 'a') + Noise(noise, static_cast<unsigned>(run));
+            std::vector<byte> out(data.size() + 32);
+            dword packed = 0;
+            ClassQMemory codec;
+            if (!codec.Compress(out.data(), &packed, data.data(), static_cast<dword>(data.size()))) continue;
+            if (packed + 4 == data.size() && saves4.empty()) saves4 = data;
+            if (packed + 5 == data.size() && saves5.empty()) saves5 = data;
+        }
+    }
+    ASSERT_FALSE(saves4.empty());
+    ASSERT_FALSE(saves5.empty());
+    ASSERT_EQ(pack.PackNew("p.qpk", nullptr), QPK_OK);
+    ASSERT_EQ(pack.PackAddFileData("four", saves4.data(), static_cast<dword>(saves4.size()), false, 1, 0),
+              QPK_OK);
+    ASSERT_EQ(pack.PackAddFileData("five", saves5.data(), static_cast<dword>(saves5.size()), false, 1, 0),
+              QPK_OK);
+    QPK_FILEINFO info;
+    ASSERT_TRUE(pack.PackGetFileInfo(&info, "four"));
+    EXPECT_EQ(info.compression, QPK_METHOD_RAW);
+    EXPECT_EQ(info.storedSize, saves4.size());
+    ASSERT_TRUE(pack.PackGetFileInfo(&info, "five"));
+    EXPECT_EQ(info.compression, QPK_METHOD_LZW);
+    EXPECT_EQ(info.storedSize, saves5.size() - 5);
+    EXPECT_EQ(Entry("four"), saves4);
+    EXPECT_EQ(Entry("five"), saves5);
+}
+
+TEST_F(Packs, FirstEntryOfARepeatedNameWins) {
+    ASSERT_EQ(pack.PackNew("p.qpk", nullptr), QPK_OK);
+    ASSERT_EQ(pack.PackAddFileData("one.dat", "first", 5, false, 0, 0), QPK_OK);
+    ASSERT_EQ(pack.PackAddFileData("two.dat", "second", 6, false, 0, 0), QPK_OK);
+    ASSERT_EQ(pack.PackAddFileData("three.dat", "third", 5, false, 0, 0), QPK_OK);
+    pack.Close();
+    // Another writer left the same name, in other letters, in the second and third records.
+    std::string disk = ReadAll(Path());
+    const size_t second = 28 + 92 + 5, third = second + 92 + 6;
+    ASSERT_EQ(std::string(disk.c_str() + second + 4), "two.dat");
+    ASSERT_EQ(std::string(disk.c_str() + third + 4), "three.dat");
+    memcpy(&disk[second + 4], "DUP.dat\0", 8);
+    memcpy(&disk[third + 4], "dup.DAT\0\0", 10);
+    WriteAll(Path(), disk);
+    ASSERT_TRUE(pack.Open("p.qpk", 1));
+    ASSERT_TRUE(pack.PackValid());
+    dword index = 99;
+    EXPECT_TRUE(pack.PackSearchFile("Dup.Dat", &index));
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(Entry("dup.dat"), "second");
+    byte* names = pack.PackBuildIndex();
+    ASSERT_NE(names, nullptr);
+    index = 99;
+    EXPECT_TRUE(pack.PackSearchFile(u"x/DUP.DAT", &index));
+    EXPECT_EQ(index, 1u);
+    pack.Close();
+    ClassQMemory::DeAlloc(names);
 }
 
 TEST_F(Packs, ReplaceMovesTheLaterEntries) {
