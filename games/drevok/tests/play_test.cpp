@@ -173,5 +173,110 @@ TEST_F(PlayTest, DrawingWithoutPicturesOrFontIsHarmless) {
     session->Frame();
 }
 
+// Pictures of one solid colour each stand in for the art, so every drawn thing shows where it
+// landed; the background's columns carry their own x so the wrap can be read back.
+class DrawTest : public PlayTest {
+  protected:
+    SDL_Surface* Solid(int w, int h, Uint8 r, Uint8 g, Uint8 b) {
+        const SDL_PixelFormat* f = screen->format;
+        SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, f->Rmask, f->Gmask, f->Bmask, 0);
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, r, g, b));
+        return s;
+    }
+    static Uint32 Rgb(Uint8 r, Uint8 g, Uint8 b) { return Uint32(r) << 16 | Uint32(g) << 8 | b; }
+    static Uint32 Column(int x) { return Rgb(Uint8(x & 0xFF), Uint8(x >> 8), 0x80); }
+    Uint32 At(int x, int y) {
+        SDL_LockSurface(screen);
+        const Uint8* row = static_cast<const Uint8*>(screen->pixels) + y * screen->pitch;
+        Uint32 pixel = reinterpret_cast<const Uint32*>(row)[x];
+        SDL_UnlockSurface(screen);
+        Uint8 r, g, b;
+        SDL_GetRGB(pixel, screen->format, &r, &g, &b);
+        return Rgb(r, g, b);
+    }
+    void SetUp() override {
+        PlayTest::SetUp();
+        GameAssets& a = session->assets();
+        a.ship = Solid(45, 20, 255, 0, 0);
+        a.shipInvulnerable = Solid(45, 20, 0, 255, 0);
+        a.enemy[0] = Solid(45, 20, 0, 0, 255);
+        a.enemyFlash[0] = Solid(45, 20, 255, 255, 255);
+        a.playerShot = Solid(70, 50, 255, 255, 0);
+        for (int f = 0; f < kExplosionFrames; ++f)
+            a.explosion[f] = Solid(45, 20, 0, Uint8(100 + 10 * f), 100);
+        a.background = Solid(966, 240, 0, 0, 0);
+        for (int x = 0; x < 966; ++x) {
+            SDL_Rect column = {Sint16(x), 0, 1, 240};
+            SDL_FillRect(a.background, &column,
+                         SDL_MapRGB(a.background->format, Uint8(x & 0xFF), Uint8(x >> 8), 0x80));
+        }
+    }
+};
+
+TEST_F(DrawTest, TheShipBlinksWhileInvulnerableAndGivesWayToGameOver) {
+    const Uint32 ship = Rgb(255, 0, 0), blinking = Rgb(0, 255, 0);
+    session->Draw();
+    EXPECT_EQ(At(150, 216), ship);
+    world.invulnerability = 3;
+    session->Draw();
+    const Uint32 first = At(150, 216);
+    session->Draw();
+    const Uint32 second = At(150, 216);
+    EXPECT_NE(first, second) << "each drawn frame alternates the two pictures";
+    EXPECT_TRUE((first == ship && second == blinking) || (first == blinking && second == ship));
+    world.invulnerability = 0;
+    session->Draw();
+    EXPECT_EQ(At(150, 216), ship);
+    world.gameOver = true;
+    session->Draw();
+    EXPECT_NE(At(150, 216), ship);
+    EXPECT_NE(At(150, 216), blinking);
+}
+
+TEST_F(DrawTest, HitEnemiesFlashForOneFrameShotsAndExplosionsSitWhereTheRulesPutThem) {
+    Enemy& e = world.enemies[0];
+    e.active = true;
+    e.type = 0;
+    e.x = 100;
+    e.y = 100;
+    e.width = 45;
+    e.height = 20;
+    e.flash = true;
+    PlayerShot& p = world.playerShots[0];
+    p.active = true;
+    p.x = 200;
+    p.y = 60;
+    world.SpawnExplosion(20, 170);
+    world.explosions[0].frame = 3;
+
+    session->Draw();
+    EXPECT_EQ(At(101, 101), Rgb(255, 255, 255));
+    EXPECT_FALSE(e.flash);
+    // The shot's 70 by 50 picture starts 20 pixels left of and above the shot.
+    EXPECT_EQ(At(180, 40), Rgb(255, 255, 0));
+    EXPECT_EQ(At(249, 89), Rgb(255, 255, 0));
+    EXPECT_NE(At(179, 40), Rgb(255, 255, 0));
+    EXPECT_NE(At(250, 89), Rgb(255, 255, 0));
+    EXPECT_EQ(At(21, 171), Rgb(0, 130, 100)); // explosion picture number 3
+    session->Draw();
+    EXPECT_EQ(At(101, 101), Rgb(0, 0, 255));
+}
+
+TEST_F(DrawTest, TheBackgroundScrollsBelowTheScoreLineAndWrapsWithoutAGap) {
+    session->backgroundOffset = 100;
+    session->Draw();
+    EXPECT_EQ(At(0, 24), Rgb(0, 0, 0));
+    EXPECT_EQ(At(0, 30), Column(100));
+    EXPECT_EQ(At(319, 30), Column(419));
+    EXPECT_EQ(session->backgroundOffset, 100.5f);
+
+    session->backgroundOffset = 700;
+    session->Draw();
+    EXPECT_EQ(At(0, 30), Column(700));
+    EXPECT_EQ(At(265, 30), Column(965));
+    EXPECT_EQ(At(266, 30), Column(0));
+    EXPECT_EQ(At(319, 30), Column(53));
+}
+
 } // namespace
 } // namespace drevok
