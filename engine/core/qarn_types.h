@@ -18,8 +18,6 @@ typedef char16_t wchar16;
 // ---- Rectangles and points ----------------------------------------------------------------------
 
 // right and bottom are exclusive: the rectangle covers x from left to right - 1.
-#ifndef QARN_TAGRECT_DEFINED
-#define QARN_TAGRECT_DEFINED
 struct tagRECT {
     int32_t left;
     int32_t top;
@@ -31,7 +29,6 @@ struct tagPOINT {
     int32_t x;
     int32_t y;
 };
-#endif
 
 // Stores the four values in this order and returns r.
 tagRECT* SetRect(tagRECT* r, int32_t left, int32_t top, int32_t right, int32_t bottom);

@@ -176,6 +176,14 @@ template <typename T> static void ReleaseTracked(ClassQMemory* mem, T*& p) {
     p = nullptr;
 }
 
+// The four per-line span tables go together.
+static void ReleaseSpans(ClassQMemory* mem, Q2DSurface& s) {
+    ReleaseTracked(mem, s.spanLeft);
+    ReleaseTracked(mem, s.spanRight);
+    ReleaseTracked(mem, s.spanLeftValues);
+    ReleaseTracked(mem, s.spanRightValues);
+}
+
 int Q2DSurface::Create(dword w, dword h, byte fmt, dword flags) {
     if ((flags & 0xF) == 0) {
         const QARNCONFIG* cfg = ConfigOf(qcd);
@@ -257,10 +265,7 @@ int Q2DSurface::Init() {
     ClassQMemory* mem = MemoryOf(qcd);
     ReleaseTracked(mem, mask);
     ReleaseTracked(mem, vwfTable);
-    ReleaseTracked(mem, spanLeft);
-    ReleaseTracked(mem, spanRight);
-    ReleaseTracked(mem, spanLeftValues);
-    ReleaseTracked(mem, spanRightValues);
+    ReleaseSpans(mem, *this);
     if (!mem) return 2;
     dword rows = dword(LineTableRows() > 0 ? LineTableRows() : 1);
     spanLeft = static_cast<int16_t*>(mem->AllocList(rows * 2));
@@ -268,10 +273,7 @@ int Q2DSurface::Init() {
     spanLeftValues = static_cast<int32_t*>(mem->AllocList(rows * 16));
     spanRightValues = static_cast<int32_t*>(mem->AllocList(rows * 16));
     if (!spanLeft || !spanRight || !spanLeftValues || !spanRightValues) {
-        ReleaseTracked(mem, spanLeft);
-        ReleaseTracked(mem, spanRight);
-        ReleaseTracked(mem, spanLeftValues);
-        ReleaseTracked(mem, spanRightValues);
+        ReleaseSpans(mem, *this);
         return 2;
     }
     return 0;
@@ -285,10 +287,7 @@ void Q2DSurface::Free() {
         ReleaseTracked(mem, charSet);
         ReleaseTracked(mem, mask);
         ReleaseTracked(mem, vwfTable);
-        ReleaseTracked(mem, spanLeft);
-        ReleaseTracked(mem, spanRight);
-        ReleaseTracked(mem, spanLeftValues);
-        ReleaseTracked(mem, spanRightValues);
+        ReleaseSpans(mem, *this);
         if (indexRemap) ClassQMemory::DeAlloc(indexRemap);
         indexRemap = nullptr;
     }
@@ -405,24 +404,12 @@ void Q2DSurface::PutPixel(long x, long y, dword colour, long flags, dword proper
 
 void Q2DSurface::PutPixelRaw(long column, long row, dword colour, long flags, dword property,
                              unsigned char* buf) {
-    uint32_t f = uint32_t(flags) & 0xFF;
-    if ((f & 0x30) == 0x30) f &= ~0x30u;
-    uint32_t a = (f & 0x06) ? (property >> 24) & 0xFF : property;
-    if ((f & 0x06) == 0x06)
-        colour = ScaleColor(property & 0xFFFFFF, MaxChannel(colour));
-    else if (f & 0x02)
-        colour = property & 0xFFFFFF;
-    else if (f & 0x04)
-        colour = ((colour >> 1) & 0x7F7F7F) + ((property >> 1) & 0x7F7F7F);
-    f &= ~0x06u;
+    const DrawColour dc = ApplyColourEffect(flags, colour, property);
+    const uint32_t f = dc.flags, a = dc.opacity;
+    colour = dc.colour;
 
     int bytes = bpp / 8;
     unsigned char* p = buf + (size_t(row) * size_t(pitch) + size_t(column)) * size_t(bytes);
-    if ((f & 0x08) && (f & 0x30)) {
-        // An opacity word above 255 adds the colour whole rather than overflowing its channels.
-        colour = ScaleColor(colour, a > 256 ? 256 : a);
-        f &= ~0x08u;
-    }
     if (f & 0x08) {
         if (a <= 254) {
             if (QuantiseOpacity(a, format) == 0) return;

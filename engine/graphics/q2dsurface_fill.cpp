@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <type_traits>
 
 #include "q2dsurface.h"
 #include "qblit_internal.h"
@@ -32,24 +33,24 @@ template <int F, typename Op> void ForRect(const tagRECT* r, unsigned char* buf,
     }
 }
 
-template <typename Op>
-void Dispatch(int format, const tagRECT* r, unsigned char* buf, long pitch, Op op2, Op op3, Op op4, Op op5,
-              Op op6) {
+// Calls fn with the format as a compile-time constant, for the formats of whole colour
+// channels (2 to 6).
+template <typename Fn> void ForFormat(int format, Fn fn) {
     switch (format) {
     case 2:
-        ForRect<2>(r, buf, pitch, op2);
+        fn(std::integral_constant<int, 2>());
         break;
     case 3:
-        ForRect<3>(r, buf, pitch, op3);
+        fn(std::integral_constant<int, 3>());
         break;
     case 4:
-        ForRect<4>(r, buf, pitch, op4);
+        fn(std::integral_constant<int, 4>());
         break;
     case 5:
-        ForRect<5>(r, buf, pitch, op5);
+        fn(std::integral_constant<int, 5>());
         break;
     case 6:
-        ForRect<6>(r, buf, pitch, op6);
+        fn(std::integral_constant<int, 6>());
         break;
     default:
         break;
@@ -166,127 +167,39 @@ void QxRctFill(const tagRECT* r, unsigned char* buf, long pitch, int, int format
 void QxRctOpacPlus(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c,
                    uint32_t a) {
     if (!QxOpacityShift(a)) return;
-    switch (format) {
-    case 1:
-        QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
-        break;
-    case 2:
-        ShiftRect<2>(r, buf, pitch, c, a);
-        break;
-    case 3:
-        ShiftRect<3>(r, buf, pitch, c, a);
-        break;
-    case 4:
-        ShiftRect<4>(r, buf, pitch, c, a);
-        break;
-    case 5:
-        ShiftRect<5>(r, buf, pitch, c, a);
-        break;
-    case 6:
-        ShiftRect<6>(r, buf, pitch, c, a);
-        break;
-    default:
-        break;
-    }
+    if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
+    ForFormat(format, [&](auto tag) { ShiftRect<decltype(tag)::value>(r, buf, pitch, c, a); });
 }
 
 void QxRctOpac(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c,
                uint32_t a) {
     if (QxOpacityShift(a)) return QxRctOpacPlus(r, buf, pitch, bpp, format, c, a);
-    switch (format) {
-    case 1:
-        QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
-        break;
-    case 2:
-        OpacRect<2>(r, buf, pitch, c, a);
-        break;
-    case 3:
-        OpacRect<3>(r, buf, pitch, c, a);
-        break;
-    case 4:
-        OpacRect<4>(r, buf, pitch, c, a);
-        break;
-    case 5:
-        OpacRect<5>(r, buf, pitch, c, a);
-        break;
-    case 6:
-        OpacRect<6>(r, buf, pitch, c, a);
-        break;
-    default:
-        break;
-    }
+    if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
+    ForFormat(format, [&](auto tag) { OpacRect<decltype(tag)::value>(r, buf, pitch, c, a); });
 }
 
 void QxRctAlpha(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c) {
     if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
-    auto op = [c](auto tag) {
+    ForFormat(format, [&](auto tag) {
         constexpr int F = decltype(tag)::value;
-        return [c](uint32_t d) { return AddSat<F>(d, c); };
-    };
-    switch (format) {
-    case 2:
-        ForRect<2>(r, buf, pitch, op(std::integral_constant<int, 2>()));
-        break;
-    case 3:
-        ForRect<3>(r, buf, pitch, op(std::integral_constant<int, 3>()));
-        break;
-    case 4:
-        ForRect<4>(r, buf, pitch, op(std::integral_constant<int, 4>()));
-        break;
-    case 5:
-        ForRect<5>(r, buf, pitch, op(std::integral_constant<int, 5>()));
-        break;
-    case 6:
-        ForRect<6>(r, buf, pitch, op(std::integral_constant<int, 6>()));
-        break;
-    default:
-        break;
-    }
+        ForRect<F>(r, buf, pitch, [c](uint32_t d) { return AddSat<F>(d, c); });
+    });
 }
 
 void QxRctSub(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c) {
     if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
-    auto op = [c](auto tag) {
+    ForFormat(format, [&](auto tag) {
         constexpr int F = decltype(tag)::value;
-        return [c](uint32_t d) { return SubSat<F>(d, c); };
-    };
-    switch (format) {
-    case 2:
-        ForRect<2>(r, buf, pitch, op(std::integral_constant<int, 2>()));
-        break;
-    case 3:
-        ForRect<3>(r, buf, pitch, op(std::integral_constant<int, 3>()));
-        break;
-    case 4:
-        ForRect<4>(r, buf, pitch, op(std::integral_constant<int, 4>()));
-        break;
-    case 5:
-        ForRect<5>(r, buf, pitch, op(std::integral_constant<int, 5>()));
-        break;
-    case 6:
-        ForRect<6>(r, buf, pitch, op(std::integral_constant<int, 6>()));
-        break;
-    default:
-        break;
-    }
+        ForRect<F>(r, buf, pitch, [c](uint32_t d) { return SubSat<F>(d, c); });
+    });
 }
 
 void Q2DSurface::FillRectV(const tagRECT* rect, dword colour, long flags, dword property, bool logical) {
-    uint32_t f = uint32_t(flags) & 0xFF;
-    if ((f & 0x30) == 0x30) f &= ~0x30u;
-    uint32_t a = (f & 0x06) ? (property >> 24) & 0xFF : property;
-    if ((f & 0x06) == 0x06)
-        colour = ScaleColor(property & 0xFFFFFF, MaxChannel(colour));
-    else if (f & 0x02)
-        colour = property & 0xFFFFFF;
-    else if (f & 0x04)
-        colour = ((colour >> 1) & 0x7F7F7F) + ((property >> 1) & 0x7F7F7F);
-    f &= ~0x06u;
-    if ((f & 0x08) && (f & 0x30)) {
-        // An opacity word above 255 adds the colour whole rather than overflowing its channels.
-        colour = ScaleColor(colour, a > 256 ? 256 : a);
-        f &= ~0x08u;
-    } else if (f & 0x08) {
+    const DrawColour dc = ApplyColourEffect(flags, colour, property);
+    uint32_t f = dc.flags;
+    const uint32_t a = dc.opacity;
+    colour = dc.colour;
+    if (f & 0x08) {
         if (a > 254)
             f &= ~0x08u;
         else if (QuantiseOpacity(a, format) == 0)

@@ -98,19 +98,8 @@ void QxBltCkSub(const QBLTKERNELARGS& a) {
 int Q2DSurface::BltFast(long x, long y, Q2DSurface* source, const tagRECT* sourceRect, long flagsIn,
                         dword property) {
     if (!source) return 1;
-    uint32_t f = uint32_t(flagsIn) & 0xFF;
-    if ((f & 0x30) == 0x30) f &= ~0x30u;
-    if (f & 0x08) {
-        uint32_t a = (f & 0x06) ? property >> 24 : property;
-        if (a > 254) {
-            f &= ~0x08u;
-            if (f & 0x06) property &= 0xFFFFFF;
-        } else {
-            uint32_t q = QuantiseOpacity(a, format);
-            if (q == 0) return 10;
-            if (f & 0x06) property = (property & 0xFFFFFF) | q << 24;
-        }
-    }
+    uint32_t f;
+    if (!NormaliseBltFlags(flagsIn, property, format, f)) return 10;
 
     if ((f & 7) == 2) {
         // A solid colour without key never needs the source's pixels: fill.

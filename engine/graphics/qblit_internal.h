@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "q2dsurface.h"
 #include "qdisplay.h"
@@ -49,46 +50,32 @@ inline void MapPos(const Orient& o, long& x, long& y, long w, long h) {
     if (o.dirY < 0) y = h - 1 - y;
 }
 
+// The three steps of a turn on a rectangle (right and bottom exclusive), each its own inverse.
+inline void SwapRect(tagRECT& r) {
+    std::swap(r.left, r.top);
+    std::swap(r.right, r.bottom);
+}
+inline void MirrorX(tagRECT& r, long w) {
+    const int32_t l = r.left;
+    r.left = int32_t(w - r.right);
+    r.right = int32_t(w - l);
+}
+inline void MirrorY(tagRECT& r, long h) {
+    const int32_t t = r.top;
+    r.top = int32_t(h - r.bottom);
+    r.bottom = int32_t(h - t);
+}
+
 inline void MapRect(const Orient& o, tagRECT& r, long w, long h) {
-    if (o.swap) {
-        int32_t t = r.left;
-        r.left = r.top;
-        r.top = t;
-        t = r.right;
-        r.right = r.bottom;
-        r.bottom = t;
-    }
-    if (o.dirX < 0) {
-        int32_t l = r.left;
-        r.left = int32_t(w - r.right);
-        r.right = int32_t(w - l);
-    }
-    if (o.dirY < 0) {
-        int32_t t = r.top;
-        r.top = int32_t(h - r.bottom);
-        r.bottom = int32_t(h - t);
-    }
+    if (o.swap) SwapRect(r);
+    if (o.dirX < 0) MirrorX(r, w);
+    if (o.dirY < 0) MirrorY(r, h);
 }
 
 inline void UnmapRect(const Orient& o, tagRECT& r, long w, long h) {
-    if (o.dirY < 0) {
-        int32_t t = r.top;
-        r.top = int32_t(h - r.bottom);
-        r.bottom = int32_t(h - t);
-    }
-    if (o.dirX < 0) {
-        int32_t l = r.left;
-        r.left = int32_t(w - r.right);
-        r.right = int32_t(w - l);
-    }
-    if (o.swap) {
-        int32_t t = r.left;
-        r.left = r.top;
-        r.top = t;
-        t = r.right;
-        r.right = r.bottom;
-        r.bottom = t;
-    }
+    if (o.dirY < 0) MirrorY(r, h);
+    if (o.dirX < 0) MirrorX(r, w);
+    if (o.swap) SwapRect(r);
 }
 
 inline void MapRectPos(const Orient& o, long& x, long& y, tagRECT& r, long dw, long dh, long sw, long sh) {
@@ -163,6 +150,26 @@ inline uint32_t QuantiseOpacity(uint32_t a, int format) {
     return a;
 }
 
+// The blit flags as the kernels take them: add and subtract together are neither, and an
+// opacity above 254 is none. With a colour effect the opacity is the property's top byte, left
+// there quantised. False when the opacity quantises to nothing, so nothing is drawn.
+inline bool NormaliseBltFlags(long flagsIn, uint32_t& property, int format, uint32_t& f) {
+    f = uint32_t(flagsIn) & 0xFF;
+    if ((f & 0x30) == 0x30) f &= ~0x30u;
+    if (f & 0x08) {
+        const uint32_t a = (f & 0x06) ? property >> 24 : property;
+        if (a > 254) {
+            f &= ~0x08u;
+            if (f & 0x06) property &= 0xFFFFFF;
+        } else {
+            const uint32_t q = QuantiseOpacity(a, format);
+            if (q == 0) return false;
+            if (f & 0x06) property = (property & 0xFFFFFF) | q << 24;
+        }
+    }
+    return true;
+}
+
 // Per-channel helpers on colour words (three 8-bit channels).
 inline uint32_t ScaleColor(uint32_t c, uint32_t a) {
     return (((c & 0xFF) * a) >> 8) | ((((c >> 8) & 0xFF) * a) >> 8) << 8 |
@@ -172,6 +179,34 @@ inline uint32_t MaxChannel(uint32_t c) {
     uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
     uint32_t m = r > g ? r : g;
     return m > b ? m : b;
+}
+
+// A drawing call's flags (normalised, colour-effect bits cleared), opacity and colour once its
+// colour effect (solid, tint, colourise) has made the colour to draw. Opacity with add or
+// subtract scales the colour here too; an opacity word above 255 adds it whole rather than
+// overflowing its channels.
+struct DrawColour {
+    uint32_t flags;
+    uint32_t opacity;
+    uint32_t colour;
+};
+
+inline DrawColour ApplyColourEffect(long flags, uint32_t colour, uint32_t property) {
+    uint32_t f = uint32_t(flags) & 0xFF;
+    if ((f & 0x30) == 0x30) f &= ~0x30u;
+    const uint32_t a = (f & 0x06) ? (property >> 24) & 0xFF : property;
+    if ((f & 0x06) == 0x06)
+        colour = ScaleColor(property & 0xFFFFFF, MaxChannel(colour));
+    else if (f & 0x02)
+        colour = property & 0xFFFFFF;
+    else if (f & 0x04)
+        colour = ((colour >> 1) & 0x7F7F7F) + ((property >> 1) & 0x7F7F7F);
+    f &= ~0x06u;
+    if ((f & 0x08) && (f & 0x30)) {
+        colour = ScaleColor(colour, a > 256 ? 256 : a);
+        f &= ~0x08u;
+    }
+    return DrawColour{f, a, colour};
 }
 
 } // namespace qblit

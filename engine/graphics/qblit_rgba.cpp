@@ -175,19 +175,8 @@ int QxBltFastRGBA(Q2DSurface* dst, long x, long y, const Q2DSurfaceBase* source,
                   int sourceFormat, bool premultiplied, int32_t* sourceLock, const tagRECT* sourceRect,
                   long flagsIn, dword property) {
     if (!dst || !source) return 1;
-    uint32_t f = uint32_t(flagsIn) & 0xFF;
-    if ((f & 0x30) == 0x30) f &= ~0x30u;
-    if (f & 0x08) {
-        uint32_t a = (f & 0x06) ? property >> 24 : property;
-        if (a > 254) {
-            f &= ~0x08u;
-            if (f & 0x06) property &= 0xFFFFFF;
-        } else {
-            uint32_t q = QuantiseOpacity(a, dst->format);
-            if (q == 0) return 10;
-            if (f & 0x06) property = (property & 0xFFFFFF) | q << 24;
-        }
-    }
+    uint32_t f;
+    if (!NormaliseBltFlags(flagsIn, property, dst->format, f)) return 10;
     tagRECT r;
     int res = dst->GetBltFastPositions(x, y, &r, sourceRect, source);
     if (res != 0) return res;
