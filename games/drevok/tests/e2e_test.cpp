@@ -244,6 +244,60 @@ TEST_F(Drevok, PauseThenSelectEndsTheGameBackToTheTitle) {
     EXPECT_GT(BrightPixels(title, 0, 30, 120, 50), 50);
 }
 
+// How far the scrolling background moved between two frames of play: the shift that lines up
+// the most pixels of the field (ships and shots cover only a few of them).
+int BackgroundShift(const Image& before, const Image& after) {
+    int best = -1, bestSame = -1;
+    for (int shift = 0; shift <= 8; ++shift) {
+        int same = 0;
+        for (int y = 30; y < 240; ++y)
+            for (int x = 0; x + 8 < 320; ++x)
+                same += std::memcmp(after.at(x, y), before.at(x + shift, y), 3) == 0;
+        if (same > bestSame) best = shift, bestSame = same;
+    }
+    return best;
+}
+
+bool IsPauseScreen(const Image& image) {
+    return BrightPixels(image, 0, 20, 320, 240) == 0;
+}
+
+TEST_F(Drevok, ResumingALongPauseWithAPicksUpWhereThePauseBegan) {
+    Script s;
+    s.tap(3, "A");
+    s.tap(6, "A");
+    s.tap(10, kFireSouthOrGo);
+    s.tap(60, "START");
+    s.tap(360, "A"); // five seconds of pause later
+    std::string list;
+    for (int f = 52; f <= 68; ++f)
+        list += std::to_string(f) + ",";
+    for (int f = 355; f <= 372; ++f)
+        list += std::to_string(f) + ",";
+    list.pop_back();
+    ASSERT_EQ(Run(s, list, 373), 0) << Output();
+
+    int lastBefore = 0, firstAfter = 0, paused = 0;
+    for (int f = 52; f <= 68; ++f) {
+        if (IsPauseScreen(Shot(f))) {
+            ++paused;
+        } else if (!paused) {
+            lastBefore = f;
+        }
+    }
+    for (int f = 355; f < 372 && !firstAfter; ++f)
+        if (!IsPauseScreen(Shot(f))) firstAfter = f;
+    ASSERT_GT(paused, 0) << "START did not pause";
+    ASSERT_NE(lastBefore, 0);
+    ASSERT_NE(firstAfter, 0) << "A did not resume";
+    // One frame of play scrolls by half a pixel; a frame that counted the pause would jump by five.
+    // A frame shows the scroll of the frame before it, so the jump would show one frame later.
+    EXPECT_LE(BackgroundShift(Shot(lastBefore), Shot(firstAfter)), 1) << "frame " << firstAfter;
+    EXPECT_LE(BackgroundShift(Shot(firstAfter), Shot(firstAfter + 1)), 1) << "frame " << firstAfter + 1;
+    // The measure itself sees real scrolling: a second of play moves the field on.
+    EXPECT_GE(BackgroundShift(Shot(52), Shot(lastBefore)), 1);
+}
+
 TEST_F(Drevok, AMenuThatCannotStartEndsTheProgramCleanly) {
     fs::permissions(menu, fs::perms::owner_read | fs::perms::owner_write); // not executable
     Script s;
