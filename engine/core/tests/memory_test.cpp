@@ -88,7 +88,8 @@ TEST(MemoryCopy, OverlapInBothDirectionsAndNothingForZero) {
     const byte left[16] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 10, 11, 12, 13, 14, 15};
     EXPECT_EQ(0, std::memcmp(a, left, 16));
     // A caller that forgets the flag on overlapping areas still gets the right bytes.
-    for (int i = 0; i < 16; ++i) a[i] = byte(i);
+    for (int i = 0; i < 16; ++i)
+        a[i] = byte(i);
     ClassQMemory::Copy(a + 2, a, 10, false);
     EXPECT_EQ(0, std::memcmp(a, right, 16));
     byte b[4] = {1, 2, 3, 4};
@@ -515,6 +516,47 @@ TEST(MemoryLZW, DamagedStreamsFail) {
         bool ok = true;
         unpackExact(bad, 2000, &ok);
         EXPECT_FALSE(ok) << d.what;
+    }
+}
+
+TEST(MemoryLZW, PhrasesEndAt192Bytes) {
+    // A hand-made stream of 9-bit codes: 'a', then each time the entry not yet defined, so the
+    // phrases grow by one byte a code. The packer never makes a phrase above 192 bytes; a stream
+    // that asks for one is damaged, whatever room the destination has.
+    auto chain = [](dword longest) {
+        Bytes block(16, 0);
+        dword acc = 0, bits = 0, unpacked = 0;
+        auto put = [&](dword code) {
+            acc = (acc << 9) | code;
+            bits += 9;
+            while (bits >= 8) {
+                bits -= 8;
+                block.push_back(byte(acc >> bits));
+            }
+            acc &= (1u << bits) - 1;
+        };
+        put('a');
+        unpacked = 1;
+        for (dword length = 2; length <= longest; ++length) {
+            put(256 + length - 2);
+            unpacked += length;
+        }
+        if (bits) block.push_back(byte(acc << (8 - bits)));
+        for (int i = 0; i < 4; ++i) {
+            block[8 + i] = byte(dword(block.size()) >> (8 * i));
+            block[12 + i] = byte(unpacked >> (8 * i));
+        }
+        return std::make_pair(block, unpacked);
+    };
+    for (dword longest : {191u, 192u, 193u}) {
+        SCOPED_TRACE(longest);
+        auto made = chain(longest);
+        bool ok = false;
+        Bytes out = unpackExact(made.first, made.second, &ok);
+        EXPECT_EQ(longest <= 192, ok);
+        if (ok) {
+            EXPECT_EQ(Bytes(made.second, 'a'), out);
+        }
     }
 }
 

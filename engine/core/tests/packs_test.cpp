@@ -730,6 +730,32 @@ TEST_F(Packs, HostileFieldsGiveTheRightResult) {
     }
 }
 
+TEST_F(Packs, UnterminatedNameInARecordIsCut) {
+    std::string s = ThreeEntryPack(dir);
+    const size_t first = Le32(s, s.size() - 12);
+    for (size_t i = 0; i < 64; ++i)
+        s[first + 4 + i] = 'N'; // all 64 name bytes used, no terminator
+    WriteAll(Path(), s);
+    ASSERT_TRUE(pack.Open("p.qpk", 0));
+    ASSERT_TRUE(pack.PackValid());
+    const std::string cut(63, 'N');
+    QPK_FILEINFO info;
+    ASSERT_TRUE(pack.PackGetFileInfo(&info, 0));
+    EXPECT_EQ(std::string(info.name), cut);
+    dword index = 99;
+    EXPECT_TRUE(pack.PackSearchFile(std::string(64, 'n').c_str(), &index));
+    EXPECT_EQ(index, 0u);
+    byte* names = pack.PackBuildIndex();
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(names)), cut);
+    EXPECT_TRUE(pack.PackSearchFile("lzw", &index));
+    EXPECT_EQ(index, 1u);
+    pack.PackUseIndex(nullptr);
+    ClassQMemory::DeAlloc(names);
+    EXPECT_EQ(pack.PackExtractFile(dir.path.c_str(), 0, false), QPK_OK);
+    EXPECT_EQ(ReadAll(dir.At(cut)), Noise(150, 11));
+}
+
 TEST_F(Packs, DamagedTableIsNotRewritten) {
     std::string s = ThreeEntryPack(dir);
     // Swap the last two table values: each still points at a record, but out of order.
