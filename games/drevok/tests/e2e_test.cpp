@@ -244,6 +244,33 @@ TEST_F(Drevok, PauseThenSelectEndsTheGameBackToTheTitle) {
     EXPECT_GT(BrightPixels(title, 0, 30, 120, 50), 50);
 }
 
+TEST_F(Drevok, PictureScreensWaitThroughTheDpadAndVolumeKeys) {
+    Script s;
+    s.frame = 3;
+    for (const char* ignored : {"UP", "DOWN", "LEFT", "RIGHT", "UPLEFT", "DOWNRIGHT", "VOLUP", "VOLDOWN"})
+        s.taps(ignored, 1);
+    const int stillSplash = s.frame + 2;
+    s.tap(stillSplash + 2, "L");
+    const int instructions = s.frame + 2;
+    s.frame = instructions + 2;
+    s.taps("RIGHT", 1);
+    s.taps("VOLUP", 1);
+    const int stillInstructions = s.frame + 2;
+    s.tap(stillInstructions + 2, "R");
+    const int title = s.frame + 4;
+    ASSERT_EQ(Run(s,
+                  "2," + std::to_string(stillSplash) + "," + std::to_string(instructions) + "," +
+                      std::to_string(stillInstructions) + "," + std::to_string(title),
+                  title + 1),
+              0)
+        << Output();
+    const Image splash = Shot(2);
+    EXPECT_EQ(DifferentPixels(splash, Shot(stillSplash), 0, 0, 320, 240), 0);
+    EXPECT_GT(DifferentPixels(splash, Shot(instructions), 0, 0, 320, 240), 20000) << "L did not go on";
+    EXPECT_EQ(DifferentPixels(Shot(instructions), Shot(stillInstructions), 0, 0, 320, 240), 0);
+    EXPECT_GT(BrightPixels(Shot(title), 0, 30, 120, 50), 50) << "R did not go on to the title";
+}
+
 // How far the scrolling background moved between two frames of play: the shift that lines up
 // the most pixels of the field (ships and shots cover only a few of them).
 int BackgroundShift(const Image& before, const Image& after) {
