@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
-#include <type_traits>
 
 #include "q2dsurface.h"
 #include "qblit_internal.h"
@@ -30,30 +29,6 @@ template <int F, typename Op> void ForRect(const tagRECT* r, unsigned char* buf,
             for (long i = 0; i < w; ++i)
                 p[i] = T(op(uint32_t(p[i])));
         }
-    }
-}
-
-// Calls fn with the format as a compile-time constant, for the formats of whole colour
-// channels (2 to 6).
-template <typename Fn> void ForFormat(int format, Fn fn) {
-    switch (format) {
-    case 2:
-        fn(std::integral_constant<int, 2>());
-        break;
-    case 3:
-        fn(std::integral_constant<int, 3>());
-        break;
-    case 4:
-        fn(std::integral_constant<int, 4>());
-        break;
-    case 5:
-        fn(std::integral_constant<int, 5>());
-        break;
-    case 6:
-        fn(std::integral_constant<int, 6>());
-        break;
-    default:
-        break;
     }
 }
 
@@ -168,19 +143,19 @@ void QxRctOpacPlus(const tagRECT* r, unsigned char* buf, long pitch, int bpp, in
                    uint32_t a) {
     if (!QxOpacityShift(a)) return;
     if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
-    ForFormat(format, [&](auto tag) { ShiftRect<decltype(tag)::value>(r, buf, pitch, c, a); });
+    WithFormat<2>(format, [&](auto tag) { ShiftRect<decltype(tag)::value>(r, buf, pitch, c, a); });
 }
 
 void QxRctOpac(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c,
                uint32_t a) {
     if (QxOpacityShift(a)) return QxRctOpacPlus(r, buf, pitch, bpp, format, c, a);
     if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
-    ForFormat(format, [&](auto tag) { OpacRect<decltype(tag)::value>(r, buf, pitch, c, a); });
+    WithFormat<2>(format, [&](auto tag) { OpacRect<decltype(tag)::value>(r, buf, pitch, c, a); });
 }
 
 void QxRctAlpha(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c) {
     if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
-    ForFormat(format, [&](auto tag) {
+    WithFormat<2>(format, [&](auto tag) {
         constexpr int F = decltype(tag)::value;
         ForRect<F>(r, buf, pitch, [c](uint32_t d) { return AddSat<F>(d, c); });
     });
@@ -188,7 +163,7 @@ void QxRctAlpha(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int f
 
 void QxRctSub(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c) {
     if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
-    ForFormat(format, [&](auto tag) {
+    WithFormat<2>(format, [&](auto tag) {
         constexpr int F = decltype(tag)::value;
         ForRect<F>(r, buf, pitch, [c](uint32_t d) { return SubSat<F>(d, c); });
     });

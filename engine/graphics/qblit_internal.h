@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "q2dsurface.h"
@@ -83,6 +84,33 @@ inline void MapRectPos(const Orient& o, long& x, long& y, tagRECT& r, long dw, l
     MapRect(o, r, sw, sh);
     if (o.dirX < 0) x += long(r.left) - r.right + 1;
     if (o.dirY < 0) y += long(r.top) - r.bottom + 1;
+}
+
+// Calls fn with the pixel format as a compile-time constant (std::integral_constant), for the
+// formats from First to 6; nothing for any other.
+template <int First = 1, typename Fn> void WithFormat(int format, Fn&& fn) {
+    switch (format) {
+    case 1:
+        if constexpr (First <= 1) fn(std::integral_constant<int, 1>());
+        break;
+    case 2:
+        if constexpr (First <= 2) fn(std::integral_constant<int, 2>());
+        break;
+    case 3:
+        if constexpr (First <= 3) fn(std::integral_constant<int, 3>());
+        break;
+    case 4:
+        if constexpr (First <= 4) fn(std::integral_constant<int, 4>());
+        break;
+    case 5:
+        fn(std::integral_constant<int, 5>());
+        break;
+    case 6:
+        fn(std::integral_constant<int, 6>());
+        break;
+    default:
+        break;
+    }
 }
 
 inline int BytesOf(int format) {

@@ -145,28 +145,7 @@ template <int F> void Dispatch(const RgbaArgs& a, bool premultiplied) {
 }
 
 void RunSameFormat(int format, const RgbaArgs& a, bool premultiplied) {
-    switch (format) {
-    case 1:
-        Dispatch<1>(a, premultiplied);
-        break;
-    case 2:
-        Dispatch<2>(a, premultiplied);
-        break;
-    case 3:
-        Dispatch<3>(a, premultiplied);
-        break;
-    case 4:
-        Dispatch<4>(a, premultiplied);
-        break;
-    case 5:
-        Dispatch<5>(a, premultiplied);
-        break;
-    case 6:
-        Dispatch<6>(a, premultiplied);
-        break;
-    default:
-        break;
-    }
+    WithFormat(format, [&](auto tag) { Dispatch<decltype(tag)::value>(a, premultiplied); });
 }
 
 } // namespace
