@@ -341,7 +341,14 @@ TEST_F(Packs, DeleteMovesTheLaterEntriesDown) {
 
     ASSERT_EQ(pack.PackAddFileData("c", c.data(), 300, false, 0, 0), QPK_OK);
     ASSERT_EQ(pack.PackAddFileData("a", a.data(), 100, false, 0, 0), QPK_OK);
+    byte* names = pack.PackBuildIndex(); // a delete detaches it: its names no longer match
+    ASSERT_NE(names, nullptr);
     ASSERT_EQ(pack.PackDeleteFile(u"c"), QPK_OK); // the middle one
+    dword index = 99;
+    EXPECT_TRUE(pack.PackSearchFile("a", &index));
+    EXPECT_EQ(index, 1u);
+    EXPECT_FALSE(pack.PackSearchFile("c", &index));
+    ClassQMemory::DeAlloc(names);
     EXPECT_EQ(Entry("b"), b);
     EXPECT_EQ(Entry("a"), a);
     EXPECT_EQ(pack.PackDeleteFile(2), QPK_ERR_NOTFOUND);
