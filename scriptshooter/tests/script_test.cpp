@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "host.h"
 #include "runtime_fixture.h"
 #include "ss_event.h"
 #include "ss_host.h"
@@ -321,6 +323,34 @@ TEST_F(SsInstances, WalksSurviveCallbacksThatClearOrHit) {
     Run("for k = 1, 4 do AddEnemy1(o, nil, 20 * k, 20, 0, 0, 0, -1) end SetDamage(0, 0, 320, 240) Update()");
     EXPECT_EQ(ss::CountList(ss::ENEMY1), 0);
     EXPECT_EQ(ss::CountList(ss::POOL), 1000);
+}
+
+TEST_F(SsInstances, PacingDrawsOnTimeFramesAndDropsLateOnes) {
+    // A frame is drawn when the back buffer is cleared; 0x55 marks one that was not.
+    const byte* px = ss::back_surface->pixels;
+    auto update = [&](uint32_t* waited) {
+        memset(ss::back_surface->pixels, 0x55, size_t(ss::back_surface->size));
+        const uint32_t before = host_SDL_GetTicks();
+        ss::Update();
+        *waited = host_SDL_GetTicks() - before;
+        return px[0] == 0 && px[320 * 240 - 1] == 0;
+    };
+    uint32_t waited = 0;
+    ss::ResetFrameDeadline();
+    host_SDL_Delay(1); // the clock is past the first deadline, 0
+    EXPECT_FALSE(update(&waited)) << "the first frame is late";
+    EXPECT_EQ(waited, 0u);
+    EXPECT_TRUE(update(&waited)) << "on time: waits for its deadline and draws";
+    EXPECT_EQ(waited, 16u);
+    host_SDL_Delay(16);
+    EXPECT_TRUE(update(&waited)) << "exactly at the deadline";
+    EXPECT_EQ(waited, 0u);
+    host_SDL_Delay(17);
+    EXPECT_FALSE(update(&waited)) << "one millisecond late";
+    EXPECT_EQ(waited, 0u);
+    // The next deadline is 16 ms after that late moment: no catching up.
+    EXPECT_TRUE(update(&waited));
+    EXPECT_EQ(waited, 16u);
 }
 
 TEST_F(SsInstances, DrawOrderAndHitFlash) {
