@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host.h"
 #include "runtime_fixture.h"
@@ -323,6 +324,25 @@ TEST_F(SsInstances, WalksSurviveCallbacksThatClearOrHit) {
     Run("for k = 1, 4 do AddEnemy1(o, nil, 20 * k, 20, 0, 0, 0, -1) end SetDamage(0, 0, 320, 240) Update()");
     EXPECT_EQ(ss::CountList(ss::ENEMY1), 0);
     EXPECT_EQ(ss::CountList(ss::POOL), 1000);
+}
+
+TEST_F(SsInstances, DisposedInstancesReturnAtTheNextWalkAndTheFirstReturnedIsReusedFirst) {
+    ss::Object o;
+    std::vector<ss::Instance*> spawned;
+    while (ss::Instance* i = ss::AddLayer1(&o, nullptr, 0, 0, 0, 0, 0, -1))
+        spawned.push_back(i);
+    ASSERT_EQ(spawned.size(), 1000u);
+    ss::Dispose(spawned[10]);
+    ss::Dispose(spawned[20]);
+    EXPECT_EQ(ss::AddLayer2(&o, nullptr, 0, 0, 0, 0, 0, -1), nullptr)
+        << "disposed instances stay in their list until it is walked";
+    ss::UpdateInstances();
+    // The walk goes newest first, so the later spawn reaches the pool first and is taken first.
+    EXPECT_EQ(ss::AddLayer2(&o, nullptr, 0, 0, 0, 0, 0, -1), spawned[20]);
+    EXPECT_EQ(ss::AddLayer2(&o, nullptr, 0, 0, 0, 0, 0, -1), spawned[10]);
+    EXPECT_EQ(ss::AddLayer2(&o, nullptr, 0, 0, 0, 0, 0, -1), nullptr);
+    EXPECT_EQ(ss::CountList(ss::LAYER1), 998);
+    ss::ClearInstance();
 }
 
 TEST_F(SsInstances, PacingDrawsOnTimeFramesAndDropsLateOnes) {
