@@ -379,8 +379,11 @@ TEST(MemoryLZW, PackerMatchesTheReferenceByteForByte) {
         EXPECT_GE(ref.resets, s.minResets);
         ASSERT_TRUE(got.ok);
         ASSERT_EQ(ref.block.size(), got.block.size());
-        // Bytes 0-7 are not written by the packer.
+        // Bytes 0-7 are not written by the packer, nor read by the unpacker.
         EXPECT_TRUE(std::equal(ref.block.begin() + 8, ref.block.end(), got.block.begin() + 8));
+        EXPECT_EQ(Bytes(8, 0xEE), Bytes(got.block.begin(), got.block.begin() + 8));
+        for (size_t i = 0; i < 8; ++i)
+            got.block[i] = byte(0x5A + 31 * i);
         bool ok = false;
         Bytes back = unpackExact(got.block, dword(s.data.size()), &ok);
         EXPECT_TRUE(ok);
