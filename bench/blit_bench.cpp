@@ -45,8 +45,8 @@ void Fill(Q2DSurface& s, unsigned seed, uint32_t key, bool keyed) {
                     : s.format == 4 ? 0xFFFF
                     : s.format == 1 ? 0xFF
                                     : 0xFFFFFF;
-    for (long y = 0; y < s.height; ++y)
-        for (long x = 0; x < s.pitch; ++x) {
+    for (int32_t y = 0; y < s.height; ++y)
+        for (int32_t x = 0; x < s.pitch; ++x) {
             uint32_t v = keyed && rng() % 4 == 0 ? key : rng() & mask;
             std::memcpy(s.pixels + (size_t(y) * s.pitch + x) * b, &v, size_t(b));
         }
@@ -54,7 +54,7 @@ void Fill(Q2DSurface& s, unsigned seed, uint32_t key, bool keyed) {
 
 struct Pair {
     Q2DSurface dst, src;
-    Pair(int f, long w, long h, bool keyed) {
+    Pair(int f, int32_t w, int32_t h, bool keyed) {
         dst.LinkQCD(&TheCore().qcd);
         src.LinkQCD(&TheCore().qcd);
         dst.Create(w, h, uint8_t(f), 1);
@@ -87,7 +87,7 @@ void BM_Memset(benchmark::State& st) {
 }
 
 // BltFast of a whole 320x240 surface with the flags and property.
-void BM_Blt(benchmark::State& st, int f, long flags, dword property) {
+void BM_Blt(benchmark::State& st, int f, int32_t flags, dword property) {
     Pair p(f, 320, 240, (flags & 1) != 0);
     for (auto _ : st) {
         benchmark::DoNotOptimize(p.dst.BltFast(0, 0, &p.src, nullptr, flags, property));
@@ -117,10 +117,10 @@ void BM_Fill(benchmark::State& st, int f) {
 }
 
 // A glyph-sized blit: the cost of mapping, clipping and dispatch.
-void BM_Glyph(benchmark::State& st, int f, long flags, dword property) {
+void BM_Glyph(benchmark::State& st, int f, int32_t flags, dword property) {
     Pair p(f, 64, 64, true);
     tagRECT r{8, 8, 16, 16};
-    long x = 0;
+    int32_t x = 0;
     for (auto _ : st) {
         benchmark::DoNotOptimize(p.dst.BltFast(x, 8, &p.src, &r, flags, property));
         x = (x + 8) & 31;
@@ -130,7 +130,7 @@ void BM_Glyph(benchmark::State& st, int f, long flags, dword property) {
 
 void BM_Memcpy8x8(benchmark::State& st) {
     std::vector<uint16_t> a(64 * 64), b(64 * 64, 3);
-    long x = 0;
+    int32_t x = 0;
     for (auto _ : st) {
         for (int row = 0; row < 8; ++row)
             std::memcpy(&a[size_t((8 + row) * 64 + x)], &b[size_t((8 + row) * 64 + 8)], 16);
@@ -182,7 +182,7 @@ void RegisterAll() {
     benchmark::RegisterBenchmark("memset_320x240/bytes_per_pixel", BM_Memset)->Arg(1)->Arg(2)->Arg(3)->Arg(4);
     struct K {
         const char* name;
-        long flags;
+        int32_t flags;
         dword property;
     } kernels[] = {
         {"copy", 0, 0},
@@ -213,7 +213,7 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(fill.c_str(), [f](benchmark::State& st) { BM_Fill(st, f); });
     }
     benchmark::RegisterBenchmark("memcpy_8x8/fmt16", BM_Memcpy8x8);
-    for (long flags : {0L, 1L, 0x09L}) {
+    for (int32_t flags : {0L, 1L, 0x09L}) {
         std::string name = "blt_8x8/flags" + std::to_string(flags) + "/fmt16";
         benchmark::RegisterBenchmark(name.c_str(),
                                      [flags](benchmark::State& st) { BM_Glyph(st, 4, flags, 100); });

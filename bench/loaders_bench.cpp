@@ -35,7 +35,7 @@ Bytes GamePicture(dword w, dword h) {
             unsigned char* p = &rgb[((size_t)y * w + x) * 3];
             int r = (int)(x * 255 / w), g = (int)(y * 255 / h), b = 128;
             if (((x / 40) + (y / 30)) % 4 == 0) r = g = b = 40;
-            long dx = (long)(x % 96) - 48, dy = (long)(y % 96) - 48;
+            int32_t dx = (int32_t)(x % 96) - 48, dy = (int32_t)(y % 96) - 48;
             if (dx * dx + dy * dy < 900) {
                 r = 220;
                 g = 180;

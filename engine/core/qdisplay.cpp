@@ -190,18 +190,18 @@ int ClassQDisplay::Initialize() {
 // Copies the flip rectangle between a surface and the framebuffer. Rows of the framebuffer are
 // addressed by the mapping's own line length, so a virtual width larger than the mapped line
 // cannot reach past the mapping.
-void ClassQDisplay::CopyRect(unsigned char* surfacePixels, long surfacePitchBytes, bool toFramebuffer) {
-    long bytes = fbBpp / 8;
-    long lineBytes = long(fbLineLength);
-    if (lineBytes <= 0) lineBytes = long(fbVirtualWidth) * bytes;
+void ClassQDisplay::CopyRect(unsigned char* surfacePixels, int32_t surfacePitchBytes, bool toFramebuffer) {
+    int32_t bytes = fbBpp / 8;
+    int32_t lineBytes = int32_t(fbLineLength);
+    if (lineBytes <= 0) lineBytes = int32_t(fbVirtualWidth) * bytes;
     tagRECT r = flipRect;
     if (r.left < 0) r.left = 0;
     if (r.top < 0) r.top = 0;
-    if (r.right > long(fbWidth)) r.right = int32_t(fbWidth);
-    if (r.bottom > long(fbHeight)) r.bottom = int32_t(fbHeight);
+    if (r.right > int32_t(fbWidth)) r.right = int32_t(fbWidth);
+    if (r.bottom > int32_t(fbHeight)) r.bottom = int32_t(fbHeight);
     if (r.left >= r.right || r.top >= r.bottom) return;
     size_t rowBytes = size_t(r.right - r.left) * size_t(bytes);
-    for (long y = r.top; y < r.bottom; ++y) {
+    for (int32_t y = r.top; y < r.bottom; ++y) {
         unsigned char* fb = framebuffer + size_t(y) * size_t(lineBytes) + size_t(r.left) * size_t(bytes);
         unsigned char* sp =
             surfacePixels + size_t(y) * size_t(surfacePitchBytes) + size_t(r.left) * size_t(bytes);
@@ -245,7 +245,7 @@ void ClassQDisplay::BackFlip() {
 }
 
 void ClassQDisplay::SetFlipRect(const tagRECT* rect) {
-    long w = backBuffer.pitch, h = backBuffer.height;
+    int32_t w = backBuffer.pitch, h = backBuffer.height;
     if (!rect) {
         flipRect = tagRECT{0, 0, int32_t(w), int32_t(h)};
         return;
@@ -256,7 +256,7 @@ void ClassQDisplay::SetFlipRect(const tagRECT* rect) {
     o.dirX = dirX;
     o.dirY = dirY;
     MapRect(o, r, w, h);
-    auto clampTo = [](int32_t v, long hi) { return v < 0 ? 0 : v > hi ? int32_t(hi) : v; };
+    auto clampTo = [](int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? int32_t(hi) : v; };
     r.left = clampTo(r.left, w);
     r.right = clampTo(r.right, w);
     r.top = clampTo(r.top, h);
@@ -370,20 +370,20 @@ static Orient OrientFrom(const ClassQDisplayBase& d) {
     return o;
 }
 
-void ClassQDisplay::VirtualPos(long& x, long& y, long w, long h) const {
+void ClassQDisplay::VirtualPos(int32_t& x, int32_t& y, int32_t w, int32_t h) const {
     MapPos(OrientFrom(*this), x, y, w, h);
 }
 
-void ClassQDisplay::VirtualRect(tagRECT* rect, long w, long h) const {
+void ClassQDisplay::VirtualRect(tagRECT* rect, int32_t w, int32_t h) const {
     if (rect) MapRect(OrientFrom(*this), *rect, w, h);
 }
 
-void ClassQDisplay::ReVirtualRect(tagRECT* rect, long w, long h) const {
+void ClassQDisplay::ReVirtualRect(tagRECT* rect, int32_t w, int32_t h) const {
     if (rect) UnmapRect(OrientFrom(*this), *rect, w, h);
 }
 
-void ClassQDisplay::VirtualRectPos(long& x, long& y, tagRECT* rect, long dw, long dh, long sw,
-                                   long sh) const {
+void ClassQDisplay::VirtualRectPos(int32_t& x, int32_t& y, tagRECT* rect, int32_t dw, int32_t dh, int32_t sw,
+                                   int32_t sh) const {
     if (rect) MapRectPos(OrientFrom(*this), x, y, *rect, dw, dh, sw, sh);
 }
 
@@ -408,28 +408,28 @@ void ClassQDisplay::VirtualDPad(dword& keyCode, const QBUTTONLIST* buttons) cons
     }
 }
 
-void ClassQDisplay::VirtualMouse(long& x, long& y) const {
-    long ox = x, oy = y;
+void ClassQDisplay::VirtualMouse(int32_t& x, int32_t& y) const {
+    int32_t ox = x, oy = y;
     switch (rotation) {
     case 1:
-        x = long(fbHeight) - oy;
+        x = int32_t(fbHeight) - oy;
         y = ox;
         break;
     case 2:
-        x = long(fbWidth) - ox;
-        y = long(fbHeight) - oy;
+        x = int32_t(fbWidth) - ox;
+        y = int32_t(fbHeight) - oy;
         break;
     case 3:
         x = oy;
-        y = long(fbWidth) - ox;
+        y = int32_t(fbWidth) - ox;
         break;
     default:
         break;
     }
 }
 
-void ClassQDisplay::VirtualTilt(long& x, long& y) const {
-    long ox = x, oy = y;
+void ClassQDisplay::VirtualTilt(int32_t& x, int32_t& y) const {
+    int32_t ox = x, oy = y;
     switch (rotation) {
     case 1:
         x = -oy;

@@ -64,14 +64,15 @@ class ClassQDisplay : public ClassQDisplayBase {
     void CheckDisplay() { systemRotation = 0; }
 
     // Logical <-> physical coordinates; W and H are a surface's physical width and height.
-    void VirtualPos(long& x, long& y, long w, long h) const;
-    void VirtualRect(tagRECT* rect, long w, long h) const;
-    void ReVirtualRect(tagRECT* rect, long w, long h) const;
-    void VirtualRectPos(long& x, long& y, tagRECT* rect, long dw, long dh, long sw, long sh) const;
+    void VirtualPos(int32_t& x, int32_t& y, int32_t w, int32_t h) const;
+    void VirtualRect(tagRECT* rect, int32_t w, int32_t h) const;
+    void ReVirtualRect(tagRECT* rect, int32_t w, int32_t h) const;
+    void VirtualRectPos(int32_t& x, int32_t& y, tagRECT* rect, int32_t dw, int32_t dh, int32_t sw,
+                        int32_t sh) const;
     void VirtualRotation(uint16_t& angle) const;
     void VirtualDPad(dword& keyCode, const QBUTTONLIST* buttons) const;
-    void VirtualMouse(long& x, long& y) const;
-    void VirtualTilt(long& x, long& y) const;
+    void VirtualMouse(int32_t& x, int32_t& y) const;
+    void VirtualTilt(int32_t& x, int32_t& y) const;
 
     // Create or load a surface in the display's format.
     int CreateSurface(Q2DSurface* surface, dword width, dword height, dword flags);
@@ -121,7 +122,7 @@ class ClassQDisplay : public ClassQDisplayBase {
   private:
     void CloseWork();
     int Initialize();
-    void CopyRect(unsigned char* surfacePixels, long surfacePitchBytes, bool toFramebuffer);
+    void CopyRect(unsigned char* surfacePixels, int32_t surfacePitchBytes, bool toFramebuffer);
 };
 
 // Nearest display-palette colour for every 15-bit colour (no palette given) or for every entry of

@@ -73,12 +73,12 @@ int Q2DSurfaceBase::LdrOnPixelStream(QLDR_2DCALLBACKINFO*) {
     return 3;
 }
 
-long Q2DSurfaceBase::GetWidth() const {
+int32_t Q2DSurfaceBase::GetWidth() const {
     if (!IsCreated()) return 0;
     return OrientOf(qcd).swap ? height : width;
 }
 
-long Q2DSurfaceBase::GetHeight() const {
+int32_t Q2DSurfaceBase::GetHeight() const {
     if (!IsCreated()) return 0;
     return OrientOf(qcd).swap ? width : height;
 }
@@ -97,11 +97,11 @@ bool Q2DSurfaceBase::ClipRect(tagRECT* r) const {
 
 // Clips a physical blit (destination position, source rectangle) to the source's size and this
 // surface's clipper.
-static bool ClipBlit(const tagRECT& clip, long& x, long& y, tagRECT& r, long sw, long sh) {
+static bool ClipBlit(const tagRECT& clip, int32_t& x, int32_t& y, tagRECT& r, int32_t sw, int32_t sh) {
     if (x >= clip.right || y >= clip.bottom) return false;
     if (r.left >= r.right || r.top >= r.bottom || r.right < 0 || r.bottom < 0 || r.left >= sw || r.top >= sh)
         return false;
-    long left = r.left, top = r.top, right = r.right, bottom = r.bottom;
+    int32_t left = r.left, top = r.top, right = r.right, bottom = r.bottom;
     if (left < 0) {
         x -= left;
         left = 0;
@@ -129,12 +129,12 @@ static bool ClipBlit(const tagRECT& clip, long& x, long& y, tagRECT& r, long sw,
     return left < right && top < bottom;
 }
 
-bool Q2DSurfaceBase::PrepareBlitRect(long& x, long& y, tagRECT* rect, long sw, long sh) const {
+bool Q2DSurfaceBase::PrepareBlitRect(int32_t& x, int32_t& y, tagRECT* rect, int32_t sw, int32_t sh) const {
     if (!rect) return false;
     return ClipBlit(clipper, x, y, *rect, sw, sh);
 }
 
-int Q2DSurfaceBase::GetBltFastPositions(long& x, long& y, tagRECT* rectOut, const tagRECT* sourceRect,
+int Q2DSurfaceBase::GetBltFastPositions(int32_t& x, int32_t& y, tagRECT* rectOut, const tagRECT* sourceRect,
                                         const Q2DSurfaceBase* source) const {
     if (!IsCreated() || !source || !source->IsCreated()) return 1;
     tagRECT r;
@@ -199,8 +199,8 @@ int Q2DSurface::Create(dword w, dword h, byte fmt, dword flags) {
     if (IsCreated()) {
         // Kept only when the same pixel format is wanted as well (the format argument is not part
         // of the flags word).
-        if (flags == createFlags && long(w) == GetWidth() && long(h) == GetHeight() && wanted == format &&
-            pixels) {
+        if (flags == createFlags && int32_t(w) == GetWidth() && int32_t(h) == GetHeight() &&
+            wanted == format && pixels) {
             FillRectV(nullptr, 0, 0, 0, false);
             ReleaseTracked(MemoryOf(qcd), vwfTable);
             ReleaseTracked(MemoryOf(qcd), mask);
@@ -324,7 +324,7 @@ bool Q2DSurface::GetInfo(Q2DSURFACEINFO* info) const {
         info->xStep = bytes * o.dirX;
         info->yStep = pitchBytes * o.dirY;
     }
-    long x = 0, y = 0;
+    int32_t x = 0, y = 0;
     MapPos(o, x, y, width, height);
     info->origin = int32_t(x * bpp / 8 + y * pitchBytes);
     return true;
@@ -363,7 +363,7 @@ dword Q2DSurface::GetColorKey() const {
     return QxNativeToColor(colorKey, format);
 }
 
-dword Q2DSurface::AutoSetColorKey(long x, long y) {
+dword Q2DSurface::AutoSetColorKey(int32_t x, int32_t y) {
     if (!IsCreated()) return 0;
     dword c = GetPixel(x, y);
     colorKey = QxColorToNative(c, format);
@@ -372,13 +372,13 @@ dword Q2DSurface::AutoSetColorKey(long x, long y) {
 
 // ---- Pixels ---------------------------------------------------------------------------------
 
-dword Q2DSurface::GetPixelRaw(long column, long row, const unsigned char* buf) const {
+dword Q2DSurface::GetPixelRaw(int32_t column, int32_t row, const unsigned char* buf) const {
     int bytes = bpp / 8;
     const unsigned char* p = buf + (size_t(row) * size_t(pitch) + size_t(column)) * size_t(bytes);
     return QxNativeToColor(ReadRaw(p, bytes), format);
 }
 
-dword Q2DSurface::GetPixelV(long column, long row) {
+dword Q2DSurface::GetPixelV(int32_t column, int32_t row) {
     if (!IsCreated() || !pixels) return 0;
     if (column < 0 || row < 0 || column >= width || row >= height) return 0;
     ++lockCount;
@@ -387,13 +387,13 @@ dword Q2DSurface::GetPixelV(long column, long row) {
     return c;
 }
 
-dword Q2DSurface::GetPixel(long x, long y) {
+dword Q2DSurface::GetPixel(int32_t x, int32_t y) {
     if (!IsCreated() || !pixels) return 0;
     MapPos(OrientOf(qcd), x, y, width, height);
     return GetPixelV(x, y);
 }
 
-void Q2DSurface::PutPixel(long x, long y, dword colour, long flags, dword property) {
+void Q2DSurface::PutPixel(int32_t x, int32_t y, dword colour, int32_t flags, dword property) {
     if (!IsCreated() || !pixels) return;
     MapPos(OrientOf(qcd), x, y, width, height);
     if (x < clipper.left || x >= clipper.right || y < clipper.top || y >= clipper.bottom) return;
@@ -402,7 +402,7 @@ void Q2DSurface::PutPixel(long x, long y, dword colour, long flags, dword proper
     Unlock();
 }
 
-void Q2DSurface::PutPixelRaw(long column, long row, dword colour, long flags, dword property,
+void Q2DSurface::PutPixelRaw(int32_t column, int32_t row, dword colour, int32_t flags, dword property,
                              unsigned char* buf) {
     const DrawColour dc = ApplyColourEffect(flags, colour, property);
     const uint32_t f = dc.flags, a = dc.opacity;

@@ -59,11 +59,12 @@ class Q2DSurfaceBase {
     virtual int LdrOnPaletteStream(QLDR_2DCALLBACKINFO* info);
     virtual int LdrOnPixelStream(QLDR_2DCALLBACKINFO* info);
 
-    long GetWidth() const;
-    long GetHeight() const;
+    int32_t GetWidth() const;
+    int32_t GetHeight() const;
     bool ClipRect(tagRECT* rect) const;
-    bool PrepareBlitRect(long& x, long& y, tagRECT* rect, long sourceWidth, long sourceHeight) const;
-    int GetBltFastPositions(long& x, long& y, tagRECT* rectOut, const tagRECT* sourceRect,
+    bool PrepareBlitRect(int32_t& x, int32_t& y, tagRECT* rect, int32_t sourceWidth,
+                         int32_t sourceHeight) const;
+    int GetBltFastPositions(int32_t& x, int32_t& y, tagRECT* rectOut, const tagRECT* sourceRect,
                             const Q2DSurfaceBase* source) const;
 
     bool IsCreated() const { return (state & 0x0F) == 1; }
@@ -99,23 +100,25 @@ class Q2DSurface : public Q2DSurfaceBase {
 
     void SetColorKey(dword colour);
     dword GetColorKey() const;
-    dword AutoSetColorKey(long x, long y);
+    dword AutoSetColorKey(int32_t x, int32_t y);
 
-    dword GetPixel(long x, long y);
-    dword GetPixelV(long column, long row);
-    dword GetPixelRaw(long column, long row, const unsigned char* pixels) const;
-    void PutPixel(long x, long y, dword colour, long flags, dword property);
-    void PutPixelRaw(long column, long row, dword colour, long flags, dword property, unsigned char* pixels);
+    dword GetPixel(int32_t x, int32_t y);
+    dword GetPixelV(int32_t column, int32_t row);
+    dword GetPixelRaw(int32_t column, int32_t row, const unsigned char* pixels) const;
+    void PutPixel(int32_t x, int32_t y, dword colour, int32_t flags, dword property);
+    void PutPixelRaw(int32_t column, int32_t row, dword colour, int32_t flags, dword property,
+                     unsigned char* pixels);
 
     bool ReplaceColor(dword newColour, dword oldColour, bool allOthers);
     void Clear(dword colour);
 
     // Rectangle fill shared by the primitives; physical rectangle unless logical is true.
-    void FillRectV(const tagRECT* rect, dword colour, long flags, dword property, bool logical);
-    void FillRect(const tagRECT* rect, dword colour, long flags, dword property);
+    void FillRectV(const tagRECT* rect, dword colour, int32_t flags, dword property, bool logical);
+    void FillRect(const tagRECT* rect, dword colour, int32_t flags, dword property);
 
-    int BltFast(long x, long y, Q2DSurface* source, const tagRECT* sourceRect, long flags, dword property);
-    int BltFast(long x, long y, Q2DSurfaceRGBA* source, const tagRECT* sourceRect, long flags,
+    int BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT* sourceRect, int32_t flags,
+                dword property);
+    int BltFast(int32_t x, int32_t y, Q2DSurfaceRGBA* source, const tagRECT* sourceRect, int32_t flags,
                 dword property);
 
     // Image loading and BMP export (implemented with the loaders).

@@ -4,8 +4,8 @@
 #include "q2dsurface.h"
 #include "qdisplay.h"
 
-__attribute__((weak)) int QDisplay_CreateInternalFont(ClassQDisplay* display, Q2DSurface* surface, ClassQMemory*,
-                                                      dword flags) {
+__attribute__((weak)) int QDisplay_CreateInternalFont(ClassQDisplay* display, Q2DSurface* surface,
+                                                      ClassQMemory*, dword flags) {
     surface->LinkQCD(display->core);
     return surface->Create(708, 14, display->format, flags);
 }

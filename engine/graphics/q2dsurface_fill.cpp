@@ -12,13 +12,13 @@ using namespace qpx;
 
 namespace {
 
-template <int F, typename Op> void ForRect(const tagRECT* r, unsigned char* buf, long pitch, Op op) {
+template <int F, typename Op> void ForRect(const tagRECT* r, unsigned char* buf, int32_t pitch, Op op) {
     typedef typename Layout<F>::T T;
-    const long w = r->right - r->left;
-    for (long y = r->top; y < r->bottom; ++y) {
+    const int32_t w = r->right - r->left;
+    for (int32_t y = r->top; y < r->bottom; ++y) {
         if constexpr (F == 5) {
             unsigned char* p = buf + (size_t(y) * size_t(pitch) + size_t(r->left)) * 3;
-            for (long i = 0; i < w; ++i, p += 3) {
+            for (int32_t i = 0; i < w; ++i, p += 3) {
                 uint32_t v = op(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
                 p[0] = uint8_t(v);
                 p[1] = uint8_t(v >> 8);
@@ -26,13 +26,13 @@ template <int F, typename Op> void ForRect(const tagRECT* r, unsigned char* buf,
             }
         } else {
             T* p = reinterpret_cast<T*>(buf) + size_t(y) * size_t(pitch) + size_t(r->left);
-            for (long i = 0; i < w; ++i)
+            for (int32_t i = 0; i < w; ++i)
                 p[i] = T(op(uint32_t(p[i])));
         }
     }
 }
 
-template <int F> void OpacRect(const tagRECT* r, unsigned char* buf, long pitch, uint32_t c, uint32_t a) {
+template <int F> void OpacRect(const tagRECT* r, unsigned char* buf, int32_t pitch, uint32_t c, uint32_t a) {
     const uint32_t w = F == 2 ? (256 - a) >> 4 : (F == 3 || F == 4) ? (256 - a) >> 3 : 256 - a;
     constexpr uint32_t k = F == 2 ? 4 : (F == 3 || F == 4) ? 5 : 8;
     ForRect<F>(r, buf, pitch, [c, w](uint32_t d) {
@@ -40,7 +40,7 @@ template <int F> void OpacRect(const tagRECT* r, unsigned char* buf, long pitch,
     });
 }
 
-template <int F> void ShiftRect(const tagRECT* r, unsigned char* buf, long pitch, uint32_t c, uint32_t a) {
+template <int F> void ShiftRect(const tagRECT* r, unsigned char* buf, int32_t pitch, uint32_t c, uint32_t a) {
     const int n = QxOpacityShift(a);
     const uint32_t m = n == 1   ? ShiftMask<F>(1)
                        : n == 2 ? ShiftMask<F>(2)
@@ -103,7 +103,7 @@ void FillRun24(unsigned char* p, size_t n, uint32_t v) {
     }
 }
 
-void PlainRect(const tagRECT* r, unsigned char* buf, long pitch, int bytes, uint32_t c) {
+void PlainRect(const tagRECT* r, unsigned char* buf, int32_t pitch, int bytes, uint32_t c) {
     const size_t w = size_t(r->right - r->left), rows = size_t(r->bottom - r->top);
     const size_t rowBytes = size_t(pitch) * size_t(bytes);
     unsigned char* first = buf + size_t(r->top) * rowBytes + size_t(r->left) * size_t(bytes);
@@ -123,7 +123,7 @@ void PlainRect(const tagRECT* r, unsigned char* buf, long pitch, int bytes, uint
             break;
         }
     };
-    if (r->left == 0 && long(w) == pitch) {
+    if (r->left == 0 && int32_t(w) == pitch) {
         // Whole rows: one fill over all of them.
         run(first, w * rows);
         return;
@@ -134,26 +134,26 @@ void PlainRect(const tagRECT* r, unsigned char* buf, long pitch, int bytes, uint
 
 } // namespace
 
-void QxRctFill(const tagRECT* r, unsigned char* buf, long pitch, int, int format, uint32_t c) {
+void QxRctFill(const tagRECT* r, unsigned char* buf, int32_t pitch, int, int format, uint32_t c) {
     if (format < 1 || format > 6) return;
     PlainRect(r, buf, pitch, format == 1 ? 1 : format <= 4 ? 2 : format == 5 ? 3 : 4, c);
 }
 
-void QxRctOpacPlus(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c,
+void QxRctOpacPlus(const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format, uint32_t c,
                    uint32_t a) {
     if (!QxOpacityShift(a)) return;
     if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
     WithFormat<2>(format, [&](auto tag) { ShiftRect<decltype(tag)::value>(r, buf, pitch, c, a); });
 }
 
-void QxRctOpac(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c,
+void QxRctOpac(const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format, uint32_t c,
                uint32_t a) {
     if (QxOpacityShift(a)) return QxRctOpacPlus(r, buf, pitch, bpp, format, c, a);
     if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
     WithFormat<2>(format, [&](auto tag) { OpacRect<decltype(tag)::value>(r, buf, pitch, c, a); });
 }
 
-void QxRctAlpha(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c) {
+void QxRctAlpha(const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format, uint32_t c) {
     if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
     WithFormat<2>(format, [&](auto tag) {
         constexpr int F = decltype(tag)::value;
@@ -161,7 +161,7 @@ void QxRctAlpha(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int f
     });
 }
 
-void QxRctSub(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t c) {
+void QxRctSub(const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format, uint32_t c) {
     if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
     WithFormat<2>(format, [&](auto tag) {
         constexpr int F = decltype(tag)::value;
@@ -169,7 +169,7 @@ void QxRctSub(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int for
     });
 }
 
-void Q2DSurface::FillRectV(const tagRECT* rect, dword colour, long flags, dword property, bool logical) {
+void Q2DSurface::FillRectV(const tagRECT* rect, dword colour, int32_t flags, dword property, bool logical) {
     const DrawColour dc = ApplyColourEffect(flags, colour, property);
     uint32_t f = dc.flags;
     const uint32_t a = dc.opacity;
@@ -204,6 +204,6 @@ void Q2DSurface::FillRectV(const tagRECT* rect, dword colour, long flags, dword 
     Unlock();
 }
 
-void Q2DSurface::FillRect(const tagRECT* rect, dword colour, long flags, dword property) {
+void Q2DSurface::FillRect(const tagRECT* rect, dword colour, int32_t flags, dword property) {
     FillRectV(rect, colour, flags, property, true);
 }

@@ -144,24 +144,24 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
     }
     const Orient orient = OrientOf(qcd);
     const bool straight = !orient.swap && orient.dirX > 0 && orient.dirY > 0;
-    const long logicalW = GetWidth(), logicalH = GetHeight();
+    const int32_t logicalW = GetWidth(), logicalH = GetHeight();
     const int bytes = bpp / 8;
     dword p = info->pixelIndex;
     // The image position advances with the run; one division for its start.
-    long x = (long)(p % imageW), y = (long)(p / imageW);
+    int32_t x = (int32_t)(p % imageW), y = (int32_t)(p / imageW);
     if (straight && format > 1 && !dither) {
         // Unturned surfaces: the run is written row segment by row segment.
         dword i = 0;
         while (i < count) {
             dword seg = imageW - (dword)x;
             if (seg > count - i) seg = count - i;
-            long from = x > clipper.left ? x : clipper.left;
-            long to = x + (long)seg;
+            int32_t from = x > clipper.left ? x : clipper.left;
+            int32_t to = x + (int32_t)seg;
             if (to > clipper.right) to = clipper.right;
             if (to > logicalW) to = logicalW;
             if (y >= clipper.top && y < clipper.bottom && y < logicalH && from < to) {
                 unsigned char* row = pixels + (size_t)y * (size_t)pitch * (size_t)bytes;
-                for (long cx = from; cx < to; cx++) {
+                for (int32_t cx = from; cx < to; cx++) {
                     dword k = i + (dword)(cx - x);
                     dword c = indexed ? palette[runIdx[k]] : runCol[k];
                     if ((c >> 24) < 255)
@@ -178,8 +178,8 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
                 }
             }
             i += seg;
-            x += (long)seg;
-            if (x == (long)imageW) {
+            x += (int32_t)seg;
+            if (x == (int32_t)imageW) {
                 x = 0;
                 y++;
             }
@@ -190,13 +190,13 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
     }
     for (dword i = 0; i < count; i++, p++) {
         if (i) {
-            if (++x == (long)imageW) {
+            if (++x == (int32_t)imageW) {
                 x = 0;
                 y++;
             }
         }
         if (x >= logicalW || y >= logicalH) continue;
-        long px = x, py = y;
+        int32_t px = x, py = y;
         if (!straight) MapPos(orient, px, py, width, height);
         if (px < clipper.left || px >= clipper.right || py < clipper.top || py >= clipper.bottom) continue;
         dword value;

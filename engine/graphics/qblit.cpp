@@ -95,7 +95,7 @@ void QxBltCkSub(const QBLTKERNELARGS& a) {
 
 // ---- BltFast --------------------------------------------------------------------------------
 
-int Q2DSurface::BltFast(long x, long y, Q2DSurface* source, const tagRECT* sourceRect, long flagsIn,
+int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT* sourceRect, int32_t flagsIn,
                         dword property) {
     if (!source) return 1;
     uint32_t f;
@@ -110,7 +110,7 @@ int Q2DSurface::BltFast(long x, long y, Q2DSurface* source, const tagRECT* sourc
         else
             r = tagRECT{int32_t(x), int32_t(y), int32_t(x + source->GetWidth()),
                         int32_t(y + source->GetHeight())};
-        FillRectV(&r, property & 0xFFFFFF, long(f & ~2u), (property >> 24) & 0xFF, true);
+        FillRectV(&r, property & 0xFFFFFF, int32_t(f & ~2u), (property >> 24) & 0xFF, true);
         return 0;
     }
 
@@ -121,7 +121,7 @@ int Q2DSurface::BltFast(long x, long y, Q2DSurface* source, const tagRECT* sourc
     ++lockCount;
     ++source->lockCount;
 
-    const long w = r.right - r.left, h = r.bottom - r.top;
+    const int32_t w = r.right - r.left, h = r.bottom - r.top;
     if (format == source->format) {
         const int bytes = bpp / 8;
         if (f == 0) {
@@ -136,10 +136,10 @@ int Q2DSurface::BltFast(long x, long y, Q2DSurface* source, const tagRECT* sourc
                 // A blit of a surface onto itself further down runs bottom-up so that it reads
                 // every row before it is overwritten.
                 if (d > s && pixels == source->pixels) {
-                    for (long j = h - 1; j >= 0; --j)
+                    for (int32_t j = h - 1; j >= 0; --j)
                         std::memmove(d + j * dStep, s + j * sStep, rowBytes);
                 } else {
-                    for (long j = 0; j < h; ++j)
+                    for (int32_t j = 0; j < h; ++j)
                         std::memmove(d + j * dStep, s + j * sStep, rowBytes);
                 }
             }
@@ -198,11 +198,11 @@ int Q2DSurface::BltFast(long x, long y, Q2DSurface* source, const tagRECT* sourc
         if (!disp) noCacheFormat = 0;
     } else {
         const uint32_t keyColour = QxNativeToColor(source->colorKey, source->format);
-        for (long j = 0; j < h; ++j) {
-            for (long i = 0; i < w; ++i) {
+        for (int32_t j = 0; j < h; ++j) {
+            for (int32_t i = 0; i < w; ++i) {
                 uint32_t c = source->GetPixelRaw(r.left + i, r.top + j, source->pixels);
                 if ((f & 1) && c == keyColour) continue;
-                PutPixelRaw(x + i, y + j, c, long(f), property, pixels);
+                PutPixelRaw(x + i, y + j, c, int32_t(f), property, pixels);
             }
         }
     }

@@ -22,15 +22,15 @@ uint32_t FromRgb(uint32_t c, int format) {
 
 } // namespace
 
-void QxBltColorConvert(void* dstV, const void* srcV, long dp, long sp, int df, int sf, long w, long h,
-                       const dword* palette, dword* cache, byte* cacheFormat) {
+void QxBltColorConvert(void* dstV, const void* srcV, int32_t dp, int32_t sp, int df, int sf, int32_t w,
+                       int32_t h, const dword* palette, dword* cache, byte* cacheFormat) {
     unsigned char* dst = static_cast<unsigned char*>(dstV);
     const unsigned char* src = static_cast<const unsigned char*>(srcV);
     if (df < 1 || df > 6 || sf < 1 || sf > 6 || w <= 0 || h <= 0) return;
     if (df == 1 && sf != 1) return; // an 8-bit destination keeps its indices
     const int db = df == 1 ? 1 : df <= 4 ? 2 : df == 5 ? 3 : 4;
     if (df == sf) {
-        for (long j = 0; j < h; ++j)
+        for (int32_t j = 0; j < h; ++j)
             std::memmove(dst + size_t(j) * size_t(dp) * db, src + size_t(j) * size_t(sp) * db,
                          size_t(w) * db);
         return;

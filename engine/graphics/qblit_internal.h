@@ -41,9 +41,9 @@ inline Orient OrientOf(const QCD* core) {
     return o;
 }
 
-inline void MapPos(const Orient& o, long& x, long& y, long w, long h) {
+inline void MapPos(const Orient& o, int32_t& x, int32_t& y, int32_t w, int32_t h) {
     if (o.swap) {
-        long t = x;
+        int32_t t = x;
         x = y;
         y = t;
     }
@@ -56,34 +56,35 @@ inline void SwapRect(tagRECT& r) {
     std::swap(r.left, r.top);
     std::swap(r.right, r.bottom);
 }
-inline void MirrorX(tagRECT& r, long w) {
+inline void MirrorX(tagRECT& r, int32_t w) {
     const int32_t l = r.left;
     r.left = int32_t(w - r.right);
     r.right = int32_t(w - l);
 }
-inline void MirrorY(tagRECT& r, long h) {
+inline void MirrorY(tagRECT& r, int32_t h) {
     const int32_t t = r.top;
     r.top = int32_t(h - r.bottom);
     r.bottom = int32_t(h - t);
 }
 
-inline void MapRect(const Orient& o, tagRECT& r, long w, long h) {
+inline void MapRect(const Orient& o, tagRECT& r, int32_t w, int32_t h) {
     if (o.swap) SwapRect(r);
     if (o.dirX < 0) MirrorX(r, w);
     if (o.dirY < 0) MirrorY(r, h);
 }
 
-inline void UnmapRect(const Orient& o, tagRECT& r, long w, long h) {
+inline void UnmapRect(const Orient& o, tagRECT& r, int32_t w, int32_t h) {
     if (o.dirY < 0) MirrorY(r, h);
     if (o.dirX < 0) MirrorX(r, w);
     if (o.swap) SwapRect(r);
 }
 
-inline void MapRectPos(const Orient& o, long& x, long& y, tagRECT& r, long dw, long dh, long sw, long sh) {
+inline void MapRectPos(const Orient& o, int32_t& x, int32_t& y, tagRECT& r, int32_t dw, int32_t dh,
+                       int32_t sw, int32_t sh) {
     MapPos(o, x, y, dw, dh);
     MapRect(o, r, sw, sh);
-    if (o.dirX < 0) x += long(r.left) - r.right + 1;
-    if (o.dirY < 0) y += long(r.top) - r.bottom + 1;
+    if (o.dirX < 0) x += int32_t(r.left) - r.right + 1;
+    if (o.dirY < 0) y += int32_t(r.top) - r.bottom + 1;
 }
 
 // Calls fn with the pixel format as a compile-time constant (std::integral_constant), for the
@@ -181,7 +182,7 @@ inline uint32_t QuantiseOpacity(uint32_t a, int format) {
 // The blit flags as the kernels take them: add and subtract together are neither, and an
 // opacity above 254 is none. With a colour effect the opacity is the property's top byte, left
 // there quantised. False when the opacity quantises to nothing, so nothing is drawn.
-inline bool NormaliseBltFlags(long flagsIn, uint32_t& property, int format, uint32_t& f) {
+inline bool NormaliseBltFlags(int32_t flagsIn, uint32_t& property, int format, uint32_t& f) {
     f = uint32_t(flagsIn) & 0xFF;
     if ((f & 0x30) == 0x30) f &= ~0x30u;
     if (f & 0x08) {
@@ -219,7 +220,7 @@ struct DrawColour {
     uint32_t colour;
 };
 
-inline DrawColour ApplyColourEffect(long flags, uint32_t colour, uint32_t property) {
+inline DrawColour ApplyColourEffect(int32_t flags, uint32_t colour, uint32_t property) {
     uint32_t f = uint32_t(flags) & 0xFF;
     if ((f & 0x30) == 0x30) f &= ~0x30u;
     const uint32_t a = (f & 0x06) ? (property >> 24) & 0xFF : property;

@@ -11,16 +11,16 @@
 
 // Arguments of the blit kernels (rectangle and position physical, already clipped).
 struct QBLTKERNELARGS {
-    long x, y;          // destination position
-    long srcTop;        // top row of the source rectangle
-    long left, right;   // columns of the source rectangle
-    long rows;          // height of the rectangle
-    unsigned char* dst; // destination buffer
+    int32_t x, y;        // destination position
+    int32_t srcTop;      // top row of the source rectangle
+    int32_t left, right; // columns of the source rectangle
+    int32_t rows;        // height of the rectangle
+    unsigned char* dst;  // destination buffer
     const unsigned char* src;
-    long dstPitch, srcPitch; // in pixels
-    int bpp, format;         // of the destination (equal to the source's)
-    uint32_t flags;          // normalised blit flags
-    uint32_t key;            // the source's native colour key
+    int32_t dstPitch, srcPitch; // in pixels
+    int bpp, format;            // of the destination (equal to the source's)
+    uint32_t flags;             // normalised blit flags
+    uint32_t key;               // the source's native colour key
     uint32_t opacity;
     uint32_t colour; // native effect colour
 };
@@ -44,8 +44,9 @@ void QxBltCkSub(const QBLTKERNELARGS& a);
 // Converts a rectangle between two pixel formats; pitches in pixels. An 8-bit source takes its
 // colours from the display palette (0x00RRGGBB) through the cache (256 native values and the
 // format they were made for).
-void QxBltColorConvert(void* dst, const void* src, long dstPitch, long srcPitch, int dstFormat, int srcFormat,
-                       long width, long height, const dword* palette, dword* cache, byte* cacheFormat);
+void QxBltColorConvert(void* dst, const void* src, int32_t dstPitch, int32_t srcPitch, int dstFormat,
+                       int srcFormat, int32_t width, int32_t height, const dword* palette, dword* cache,
+                       byte* cacheFormat);
 
 // BltFast from a surface of 32-bit words (native colour of sourceFormat in bits 0-23, alpha or,
 // premultiplied, inverted alpha in bits 24-31): the blit of an alpha surface onto a surface.
@@ -53,25 +54,25 @@ void QxBltColorConvert(void* dst, const void* src, long dstPitch, long srcPitch,
 // lock counter. Result codes as for BltFast.
 class Q2DSurface;
 class Q2DSurfaceBase;
-int QxBltFastRGBA(Q2DSurface* dst, long x, long y, const Q2DSurfaceBase* source, const uint32_t* words,
+int QxBltFastRGBA(Q2DSurface* dst, int32_t x, int32_t y, const Q2DSurfaceBase* source, const uint32_t* words,
                   int sourceFormat, bool premultiplied, int32_t* sourceLock, const tagRECT* sourceRect,
-                  long flags, dword property);
+                  int32_t flags, dword property);
 
 // Fill kernels over a physical rectangle (colour native and, for opacity, premultiplied).
-void QxRctOpac(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t colour,
+void QxRctOpac(const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format, uint32_t colour,
                uint32_t a);
-void QxRctOpacPlus(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t colour,
+void QxRctOpacPlus(const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format, uint32_t colour,
                    uint32_t a);
-void QxRctAlpha(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t colour);
-void QxRctSub(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t colour);
-void QxRctFill(const tagRECT* r, unsigned char* buf, long pitch, int bpp, int format, uint32_t colour);
+void QxRctAlpha(const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format, uint32_t colour);
+void QxRctSub(const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format, uint32_t colour);
+void QxRctFill(const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format, uint32_t colour);
 
 // Kernel tables: the general kernel per format and normalised flag word, and the shift-opacity
 // kernels per format, shift, side of 128 and key.
-typedef void (*QBLTCONVERT)(unsigned char* dst, const unsigned char* src, long dstPitch, long srcPitch,
-                            long w, long h);
-typedef void (*QBLTFROMINDEX)(unsigned char* dst, const unsigned char* src, long dstPitch, long srcPitch,
-                              long w, long h, const dword* cache);
+typedef void (*QBLTCONVERT)(unsigned char* dst, const unsigned char* src, int32_t dstPitch, int32_t srcPitch,
+                            int32_t w, int32_t h);
+typedef void (*QBLTFROMINDEX)(unsigned char* dst, const unsigned char* src, int32_t dstPitch,
+                              int32_t srcPitch, int32_t w, int32_t h, const dword* cache);
 struct QxKernelTables {
     QBLTKERNEL generic[7][64];
     QBLTKERNEL shift[7][5][2][2];

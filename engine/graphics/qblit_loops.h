@@ -12,7 +12,7 @@
 namespace QPX_NS {
 namespace {
 
-template <int F> inline uint32_t LoadPx(const unsigned char* row, long i) {
+template <int F> inline uint32_t LoadPx(const unsigned char* row, int32_t i) {
     if constexpr (F == 5) {
         const unsigned char* p = row + 3 * i;
         return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
@@ -21,7 +21,7 @@ template <int F> inline uint32_t LoadPx(const unsigned char* row, long i) {
     }
 }
 
-template <int F> inline void StorePx(unsigned char* row, long i, uint32_t v) {
+template <int F> inline void StorePx(unsigned char* row, int32_t i, uint32_t v) {
     if constexpr (F == 5) {
         unsigned char* p = row + 3 * i;
         p[0] = uint8_t(v);
@@ -96,12 +96,12 @@ inline uint16_t Channel8(uint16_t d, uint16_t s, uint16_t colour, uint16_t brigh
 // rely on.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "24-bit key masks assume little-endian words");
 
-constexpr long kBlock24 = 256;
+constexpr int32_t kBlock24 = 256;
 
 // The merge over groups of four pixels (o: the unkeyed result; may be s itself).
-inline void KeyMergeGroups24(unsigned char* d, const unsigned char* s, const unsigned char* o, long groups,
+inline void KeyMergeGroups24(unsigned char* d, const unsigned char* s, const unsigned char* o, int32_t groups,
                              uint32_t key) {
-    for (long g = 0; g < groups; ++g) {
+    for (int32_t g = 0; g < groups; ++g) {
         uint32_t s0, s1, s2, d0, d1, d2, o0, o1, o2;
         std::memcpy(&s0, s + 12 * g, 4);
         std::memcpy(&s1, s + 12 * g + 4, 4);
@@ -129,9 +129,9 @@ inline void KeyMergeGroups24(unsigned char* d, const unsigned char* s, const uns
 }
 
 // The merge over n pixels (key: the stored 24-bit value).
-inline void KeyMerge24(unsigned char* d, const unsigned char* s, const unsigned char* o, long n,
+inline void KeyMerge24(unsigned char* d, const unsigned char* s, const unsigned char* o, int32_t n,
                        uint32_t key) {
-    long i = 0;
+    int32_t i = 0;
 #ifdef QPX_AVX2
     // Eight pixels a step: each 128-bit half spreads four pixels to 32-bit lanes, compares them
     // with the key and packs the lane masks back to bytes. A step reads and writes 32 bytes, of
@@ -160,7 +160,7 @@ inline void KeyMerge24(unsigned char* d, const unsigned char* s, const unsigned 
         }
     }
 #endif
-    const long groups = (n - i) / 4;
+    const int32_t groups = (n - i) / 4;
     KeyMergeGroups24(d + 3 * i, s + 3 * i, o + 3 * i, groups, key);
     for (i += 4 * groups; i < n; ++i) {
         const unsigned char* sp = s + 3 * i;
@@ -171,13 +171,13 @@ inline void KeyMerge24(unsigned char* d, const unsigned char* s, const unsigned 
 
 // A keyed row: px(o, d, s, n) writes the unkeyed result of n pixels to o (o may be d).
 template <typename Px>
-inline void KeyedRow24(unsigned char* d, const unsigned char* s, long w, uint32_t key, Px px) {
+inline void KeyedRow24(unsigned char* d, const unsigned char* s, int32_t w, uint32_t key, Px px) {
     key &= 0xFFFFFF;
     const size_t bytes = size_t(w) * 3;
     if (!(d + bytes <= s || s + bytes <= d)) return px(d, d, s, w, true);
     unsigned char o[3 * kBlock24 + 32];
-    for (long i = 0; i < w; i += kBlock24) {
-        const long n = w - i < kBlock24 ? w - i : kBlock24;
+    for (int32_t i = 0; i < w; i += kBlock24) {
+        const int32_t n = w - i < kBlock24 ? w - i : kBlock24;
         px(o, d + 3 * i, s + 3 * i, n, false);
         KeyMerge24(d + 3 * i, s + 3 * i, o, n, key);
     }
@@ -185,11 +185,11 @@ inline void KeyedRow24(unsigned char* d, const unsigned char* s, long w, uint32_
 
 // n pixels of the general kernel into o (o may be d); with key, the key test per pixel.
 template <unsigned FL>
-void Px24(unsigned char* o, const unsigned char* d, const unsigned char* s, long n, uint32_t key,
+void Px24(unsigned char* o, const unsigned char* d, const unsigned char* s, int32_t n, uint32_t key,
           uint32_t colour, uint16_t a) {
     const uint16_t c0 = colour & 0xFF, c1 = (colour >> 8) & 0xFF, c2 = (colour >> 16) & 0xFF;
     const uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF, k2 = (key >> 16) & 0xFF;
-    for (long i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < n; ++i) {
         const unsigned char* sp = s + 3 * i;
         const unsigned char* dp = d + 3 * i;
         unsigned char* op = o + 3 * i;
@@ -214,7 +214,7 @@ void Px24(unsigned char* o, const unsigned char* d, const unsigned char* s, long
 }
 
 template <unsigned FL>
-void Row24(unsigned char* d, const unsigned char* s, long w, uint32_t key, uint32_t colour, uint16_t a) {
+void Row24(unsigned char* d, const unsigned char* s, int32_t w, uint32_t key, uint32_t colour, uint16_t a) {
     if constexpr (FL == 1) {
         // A keyed copy merges the source's own bytes.
         const size_t bytes = size_t(w) * 3;
@@ -225,7 +225,7 @@ void Row24(unsigned char* d, const unsigned char* s, long w, uint32_t key, uint3
     } else if constexpr (FL & 1) {
         KeyedRow24(d, s, w, key,
                    [key, colour, a](unsigned char* o, const unsigned char* dr, const unsigned char* sr,
-                                    long n, bool keyed) {
+                                    int32_t n, bool keyed) {
                        if (keyed)
                            Px24<FL>(o, dr, sr, n, key, colour, a);
                        else
@@ -238,9 +238,9 @@ void Row24(unsigned char* d, const unsigned char* s, long w, uint32_t key, uint3
 
 template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
     constexpr int B = BytesPer(F);
-    const long w = k.right - k.left;
+    const int32_t w = k.right - k.left;
     const uint32_t key = k.key, colour = k.colour, a = k.opacity;
-    for (long j = 0; j < k.rows; ++j) {
+    for (int32_t j = 0; j < k.rows; ++j) {
         unsigned char* d = k.dst + (size_t(k.y + j) * size_t(k.dstPitch) + size_t(k.x)) * B;
         const unsigned char* s = k.src + (size_t(k.srcTop + j) * size_t(k.srcPitch) + size_t(k.left)) * B;
         if constexpr (F == 5) {
@@ -251,7 +251,7 @@ template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
             T* dp = reinterpret_cast<T*>(d);
             const T* sp = reinterpret_cast<const T*>(s);
             const T tkey = T(key);
-            for (long i = 0; i < w; ++i) {
+            for (int32_t i = 0; i < w; ++i) {
                 T sv = sp[i], dv = dp[i];
                 T out = T(GenericPx<F, FL>(dv, sv, colour, a));
                 if constexpr (FL & 1) out = sv == tkey ? dv : out;
@@ -269,16 +269,16 @@ template <int N, bool HI> inline uint8_t ShiftByte(uint8_t db, uint8_t sb) {
 template <int F, int N, bool HI, bool KEY> void KShift(const QBLTKERNELARGS& k) {
     constexpr int B = BytesPer(F);
     constexpr uint32_t m = ShiftMask<F>(N);
-    const long w = k.right - k.left;
+    const int32_t w = k.right - k.left;
     const uint32_t key = k.key;
-    for (long j = 0; j < k.rows; ++j) {
+    for (int32_t j = 0; j < k.rows; ++j) {
         unsigned char* d = k.dst + (size_t(k.y + j) * size_t(k.dstPitch) + size_t(k.x)) * B;
         const unsigned char* s = k.src + (size_t(k.srcTop + j) * size_t(k.srcPitch) + size_t(k.left)) * B;
         if constexpr (F == 5) {
-            auto px = [key](unsigned char* o, const unsigned char* dr, const unsigned char* sr, long n,
+            auto px = [key](unsigned char* o, const unsigned char* dr, const unsigned char* sr, int32_t n,
                             bool keyed) {
                 const uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF, k2 = (key >> 16) & 0xFF;
-                for (long i = 0; i < n; ++i) {
+                for (int32_t i = 0; i < n; ++i) {
                     const unsigned char* sp = sr + 3 * i;
                     const unsigned char* dp = dr + 3 * i;
                     uint8_t ov[3], dv[3];
@@ -298,7 +298,7 @@ template <int F, int N, bool HI, bool KEY> void KShift(const QBLTKERNELARGS& k) 
             continue;
         }
         typedef typename Layout<F>::T T;
-        for (long i = 0; i < w; ++i) {
+        for (int32_t i = 0; i < w; ++i) {
             T sv = T(LoadPx<F>(s, i)), dv = T(LoadPx<F>(d, i));
             T out;
             if constexpr (F == 1)
@@ -315,7 +315,7 @@ template <int F, int N, bool HI, bool KEY> void KShift(const QBLTKERNELARGS& k) 
 
 // ---- Format conversion ----
 
-template <int F> inline uint32_t Load(const unsigned char* p, long i) {
+template <int F> inline uint32_t Load(const unsigned char* p, int32_t i) {
     if constexpr (F == 1) return p[i];
     if constexpr (F >= 2 && F <= 4) return reinterpret_cast<const uint16_t*>(p)[i];
     if constexpr (F == 5)
@@ -324,7 +324,7 @@ template <int F> inline uint32_t Load(const unsigned char* p, long i) {
     return 0;
 }
 
-template <int F> inline void Store(unsigned char* p, long i, uint32_t v) {
+template <int F> inline void Store(unsigned char* p, int32_t i, uint32_t v) {
     if constexpr (F == 1) p[i] = uint8_t(v);
     if constexpr (F >= 2 && F <= 4) reinterpret_cast<uint16_t*>(p)[i] = uint16_t(v);
     if constexpr (F == 5) {
@@ -376,25 +376,25 @@ template <int D, int S> inline uint32_t Conv(uint32_t A) {
 }
 
 template <int D, int S>
-void ConvertRect(unsigned char* dst, const unsigned char* src, long dp, long sp, long w, long h) {
+void ConvertRect(unsigned char* dst, const unsigned char* src, int32_t dp, int32_t sp, int32_t w, int32_t h) {
     constexpr int DB = D == 1 ? 1 : D <= 4 ? 2 : D == 5 ? 3 : 4;
     constexpr int SB = S == 1 ? 1 : S <= 4 ? 2 : S == 5 ? 3 : 4;
-    for (long j = 0; j < h; ++j) {
+    for (int32_t j = 0; j < h; ++j) {
         unsigned char* d = dst + size_t(j) * size_t(dp) * DB;
         const unsigned char* s = src + size_t(j) * size_t(sp) * SB;
-        for (long i = 0; i < w; ++i)
+        for (int32_t i = 0; i < w; ++i)
             Store<D>(d, i, Conv<D, S>(Load<S>(s, i)));
     }
 }
 
 template <int D>
-void FromIndex(unsigned char* dst, const unsigned char* src, long dp, long sp, long w, long h,
+void FromIndex(unsigned char* dst, const unsigned char* src, int32_t dp, int32_t sp, int32_t w, int32_t h,
                const dword* cache) {
     constexpr int DB = D <= 4 ? 2 : D == 5 ? 3 : 4;
-    for (long j = 0; j < h; ++j) {
+    for (int32_t j = 0; j < h; ++j) {
         unsigned char* d = dst + size_t(j) * size_t(dp) * DB;
         const unsigned char* s = src + size_t(j) * size_t(sp);
-        for (long i = 0; i < w; ++i)
+        for (int32_t i = 0; i < w; ++i)
             Store<D>(d, i, cache[s[i]]);
     }
 }

@@ -24,13 +24,11 @@ template <int F> inline uint32_t BlendWeight(uint32_t d, uint32_t s, uint32_t w)
 }
 
 template <int F> inline uint32_t AddScaled(uint32_t d, uint32_t c, uint32_t i) {
-    constexpr int k = AlphaBits(F);
-    return PerChannel<F>(d, c, [i](auto x, auto y, auto) { return uint32_t(y + ((x * i) >> k)); });
+    return PerChannel<F>(d, c, [i](auto x, auto y, auto) { return uint32_t(y + ((x * i) >> AlphaBits(F))); });
 }
 
 template <int F> inline uint32_t ScaleBy(uint32_t c, uint32_t w) {
-    constexpr int k = AlphaBits(F);
-    return PerChannel<F>(c, c, [w](auto x, auto, auto) { return uint32_t((x * w) >> k); });
+    return PerChannel<F>(c, c, [w](auto x, auto, auto) { return uint32_t((x * w) >> AlphaBits(F)); });
 }
 
 // A premultiplied colour back to a straight one at the format's precision.
@@ -47,23 +45,23 @@ inline uint32_t AlphaWeight(int F, uint32_t alpha) {
 
 struct RgbaArgs {
     unsigned char* dst;
-    long dstPitch;
+    int32_t dstPitch;
     const uint32_t* src;
-    long srcPitch;
-    long x, y, left, top, w, h;
+    int32_t srcPitch;
+    int32_t x, y, left, top, w, h;
     uint32_t flags, opacity, colour;
 };
 
 template <int F> using Px = typename Layout<F>::T;
 
-template <int F> inline uint32_t LoadD(const unsigned char* row, long i) {
+template <int F> inline uint32_t LoadD(const unsigned char* row, int32_t i) {
     if constexpr (F == 5)
         return uint32_t(row[3 * i]) | uint32_t(row[3 * i + 1]) << 8 | uint32_t(row[3 * i + 2]) << 16;
     else
         return reinterpret_cast<const Px<F>*>(row)[i];
 }
 
-template <int F> inline void StoreD(unsigned char* row, long i, uint32_t v) {
+template <int F> inline void StoreD(unsigned char* row, int32_t i, uint32_t v) {
     if constexpr (F == 5) {
         row[3 * i] = uint8_t(v);
         row[3 * i + 1] = uint8_t(v >> 8);
@@ -78,10 +76,10 @@ constexpr int BytesPer(int F) {
 }
 
 template <int F, typename Op> void ForPixels(const RgbaArgs& a, Op op) {
-    for (long j = 0; j < a.h; ++j) {
+    for (int32_t j = 0; j < a.h; ++j) {
         unsigned char* d = a.dst + (size_t(a.y + j) * size_t(a.dstPitch) + size_t(a.x)) * BytesPer(F);
         const uint32_t* s = a.src + size_t(a.top + j) * size_t(a.srcPitch) + size_t(a.left);
-        for (long i = 0; i < a.w; ++i)
+        for (int32_t i = 0; i < a.w; ++i)
             StoreD<F>(d, i, op(LoadD<F>(d, i), s[i]));
     }
 }
@@ -150,9 +148,9 @@ void RunSameFormat(int format, const RgbaArgs& a, bool premultiplied) {
 
 } // namespace
 
-int QxBltFastRGBA(Q2DSurface* dst, long x, long y, const Q2DSurfaceBase* source, const uint32_t* words,
+int QxBltFastRGBA(Q2DSurface* dst, int32_t x, int32_t y, const Q2DSurfaceBase* source, const uint32_t* words,
                   int sourceFormat, bool premultiplied, int32_t* sourceLock, const tagRECT* sourceRect,
-                  long flagsIn, dword property) {
+                  int32_t flagsIn, dword property) {
     if (!dst || !source) return 1;
     uint32_t f;
     if (!NormaliseBltFlags(flagsIn, property, dst->format, f)) return 10;
@@ -183,8 +181,8 @@ int QxBltFastRGBA(Q2DSurface* dst, long x, long y, const Q2DSurfaceBase* source,
         RunSameFormat(dst->format, a, premultiplied);
     } else {
         // Pixel by pixel through the single-pixel rules, the alpha as opacity.
-        for (long j = 0; j < a.h; ++j)
-            for (long i = 0; i < a.w; ++i) {
+        for (int32_t j = 0; j < a.h; ++j)
+            for (int32_t i = 0; i < a.w; ++i) {
                 const uint32_t word = words[size_t(r.top + j) * size_t(source->pitch) + size_t(r.left + i)];
                 uint32_t alpha = word >> 24;
                 dword c = QxNativeToColor(word & 0xFFFFFF, sourceFormat);
@@ -204,7 +202,7 @@ int QxBltFastRGBA(Q2DSurface* dst, long x, long y, const Q2DSurfaceBase* source,
                 if (f & 0x08) alpha = (a.opacity * alpha) >> 8;
                 if (alpha == 0) continue;
                 dword prop = (f & 0x06) ? ((property & 0xFFFFFF) | alpha << 24) : alpha;
-                dst->PutPixelRaw(x + i, y + j, c, long(f | 0x08), prop, dst->pixels);
+                dst->PutPixelRaw(x + i, y + j, c, int32_t(f | 0x08), prop, dst->pixels);
             }
     }
     dst->Unlock();

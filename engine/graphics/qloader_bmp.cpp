@@ -184,14 +184,15 @@ void QLoader_BMP::WriteHeader(ClassQFile* file, dword width, dword height) {
     if (file) file->Write(out, 54);
 }
 
-void QLoader_BMP::WritePixelData(ClassQFile* file, Q2DSurface* surface, long left, long top, long right,
-                                 long bottom) {
+void QLoader_BMP::WritePixelData(ClassQFile* file, Q2DSurface* surface, int32_t left, int32_t top,
+                                 int32_t right, int32_t bottom) {
     // One width for the buffer and the loop: the kept header's, which must match the rectangle.
     if (!file || !surface || right <= left || bottom <= top) return;
     if ((uint64_t)(right - left) != m_header.width || (uint64_t)(bottom - top) != m_header.height) return;
     dword size = 0;
     byte* buf = PackRows(
-        [&](dword x, dword y) { return (dword)surface->GetPixel(left + (long)x, top + (long)y); }, &size);
+        [&](dword x, dword y) { return (dword)surface->GetPixel(left + (int32_t)x, top + (int32_t)y); },
+        &size);
     if (!buf) return;
     file->Write(buf, size);
     free(buf);

@@ -48,7 +48,8 @@ class QLoader_BMP : public ClassQLoaderBase {
     void WriteHeader(ClassQFile* file, dword width, dword height);
     // Writes the rows of the rectangle (left, top, right, bottom; right and bottom exclusive,
     // logical coordinates) of the surface; the size comes from the last WriteHeader.
-    void WritePixelData(ClassQFile* file, Q2DSurface* surface, long left, long top, long right, long bottom);
+    void WritePixelData(ClassQFile* file, Q2DSurface* surface, int32_t left, int32_t top, int32_t right,
+                        int32_t bottom);
 
     const QBmpHeader& KeptHeader() const { return m_header; }
 

@@ -80,13 +80,13 @@ void Weights(int f, int& pre, int& post) {
 
 struct ModelSurface {
     int format;
-    long pitch;
+    int32_t pitch;
     std::vector<uint32_t> px; // stored values, pitch * height
     uint32_t key;
 };
 
 // The fill that a solid blit without key becomes: colour premultiplied at 8 bits, then native.
-void ModelFill(ModelSurface& d, long x0, long y0, long w, long h, uint32_t colour, uint32_t flags,
+void ModelFill(ModelSurface& d, int32_t x0, int32_t y0, int32_t w, int32_t h, uint32_t colour, uint32_t flags,
                uint32_t a) {
     const int f = d.format;
     if ((flags & 8) && (flags & 0x30)) {
@@ -107,8 +107,8 @@ void ModelFill(ModelSurface& d, long x0, long y0, long w, long h, uint32_t colou
             c |= (((colour >> i) & 0xFF) * a >> 8) << i;
         colour = c;
     }
-    for (long y = y0; y < y0 + h; ++y)
-        for (long x = x0; x < x0 + w; ++x) {
+    for (int32_t y = y0; y < y0 + h; ++y)
+        for (int32_t x = x0; x < x0 + w; ++x) {
             uint32_t& dv = d.px[size_t(y * d.pitch + x)];
             if (f == 1) {
                 dv = colour & 0xFF;
@@ -206,7 +206,7 @@ uint32_t ModelPixel(int f, uint32_t flags, uint32_t dv, uint32_t sv, uint32_t pr
 }
 
 // The whole blit as the rules describe it, on an unturned display with nothing clipped.
-int ModelBlt(ModelSurface& d, const ModelSurface& s, bool same, long x, long y, const tagRECT& r,
+int ModelBlt(ModelSurface& d, const ModelSurface& s, bool same, int32_t x, int32_t y, const tagRECT& r,
              uint32_t flags, uint32_t property) {
     const int f = d.format;
     flags &= 0xFF;
@@ -222,26 +222,26 @@ int ModelBlt(ModelSurface& d, const ModelSurface& s, bool same, long x, long y, 
             if (flags & 6) property = (property & 0xFFFFFF) | q << 24;
         }
     }
-    const long w = r.right - r.left, h = r.bottom - r.top;
+    const int32_t w = r.right - r.left, h = r.bottom - r.top;
     if ((flags & 7) == 2) {
         ModelFill(d, x, y, w, h, property & 0xFFFFFF, flags & ~2u, property >> 24);
         return 0;
     }
     if (flags == 0) {
         std::vector<uint32_t> snap(size_t(w * h));
-        for (long j = 0; j < h; ++j)
-            for (long i = 0; i < w; ++i)
+        for (int32_t j = 0; j < h; ++j)
+            for (int32_t i = 0; i < w; ++i)
                 snap[size_t(j * w + i)] = s.px[size_t((r.top + j) * s.pitch + r.left + i)];
-        for (long j = 0; j < h; ++j)
-            for (long i = 0; i < w; ++i)
+        for (int32_t j = 0; j < h; ++j)
+            for (int32_t i = 0; i < w; ++i)
                 d.px[size_t((y + j) * d.pitch + x + i)] = snap[size_t(j * w + i)];
         return 0;
     }
     const uint32_t a = (flags & 6) ? property >> 24 : property;
     const bool shiftKernel = (flags & 0xFE) == 0x08 &&
                              (a == 16 || a == 32 || a == 64 || a == 128 || a == 192 || a == 224 || a == 240);
-    for (long j = 0; j < h; ++j)
-        for (long i = 0; i < w; ++i) {
+    for (int32_t j = 0; j < h; ++j)
+        for (int32_t i = 0; i < w; ++i) {
             // Rows top to bottom, columns left to right: a self-blit reads what it wrote.
             const std::vector<uint32_t>& sp = same ? d.px : s.px;
             uint32_t sv = sp[size_t((r.top + j) * s.pitch + r.left + i)];
@@ -257,21 +257,21 @@ ModelSurface Snapshot(const Q2DSurface& s) {
     m.format = s.format;
     m.pitch = s.pitch;
     m.px.resize(size_t(s.pitch * s.height));
-    for (long y = 0; y < s.height; ++y)
-        for (long x = 0; x < s.pitch; ++x)
+    for (int32_t y = 0; y < s.height; ++y)
+        for (int32_t x = 0; x < s.pitch; ++x)
             m.px[size_t(y * s.pitch + x)] = RawAt(s, x, y);
     m.key = s.colorKey;
     return m;
 }
 
 void Randomise(Q2DSurface& s, std::mt19937& rng, uint32_t key, bool withKeys) {
-    for (long y = 0; y < s.height; ++y)
-        for (long x = 0; x < s.pitch; ++x)
+    for (int32_t y = 0; y < s.height; ++y)
+        for (int32_t x = 0; x < s.pitch; ++x)
             SetRawAt(s, x, y, withKeys && rng() % 4 == 0 ? key : RandomPixel(rng, s.format));
 }
 
 const uint32_t kOpacities[] = {0, 1, 7, 8, 15, 16, 17, 32, 64, 100, 127, 128, 129, 192, 224, 240, 254, 255};
-const long kWidths[] = {1, 2, 3, 4, 5, 17};
+const int32_t kWidths[] = {1, 2, 3, 4, 5, 17};
 
 class BltFastModel : public ::testing::TestWithParam<int> {};
 
@@ -290,22 +290,22 @@ TEST_P(BltFastModel, MatchesPerChannelRulesBitForBit) {
         for (uint32_t op : kOpacities) {
             for (int pass = 0; pass < 4; ++pass) {
                 const bool self = pass >= 2;
-                const long w = kWidths[(blits + flags) % 6];
-                const long h = 1 + long(rng() % 4);
+                const int32_t w = kWidths[(blits + flags) % 6];
+                const int32_t h = 1 + int32_t(rng() % 4);
                 const uint32_t key = RandomPixel(rng, f);
                 src.colorKey = key;
                 dst.colorKey = key;
                 Randomise(src, rng, key, true);
                 Randomise(dst, rng, key, self);
                 Q2DSurface& from = self ? dst : src;
-                long sl = long(rng() % uint32_t(from.width - w + 1)),
-                     st = long(rng() % uint32_t(from.height - h + 1));
-                long x = long(rng() % uint32_t(dst.width - w + 1)),
-                     y = long(rng() % uint32_t(dst.height - h + 1));
+                int32_t sl = int32_t(rng() % uint32_t(from.width - w + 1)),
+                        st = int32_t(rng() % uint32_t(from.height - h + 1));
+                int32_t x = int32_t(rng() % uint32_t(dst.width - w + 1)),
+                        y = int32_t(rng() % uint32_t(dst.height - h + 1));
                 // Alternate odd and even destination and source columns.
-                if ((x & 1) != long(blits & 1)) x = x > 0 ? x - 1 : x + 1;
+                if ((x & 1) != int32_t(blits & 1)) x = x > 0 ? x - 1 : x + 1;
                 if (self && (blits & 2)) { // overlap by a pixel or a row
-                    x = std::min(sl + 1, long(dst.width - w));
+                    x = std::min(sl + 1, int32_t(dst.width - w));
                     y = st;
                 }
                 tagRECT r{int32_t(sl), int32_t(st), int32_t(sl + w), int32_t(st + h)};
@@ -313,7 +313,7 @@ TEST_P(BltFastModel, MatchesPerChannelRulesBitForBit) {
                 uint32_t property = (flags & 6) ? (op << 24 | colour) : op;
                 ModelSurface md = Snapshot(dst), ms = Snapshot(from);
                 int want = ModelBlt(md, ms, self, x, y, r, flags, property);
-                int got = dst.BltFast(x, y, &from, &r, long(flags), property);
+                int got = dst.BltFast(x, y, &from, &r, int32_t(flags), property);
                 ++blits;
                 ModelSurface gd = Snapshot(dst);
                 if (got != want || gd.px != md.px) {
@@ -349,17 +349,18 @@ TEST(BltFastModelWide, KeyedTwentyFourBitRowsOfEveryLength) {
     int mismatches = 0, blits = 0;
     for (uint32_t flags : {0x01u, 0x03u, 0x05u, 0x07u, 0x09u, 0x11u, 0x19u, 0x21u})
         for (uint32_t op : {100u, 128u, 192u})
-            for (long w : {10L, 11L, 12L, 18L, 19L, 20L, 27L, 64L, 255L, 256L, 257L, 300L, 320L}) {
+            for (int32_t w : {10L, 11L, 12L, 18L, 19L, 20L, 27L, 64L, 255L, 256L, 257L, 300L, 320L}) {
                 const uint32_t key = RandomPixel(rng, 5);
                 src.colorKey = key;
                 Randomise(src, rng, key, true);
                 Randomise(dst, rng, key, false);
-                const long sl = long(rng() % uint32_t(320 - w + 1)), x = long(rng() % uint32_t(320 - w + 1));
+                const int32_t sl = int32_t(rng() % uint32_t(320 - w + 1)),
+                              x = int32_t(rng() % uint32_t(320 - w + 1));
                 tagRECT r{int32_t(sl), 0, int32_t(sl + w), 2};
                 const uint32_t property = (flags & 6) ? (op << 24 | (rng() & 0xFFFFFF)) : op;
                 ModelSurface md = Snapshot(dst), ms = Snapshot(src);
                 const int want = ModelBlt(md, ms, false, x, 0, r, flags, property);
-                const int got = dst.BltFast(x, 0, &src, &r, long(flags), property);
+                const int got = dst.BltFast(x, 0, &src, &r, int32_t(flags), property);
                 ++blits;
                 if (got != want || Snapshot(dst).px != md.px)
                     if (++mismatches <= 5)
@@ -377,7 +378,7 @@ class BlitGolden : public ::testing::Test {
   protected:
     TestCore core;
     Q2DSurface dst, src;
-    void Make(int df, int sf, long w = 4, long h = 2) {
+    void Make(int df, int sf, int32_t w = 4, int32_t h = 2) {
         dst.LinkQCD(&core.qcd);
         src.LinkQCD(&core.qcd);
         ASSERT_EQ(0, dst.Create(w, h, uint8_t(df), 1));
@@ -418,7 +419,7 @@ TEST_F(BlitGolden, SolidBlitFillsWithoutReadingTheSource) {
     for (int sf : {1, 4}) {
         Make(4, sf);
         dst.Clear(0x00FFFFFF);
-        for (long x = 0; x < 4; ++x)
+        for (int32_t x = 0; x < 4; ++x)
             SetRawAt(src, x, 0, 0x55);
         tagRECT r{0, 0, 2, 1};
         EXPECT_EQ(0, dst.BltFast(1, 1, &src, &r, 0x0A, 0x80FF0000));
@@ -529,7 +530,7 @@ TEST_F(BlitGolden, MixedFormatsWithEffectsUseThePixelRules) {
 
 // Plain copies move overlapping rectangles of one surface like a snapshot, in every direction.
 TEST_F(BlitGolden, SelfCopyInEveryDirection) {
-    const long offs[][2] = {{1, 1}, {-1, -1}, {2, -1}, {-2, 1}, {0, 1}, {0, -2}, {3, 0}, {-3, 0}};
+    const int32_t offs[][2] = {{1, 1}, {-1, -1}, {2, -1}, {-2, 1}, {0, 1}, {0, -2}, {3, 0}, {-3, 0}};
     for (int f : {1, 4, 5, 6}) {
         for (auto& o : offs) {
             TestCore c2;
@@ -537,17 +538,17 @@ TEST_F(BlitGolden, SelfCopyInEveryDirection) {
             s.LinkQCD(&c2.qcd);
             ASSERT_EQ(0, s.Create(12, 8, uint8_t(f), 1));
             std::mt19937 rng(7);
-            for (long y = 0; y < 8; ++y)
-                for (long x = 0; x < 12; ++x)
+            for (int32_t y = 0; y < 8; ++y)
+                for (int32_t x = 0; x < 12; ++x)
                     SetRawAt(s, x, y, RandomPixel(rng, f));
             std::vector<uint32_t> before;
-            for (long y = 0; y < 8; ++y)
-                for (long x = 0; x < 12; ++x)
+            for (int32_t y = 0; y < 8; ++y)
+                for (int32_t x = 0; x < 12; ++x)
                     before.push_back(RawAt(s, x, y));
             tagRECT r{3, 2, 9, 6};
             ASSERT_EQ(0, s.BltFast(3 + o[0], 2 + o[1], &s, &r, 0, 0));
-            for (long y = 2; y < 6; ++y)
-                for (long x = 3; x < 9; ++x)
+            for (int32_t y = 2; y < 6; ++y)
+                for (int32_t x = 3; x < 9; ++x)
                     ASSERT_EQ(before[size_t(y * 12 + x)], RawAt(s, x + o[0], y + o[1]))
                         << "format " << f << " offset " << o[0] << "," << o[1];
         }
@@ -630,7 +631,7 @@ TEST(KernelBuilds, BaselineAndAvx2AgreeOnEveryKernel) {
     qpx::FillKernelTables(base);
     qpx_avx2::FillKernelTables(wide);
     std::mt19937 rng(42);
-    const long pitch = 40, rows = 3;
+    const int32_t pitch = 40, rows = 3;
     std::vector<unsigned char> src(size_t(pitch * rows * 4)), d1(src.size()), d2(src.size());
     auto run = [&](QBLTKERNEL k1, QBLTKERNEL k2, int f, uint32_t flags, uint32_t opacity) {
         for (auto& b : src)
@@ -639,11 +640,11 @@ TEST(KernelBuilds, BaselineAndAvx2AgreeOnEveryKernel) {
             b = uint8_t(rng());
         d2 = d1;
         QBLTKERNELARGS a{};
-        a.x = 1 + long(rng() % 3);
+        a.x = 1 + int32_t(rng() % 3);
         a.y = 0;
         a.srcTop = 0;
-        a.left = long(rng() % 3);
-        a.right = a.left + 1 + long(rng() % 33);
+        a.left = int32_t(rng() % 3);
+        a.right = a.left + 1 + int32_t(rng() % 33);
         a.rows = rows;
         a.src = src.data();
         a.dstPitch = a.srcPitch = pitch;
@@ -699,13 +700,13 @@ TEST(KernelBuilds, BaselineAndAvx2AgreeOnKeyedTwentyFourBitRows) {
     qpx::FillKernelTables(base);
     qpx_avx2::FillKernelTables(wide);
     std::mt19937 rng(77);
-    const long pitch = 300;
+    const int32_t pitch = 300;
     std::vector<unsigned char> src(size_t(pitch) * 3), d1(src.size()), d2(src.size());
     int bad = 0;
-    for (long w : {11L, 19L, 27L, 35L, 100L, 257L, 299L})
+    for (int32_t w : {11L, 19L, 27L, 35L, 100L, 257L, 299L})
         for (uint32_t flags = 1; flags < 64; flags += 2) {
             const uint32_t key = RandomPixel(rng, 5);
-            for (long i = 0; i < pitch; ++i) {
+            for (int32_t i = 0; i < pitch; ++i) {
                 const uint32_t v = rng() % 4 == 0 ? key : RandomPixel(rng, 5);
                 src[size_t(3 * i)] = uint8_t(v);
                 src[size_t(3 * i + 1)] = uint8_t(v >> 8);
@@ -715,8 +716,8 @@ TEST(KernelBuilds, BaselineAndAvx2AgreeOnKeyedTwentyFourBitRows) {
                 b = uint8_t(rng());
             d2 = d1;
             QBLTKERNELARGS a{};
-            a.x = long(rng() % uint32_t(pitch - w + 1));
-            a.left = long(rng() % uint32_t(pitch - w + 1));
+            a.x = int32_t(rng() % uint32_t(pitch - w + 1));
+            a.left = int32_t(rng() % uint32_t(pitch - w + 1));
             a.right = a.left + w;
             a.rows = 1;
             a.src = src.data();
@@ -754,7 +755,7 @@ struct AlphaSource {
     Q2DSurfaceBase base;
     std::vector<uint32_t> words;
     int32_t lock = 0;
-    AlphaSource(long w, long h) {
+    AlphaSource(int32_t w, int32_t h) {
         base.state = 1;
         base.width = int32_t(w);
         base.height = int32_t(h);
@@ -762,7 +763,7 @@ struct AlphaSource {
         base.clipper = tagRECT{0, 0, int32_t(w), int32_t(h)};
         words.assign(size_t(base.pitch * h), 0);
     }
-    int Blit(Q2DSurface& dst, int format, bool premultiplied, long flags, dword property) {
+    int Blit(Q2DSurface& dst, int format, bool premultiplied, int32_t flags, dword property) {
         return QxBltFastRGBA(&dst, 0, 0, &base, words.data(), format, premultiplied, &lock, nullptr, flags,
                              property);
     }
@@ -777,7 +778,7 @@ TEST(AlphaBlit, OpaqueWritesTransparentLeavesInEveryFormat) {
         ASSERT_EQ(0, dst.Create(4, 1, uint8_t(f), 1));
         AlphaSource src(4, 1);
         uint32_t c0 = RandomPixel(rng, f), c1 = RandomPixel(rng, f), d = RandomPixel(rng, f);
-        for (long x = 0; x < 4; ++x)
+        for (int32_t x = 0; x < 4; ++x)
             SetRawAt(dst, x, 0, d);
         src.words[0] = 0xFF000000u | c0;
         src.words[1] = c1; // alpha 0
@@ -785,7 +786,7 @@ TEST(AlphaBlit, OpaqueWritesTransparentLeavesInEveryFormat) {
         EXPECT_EQ(c0, RawAt(dst, 0, 0)) << "format " << f;
         EXPECT_EQ(d, RawAt(dst, 1, 0)) << "format " << f;
         // Premultiplied: inverted alpha 0 writes, 255 leaves.
-        for (long x = 0; x < 4; ++x)
+        for (int32_t x = 0; x < 4; ++x)
             SetRawAt(dst, x, 0, d);
         src.words[0] = c0;
         src.words[1] = 0xFF000000u | c1;

@@ -115,16 +115,16 @@ TEST(Display, FlipCopiesTheBackBufferAndCountsAFrame) {
         ASSERT_EQ(0, core.display.Open(nullptr, &core.qcd, 32, 320, 240, true));
         Q2DSurface& bb = core.display.backBuffer;
         std::mt19937 rng(5);
-        for (long y = 0; y < 240; ++y)
-            for (long x = 0; x < 320; ++x)
+        for (int32_t y = 0; y < 240; ++y)
+            for (int32_t x = 0; x < 320; ++x)
                 SetRawAt(bb, x, y, rng() & 0xFFFF);
         uint32_t frames = host_frame_count();
         core.display.Flip();
         EXPECT_EQ(frames + 1, host_frame_count());
         std::vector<uint16_t> fb = Framebuffer16();
         int bad = 0;
-        for (long y = 0; y < 240; ++y)
-            for (long x = 0; x < 320; ++x)
+        for (int32_t y = 0; y < 240; ++y)
+            for (int32_t x = 0; x < 320; ++x)
                 bad += fb[size_t(y * 320 + x)] != RawAt(bb, x, y);
         EXPECT_EQ(0, bad);
 
@@ -159,14 +159,14 @@ TEST(Display, ThirtyTwoBitBackBufferIsConvertedOnEveryFlip) {
         Q2DSurface& bb = core.display.backBuffer;
         ASSERT_EQ(6, bb.format);
         std::mt19937 rng(9);
-        for (long y = 0; y < 240; ++y)
-            for (long x = 0; x < 320; ++x)
+        for (int32_t y = 0; y < 240; ++y)
+            for (int32_t x = 0; x < 320; ++x)
                 SetRawAt(bb, x, y, rng() & 0xFFFFFF);
         core.display.Flip();
         std::vector<uint16_t> fb = Framebuffer16();
         int bad = 0;
-        for (long y = 0; y < 240; ++y)
-            for (long x = 0; x < 320; ++x) {
+        for (int32_t y = 0; y < 240; ++y)
+            for (int32_t x = 0; x < 320; ++x) {
                 uint32_t a = RawAt(bb, x, y);
                 uint32_t want = ((a >> 8) & 0xF800) | ((a >> 5) & 0x7E0) | ((a >> 3) & 0x1F);
                 bad += fb[size_t(y * 320 + x)] != want;
@@ -217,7 +217,7 @@ bool ReadPng(const std::string& path, Png& out) {
 
 // The test pattern: four coloured quadrants and a white arrow pointing up in the top-left one.
 void DrawPattern(Q2DSurface& s) {
-    long w = s.GetWidth(), h = s.GetHeight();
+    int32_t w = s.GetWidth(), h = s.GetHeight();
     tagRECT q[4] = {{0, 0, int32_t(w / 2), int32_t(h / 2)},
                     {int32_t(w / 2), 0, int32_t(w), int32_t(h / 2)},
                     {0, int32_t(h / 2), int32_t(w / 2), int32_t(h)},
@@ -225,7 +225,7 @@ void DrawPattern(Q2DSurface& s) {
     dword colours[4] = {0x000000FF, 0x0000FF00, 0x00FF0000, 0x00808080}; // red, green, blue, grey
     for (int i = 0; i < 4; ++i)
         s.FillRect(&q[i], colours[i], 0, 0);
-    for (long row = 0; row < 40; ++row) { // an arrow head pointing up
+    for (int32_t row = 0; row < 40; ++row) { // an arrow head pointing up
         tagRECT r{int32_t(60 - row / 2), int32_t(20 + row), int32_t(61 + row / 2), int32_t(21 + row)};
         s.FillRect(&r, 0x00FFFFFF, 0, 0);
     }
@@ -285,23 +285,23 @@ TEST(Display, TurnedScreenshotShowsTheLogicalTopOnTheFramebuffersLeft) {
 TEST(DisplayMapping, RotationsMapLogicalToPhysicalAndBack) {
     struct Case {
         int rotation;
-        long px, py; // physical of logical (0, 0) on a surface of 240 x 320 physical (turned) or 320 x 240
+        int32_t px, py; // physical of logical (0, 0) on a surface of 240 x 320 physical (turned) or 320 x 240
     } cases[] = {{0, 0, 0}, {1, 0, 319}, {2, 319, 239}, {3, 239, 0}};
     for (const Case& c : cases) {
         TestCore core;
         core.Turn(c.rotation);
         ClassQDisplay& d = core.display;
-        long w = c.rotation & 1 ? 240 : 320, h = c.rotation & 1 ? 320 : 240;
-        long x = 0, y = 0;
+        int32_t w = c.rotation & 1 ? 240 : 320, h = c.rotation & 1 ? 320 : 240;
+        int32_t x = 0, y = 0;
         d.VirtualPos(x, y, w, h);
         EXPECT_EQ(c.px, x) << "rotation " << c.rotation;
         EXPECT_EQ(c.py, y) << "rotation " << c.rotation;
         // Rectangles round-trip and cover the same pixels as their points.
         tagRECT r{3, 5, 11, 9};
         d.VirtualRect(&r, w, h);
-        for (long ly = 5; ly < 9; ++ly)
-            for (long lx = 3; lx < 11; ++lx) {
-                long qx = lx, qy = ly;
+        for (int32_t ly = 5; ly < 9; ++ly)
+            for (int32_t lx = 3; lx < 11; ++lx) {
+                int32_t qx = lx, qy = ly;
                 d.VirtualPos(qx, qy, w, h);
                 EXPECT_TRUE(qx >= r.left && qx < r.right && qy >= r.top && qy < r.bottom);
             }

@@ -227,8 +227,8 @@ TEST(LoaderSurface, TurnedDisplayStoresPixelsPhysically) {
         s.LinkQCD(&core.qcd);
         ASSERT_EQ(s.LoadImage(png.data(), (dword)png.size(), 6, 0), 0);
         EXPECT_EQ(s.GetWidth(), 6);
-        for (long y = 0; y < 4; y++)
-            for (long x = 0; x < 6; x++)
+        for (int32_t y = 0; y < 4; y++)
+            for (int32_t x = 0; x < 6; x++)
                 EXPECT_EQ(s.GetPixel(x, y), px[y * 6 + x] & 0xFFFFFF) << rotation;
     }
 }
@@ -268,8 +268,8 @@ TEST(LoaderSurface, FilesLoadAndSurfacesExportAsBmp) {
     Q2DSurface back;
     back.LinkQCD(&core.qcd);
     ASSERT_EQ(back.LoadImage(bmp.data(), (dword)bmp.size(), 6, 0), 0);
-    for (long y = 0; y < 3; y++)
-        for (long x = 0; x < 10; x++)
+    for (int32_t y = 0; y < 3; y++)
+        for (int32_t x = 0; x < 10; x++)
             EXPECT_EQ(back.GetPixel(x, y), px[y * 10 + x] & 0xFFFFFF);
 
     // An area: its own size, its own pixels; areas off the surface write nothing.

@@ -904,7 +904,7 @@ TEST(LoaderPng, HandBuiltFiles) {
         {"too much data", cat({Ihdr(2, 1, 8, 2), Chunk("IDAT", idat)}), 1},
         {"wrapping chunk length ends the walk", cat({Ihdr(2, 2, 8, 2), Chunk("IDAT", idat), wrap}), 0},
         {"huge picture", cat({Ihdr(0x7FFFFFFF, 0x7FFFFFFF, 8, 6), Chunk("IDAT", idat)}), 2},
-        {"one very long row", cat({Ihdr(16385, 1, 8, 6), Chunk("IDAT", idat)}), 2},
+        {"one very int32_t row", cat({Ihdr(16385, 1, 8, 6), Chunk("IDAT", idat)}), 2},
         {"pixels beyond the limit", cat({Ihdr(8192, 4096, 8, 6), Chunk("IDAT", idat)}), 2},
     };
     for (const Case& c : cases) {

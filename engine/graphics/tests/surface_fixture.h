@@ -38,7 +38,7 @@ inline int BytesOfFormat(int f) {
 }
 
 // Stored value of physical pixel (x, y) (24-bit as B | G << 8 | R << 16).
-inline uint32_t RawAt(const Q2DSurface& s, long x, long y) {
+inline uint32_t RawAt(const Q2DSurface& s, int32_t x, int32_t y) {
     int b = BytesOfFormat(s.format);
     const unsigned char* p = s.pixels + (size_t(y) * s.pitch + x) * b;
     uint32_t v = 0;
@@ -47,7 +47,7 @@ inline uint32_t RawAt(const Q2DSurface& s, long x, long y) {
     return v;
 }
 
-inline void SetRawAt(Q2DSurface& s, long x, long y, uint32_t v) {
+inline void SetRawAt(Q2DSurface& s, int32_t x, int32_t y, uint32_t v) {
     int b = BytesOfFormat(s.format);
     unsigned char* p = s.pixels + (size_t(y) * s.pitch + x) * b;
     for (int i = 0; i < b; ++i)

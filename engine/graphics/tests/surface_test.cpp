@@ -208,7 +208,7 @@ TEST_F(SurfaceTest, PutPixelEffectsAtEightBitPrecision) {
         int format;
         dword dst; // colour word already there
         dword colour;
-        long flags;
+        int32_t flags;
         dword property;
         dword want; // colour word read back
     } cases[] = {
@@ -296,11 +296,11 @@ TEST_F(SurfaceTest, BltFastPositionsClipToSourceAndClipper) {
     tagRECT clip{2, 1, 18, 9};
     s.SetClipper(&clip);
     struct Case {
-        long x, y;
+        int32_t x, y;
         bool whole;
         tagRECT rect;
         int result;
-        long ox, oy;
+        int32_t ox, oy;
         tagRECT out;
     } cases[] = {
         {4, 3, true, {}, 0, 4, 3, {0, 0, 8, 6}},
@@ -316,7 +316,7 @@ TEST_F(SurfaceTest, BltFastPositionsClipToSourceAndClipper) {
         {5, 5, false, {-4, 0, -1, 2}, 4, 0, 0, {}},           // right below 0
     };
     for (const Case& c : cases) {
-        long x = c.x, y = c.y;
+        int32_t x = c.x, y = c.y;
         tagRECT out{};
         int r = s.GetBltFastPositions(x, y, &out, c.whole ? nullptr : &c.rect, &src);
         EXPECT_EQ(c.result, r) << c.x << "," << c.y;
@@ -330,7 +330,7 @@ TEST_F(SurfaceTest, BltFastPositionsClipToSourceAndClipper) {
         }
     }
     Q2DSurface none;
-    long x = 0, y = 0;
+    int32_t x = 0, y = 0;
     tagRECT out;
     EXPECT_EQ(1, s.GetBltFastPositions(x, y, &out, nullptr, &none));
     EXPECT_EQ(1, none.GetBltFastPositions(x, y, &out, nullptr, &src));
@@ -357,8 +357,8 @@ TEST_P(RotationTest, LogicalCoordinatesReachTheSamePixelsEveryWay) {
         EXPECT_EQ(7u, info.height);
         EXPECT_EQ(uint32_t(s.pitch * s.bpp / 8), uint32_t(info.pitchBytes));
         const int bytes = s.bpp / 8;
-        for (long y = 0; y < 7; ++y)
-            for (long x = 0; x < 13; ++x) {
+        for (int32_t y = 0; y < 7; ++y)
+            for (int32_t x = 0; x < 13; ++x) {
                 dword c = f == 1 ? dword(x * 7 + y) : QxNativeToColor(uint32_t(x * 7 + y + 1) * 97, f);
                 s.PutPixel(x, y, c, 0, 0);
                 const unsigned char* p = s.pixels + info.origin + x * info.xStep + y * info.yStep;
@@ -381,8 +381,8 @@ TEST_P(RotationTest, LogicalCoordinatesReachTheSamePixelsEveryWay) {
         Q2DSurface src;
         src.LinkQCD(&core.qcd);
         ASSERT_EQ(0, src.Create(4, 3, uint8_t(f), 1));
-        for (long y = 0; y < 3; ++y)
-            for (long x = 0; x < 4; ++x)
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 4; ++x)
                 src.PutPixel(
                     x, y, f == 1 ? dword(x + 4 * y + 1) : QxNativeToColor(uint32_t(x + 4 * y + 1) * 0x111, f),
                     0, 0);
@@ -391,8 +391,8 @@ TEST_P(RotationTest, LogicalCoordinatesReachTheSamePixelsEveryWay) {
         ASSERT_EQ(0, s.BltFast(6, 2, &src, nullptr, 0, 0));
         tagRECT part{1, 1, 3, 3};
         ASSERT_EQ(0, s.BltFast(0, 0, &src, &part, 1, 0));
-        for (long y = 0; y < 7; ++y)
-            for (long x = 0; x < 13; ++x) {
+        for (int32_t y = 0; y < 7; ++y)
+            for (int32_t x = 0; x < 13; ++x) {
                 dword want = 0;
                 if (x >= 6 && x < 10 && y >= 2 && y < 5) want = src.GetPixel(x - 6, y - 2);
                 if (x < 2 && y < 2) want = src.GetPixel(x + 1, y + 1);
@@ -413,24 +413,24 @@ TEST_P(RotationTest, ClippedBlitsMatchTheLogicalPicture) {
     src.LinkQCD(&core.qcd);
     ASSERT_EQ(0, dst.Create(13, 7, 6, 1));
     ASSERT_EQ(0, src.Create(5, 4, 6, 1));
-    for (long y = 0; y < 4; ++y)
-        for (long x = 0; x < 5; ++x)
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 5; ++x)
             src.PutPixel(x, y, 0x00010000u * dword(x + 1) + 0x100u * dword(y + 1) + 7, 0, 0);
     const tagRECT rects[] = {{0, 0, 5, 4}, {1, 1, 4, 3}, {-2, -1, 3, 2}, {3, 2, 9, 7}, {-3, -3, 8, 7}};
     const tagRECT clip{2, 1, 11, 6};
     int bad = 0;
     for (const tagRECT& sr : rects)
-        for (long y = -6; y <= 8; y += 2)
-            for (long x = -7; x <= 14; x += 3) {
+        for (int32_t y = -6; y <= 8; y += 2)
+            for (int32_t x = -7; x <= 14; x += 3) {
                 dst.SetClipper(nullptr);
                 dst.Clear(0x00FFFFFF);
                 dst.SetClipper(&clip);
                 tagRECT r = sr;
                 dst.BltFast(x, y, &src, &r, 0, 0);
-                for (long dy = 0; dy < 7; ++dy)
-                    for (long dx = 0; dx < 13; ++dx) {
+                for (int32_t dy = 0; dy < 7; ++dy)
+                    for (int32_t dx = 0; dx < 13; ++dx) {
                         dword want = 0x00FFFFFF;
-                        long sx = sr.left + dx - x, sy = sr.top + dy - y;
+                        int32_t sx = sr.left + dx - x, sy = sr.top + dy - y;
                         bool inClip =
                             dx >= clip.left && dx < clip.right && dy >= clip.top && dy < clip.bottom;
                         bool inRect = sx >= sr.left && sx < sr.right && sy >= sr.top && sy < sr.bottom;
