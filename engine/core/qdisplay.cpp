@@ -1,5 +1,6 @@
 // The display: framebuffer, back buffer, orientation, palette and loader slots.
 #include "qdisplay.h"
+#include "qstd.h"
 
 #include <cstring>
 
@@ -450,15 +451,6 @@ void ClassQDisplay::VirtualTilt(int32_t& x, int32_t& y) const {
 
 // ---- Surface creation -----------------------------------------------------------------------
 
-// 8-bit name to 16-bit text, at most 511 characters.
-static void Widen(const char* name, wchar16* out) {
-    int i = 0;
-    if (name)
-        for (; i < 511 && name[i]; ++i)
-            out[i] = wchar16(static_cast<unsigned char>(name[i]));
-    out[i] = 0;
-}
-
 int ClassQDisplay::CreateSurface(Q2DSurface* s, dword w, dword h, dword flags) {
     if (!s) return 4;
     s->LinkQCD(core);
@@ -472,8 +464,8 @@ int ClassQDisplay::CreateSurface(Q2DSurface* s, void* data, dword length, dword 
 }
 
 int ClassQDisplay::CreateSurface(Q2DSurface* s, const char* name, dword flags) {
-    wchar16 wide[512];
-    Widen(name, wide);
+    wchar16 wide[512] = {0};
+    if (name) ClassQStd::StrCpy(wide, name, 512);
     return CreateSurface(s, static_cast<const wchar16*>(wide), flags);
 }
 
