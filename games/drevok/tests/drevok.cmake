@@ -6,7 +6,7 @@ qarn_add_test(drevok_play_test SOURCES ${DREVOK_TEST_DIR}/play_test.cpp LIBS dre
 qarn_add_test(drevok_assets_test SOURCES ${DREVOK_TEST_DIR}/assets_test.cpp
   LIBS PkgConfig::SDL PkgConfig::SDL_IMAGE)
 add_dependencies(drevok_assets_test drevok_data)
-qarn_add_test(drevok_e2e_test SOURCES ${DREVOK_TEST_DIR}/e2e_test.cpp LIBS PNG::PNG)
+qarn_add_test(drevok_e2e_test SOURCES ${DREVOK_TEST_DIR}/e2e_test.cpp LIBS qarn_test_support)
 add_dependencies(drevok_e2e_test drevok drevok_data)
 
 # The table file comes from outside: its parser must take any bytes.

@@ -1,5 +1,6 @@
 // drevok run whole and headless through the host layer: scripted pad, virtual clock and a fixed
 // seed, in a temporary copy of its data folder.
+#include "test_support.h"
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,16 +30,7 @@ struct Image {
 };
 
 bool ReadPng(const std::string& path, Image& image) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-    png.format = PNG_FORMAT_RGB;
-    image.width = int(png.width);
-    image.height = int(png.height);
-    image.rgb.assign(PNG_IMAGE_SIZE(png), 0);
-    const bool ok = png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0;
-    png_image_free(&png);
-    return ok;
+    return testsupport::readPng(path, image.width, image.height, image.rgb);
 }
 
 // Pixels in a rectangle brighter than a level in any channel.

@@ -1,10 +1,10 @@
 // The tq3 modules linked with the stand-ins of the other modules, run as a whole program
 // headless in a temporary folder: start-up, games, pause, screenshot, high scores, saving and
 // the exit to the device menu.
+#include "test_support.h"
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -145,18 +145,6 @@ class Tq3GameRun : public ::testing::Test {
     std::map<std::string, std::string> env;
 };
 
-// An 8-bit RGB PNG as the host layer writes its screenshots.
-bool readPng(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgb) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    w = int(image.width);
-    h = int(image.height);
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-}
-
 // The share of the screen area (x, y, w, h) that shows the sheet's area (sx, sy) closely, the
 // key colour of the sheet left out. The screen may hold fewer colours than the sheet.
 double likeSheet(const std::vector<uint8_t>& shot, int shotW, SDL_Surface* sheet, int sx, int sy, int x,
@@ -273,17 +261,17 @@ TEST_F(Tq3GameRun, WholeGameWithBothPlayersPauseScreenshotScoresAndExit) {
     ASSERT_NE(sheet, nullptr);
     int w = 0, h = 0;
     std::vector<uint8_t> shot;
-    ASSERT_TRUE(readPng(dir + "/shots/frame-000015.png", w, h, shot));
+    ASSERT_TRUE(testsupport::readPng(dir + "/shots/frame-000015.png", w, h, shot));
     ASSERT_EQ(w, 320);
     ASSERT_EQ(h, 200);
     EXPECT_GT(likeSheet(shot, w, sheet, 2, 83, 0, 0, 95, 4), 0.9) << "player 1's panel";
     EXPECT_GT(likeSheet(shot, w, sheet, 2, 47, 225, 0, 95, 4), 0.9) << "player 2's panel";
     EXPECT_GT(likeSheet(shot, w, sheet, 1 + 100, 204 + 60, 100, 120, 40, 20), 0.5) << "the background";
-    ASSERT_TRUE(readPng(dir + "/shots/frame-000020.png", w, h, shot));
+    ASSERT_TRUE(testsupport::readPng(dir + "/shots/frame-000020.png", w, h, shot));
     // "game paused" from the normal glyph row: 'g' at 98, 'a' at 109.
     EXPECT_GT(likeSheet(shot, w, sheet, 362, 0, 98, 20, 11, 17), 0.9) << "g of game paused";
     EXPECT_GT(likeSheet(shot, w, sheet, 288, 0, 109, 20, 12, 17), 0.9) << "a of game paused";
-    ASSERT_TRUE(readPng(dir + "/shots/frame-000300.png", w, h, shot));
+    ASSERT_TRUE(testsupport::readPng(dir + "/shots/frame-000300.png", w, h, shot));
     EXPECT_GT(likeSheet(shot, w, sheet, 100, 89, 90, 90, 140, 19), 0.9) << "the end banner";
     SDL_FreeSurface(sheet);
 }
