@@ -743,9 +743,54 @@ int jpeg_decoder::begin() {
 
 // ---- Output ---------------------------------------------------------------------------------
 
-// Integer inverse DCT with 13-bit constants; the first pass keeps two extra fraction bits.
+namespace {
+
+// One 8-point inverse DCT with 13-bit constants: c[k] is coefficient k, out[i] the unshifted
+// sample i. Both passes share it; they differ only in where they read and how they scale.
+inline void Idct8(const int64_t c[8], int64_t out[8]) {
+    int64_t z1 = (c[2] + c[6]) * 4433;
+    int64_t tmp2 = z1 + c[6] * -15137;
+    int64_t tmp3 = z1 + c[2] * 6270;
+    int64_t tmp0 = (c[0] + c[4]) * 8192;
+    int64_t tmp1 = (c[0] - c[4]) * 8192;
+    const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+    tmp0 = c[7];
+    tmp1 = c[5];
+    tmp2 = c[3];
+    tmp3 = c[1];
+    z1 = tmp0 + tmp3;
+    int64_t z2 = tmp1 + tmp2;
+    int64_t z3 = tmp0 + tmp2;
+    int64_t z4 = tmp1 + tmp3;
+    const int64_t z5 = (z3 + z4) * 9633;
+    tmp0 *= 2446;
+    tmp1 *= 16819;
+    tmp2 *= 25172;
+    tmp3 *= 12299;
+    z1 *= -7373;
+    z2 *= -20995;
+    z3 = z3 * -16069 + z5;
+    z4 = z4 * -3196 + z5;
+    tmp0 += z1 + z3;
+    tmp1 += z2 + z4;
+    tmp2 += z2 + z3;
+    tmp3 += z1 + z4;
+    out[0] = tmp10 + tmp3;
+    out[7] = tmp10 - tmp3;
+    out[1] = tmp11 + tmp2;
+    out[6] = tmp11 - tmp2;
+    out[2] = tmp12 + tmp1;
+    out[5] = tmp12 - tmp1;
+    out[3] = tmp13 + tmp0;
+    out[4] = tmp13 - tmp0;
+}
+
+} // namespace
+
+// Integer inverse DCT: columns first, keeping two extra fraction bits, then rows.
 void jpeg_decoder::idct(const int32_t* in, byte* out, dword stride) {
     int32_t ws[64];
+    int64_t c[8], v[8];
     for (int col = 0; col < 8; col++) {
         const int32_t* p = in + col;
         int32_t* w = ws + col;
@@ -755,99 +800,30 @@ void jpeg_decoder::idct(const int32_t* in, byte* out, dword stride) {
                 w[r * 8] = dc;
             continue;
         }
-        int64_t z2 = p[16], z3 = p[48];
-        int64_t z1 = (z2 + z3) * 4433;
-        int64_t tmp2 = z1 + z3 * -15137;
-        int64_t tmp3 = z1 + z2 * 6270;
-        z2 = p[0];
-        z3 = p[32];
-        int64_t tmp0 = (z2 + z3) * 8192;
-        int64_t tmp1 = (z2 - z3) * 8192;
-        int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-        tmp0 = p[56];
-        tmp1 = p[40];
-        tmp2 = p[24];
-        tmp3 = p[8];
-        z1 = tmp0 + tmp3;
-        z2 = tmp1 + tmp2;
-        z3 = tmp0 + tmp2;
-        int64_t z4 = tmp1 + tmp3;
-        int64_t z5 = (z3 + z4) * 9633;
-        tmp0 *= 2446;
-        tmp1 *= 16819;
-        tmp2 *= 25172;
-        tmp3 *= 12299;
-        z1 *= -7373;
-        z2 *= -20995;
-        z3 *= -16069;
-        z4 *= -3196;
-        z3 += z5;
-        z4 += z5;
-        tmp0 += z1 + z3;
-        tmp1 += z2 + z4;
-        tmp2 += z2 + z3;
-        tmp3 += z1 + z4;
-        w[0] = (int32_t)((tmp10 + tmp3 + 1024) >> 11);
-        w[56] = (int32_t)((tmp10 - tmp3 + 1024) >> 11);
-        w[8] = (int32_t)((tmp11 + tmp2 + 1024) >> 11);
-        w[48] = (int32_t)((tmp11 - tmp2 + 1024) >> 11);
-        w[16] = (int32_t)((tmp12 + tmp1 + 1024) >> 11);
-        w[40] = (int32_t)((tmp12 - tmp1 + 1024) >> 11);
-        w[24] = (int32_t)((tmp13 + tmp0 + 1024) >> 11);
-        w[32] = (int32_t)((tmp13 - tmp0 + 1024) >> 11);
+        for (int k = 0; k < 8; k++)
+            c[k] = p[k * 8];
+        Idct8(c, v);
+        for (int i = 0; i < 8; i++)
+            w[i * 8] = (int32_t)((v[i] + 1024) >> 11);
     }
-    auto clamp = [](int64_t v) -> byte {
-        v += 128;
-        return (byte)(v < 0 ? 0 : v > 255 ? 255 : v);
+    auto clamp = [](int64_t x) -> byte {
+        x += 128;
+        return (byte)(x < 0 ? 0 : x > 255 ? 255 : x);
     };
     for (int r = 0; r < 8; r++) {
         const int32_t* w = ws + r * 8;
         byte* o = out + (size_t)r * stride;
         if (!(w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7])) {
-            byte v = clamp(((int64_t)w[0] + 16) >> 5);
+            byte b = clamp(((int64_t)w[0] + 16) >> 5);
             for (int i = 0; i < 8; i++)
-                o[i] = v;
+                o[i] = b;
             continue;
         }
-        int64_t z2 = w[2], z3 = w[6];
-        int64_t z1 = (z2 + z3) * 4433;
-        int64_t tmp2 = z1 + z3 * -15137;
-        int64_t tmp3 = z1 + z2 * 6270;
-        int64_t tmp0 = ((int64_t)w[0] + w[4]) * 8192;
-        int64_t tmp1 = ((int64_t)w[0] - w[4]) * 8192;
-        int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-        tmp0 = w[7];
-        tmp1 = w[5];
-        tmp2 = w[3];
-        tmp3 = w[1];
-        z1 = tmp0 + tmp3;
-        z2 = tmp1 + tmp2;
-        z3 = tmp0 + tmp2;
-        int64_t z4 = tmp1 + tmp3;
-        int64_t z5 = (z3 + z4) * 9633;
-        tmp0 *= 2446;
-        tmp1 *= 16819;
-        tmp2 *= 25172;
-        tmp3 *= 12299;
-        z1 *= -7373;
-        z2 *= -20995;
-        z3 *= -16069;
-        z4 *= -3196;
-        z3 += z5;
-        z4 += z5;
-        tmp0 += z1 + z3;
-        tmp1 += z2 + z4;
-        tmp2 += z2 + z3;
-        tmp3 += z1 + z4;
-        const int64_t round = 0x20000;
-        o[0] = clamp((tmp10 + tmp3 + round) >> 18);
-        o[7] = clamp((tmp10 - tmp3 + round) >> 18);
-        o[1] = clamp((tmp11 + tmp2 + round) >> 18);
-        o[6] = clamp((tmp11 - tmp2 + round) >> 18);
-        o[2] = clamp((tmp12 + tmp1 + round) >> 18);
-        o[5] = clamp((tmp12 - tmp1 + round) >> 18);
-        o[3] = clamp((tmp13 + tmp0 + round) >> 18);
-        o[4] = clamp((tmp13 - tmp0 + round) >> 18);
+        for (int k = 0; k < 8; k++)
+            c[k] = w[k];
+        Idct8(c, v);
+        for (int i = 0; i < 8; i++)
+            o[i] = clamp((v[i] + 0x20000) >> 18);
     }
 }
 
