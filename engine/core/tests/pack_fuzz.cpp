@@ -25,7 +25,8 @@ void ReadAll(ClassQFile& pack) {
         pack.PackGetFileInfo(&info, static_cast<int>(i), true);
         byte* data = nullptr;
         dword size = 0;
-        if (pack.PackGetFileData(&data, &size, static_cast<int>(i)) == QPK_OK && data) {
+        // An empty entry is valid and has no last byte to touch.
+        if (pack.PackGetFileData(&data, &size, static_cast<int>(i)) == QPK_OK && data && size) {
             // Touch the first and last bytes so that a short block shows up under ASan.
             volatile byte sink = data[0] ^ data[size - 1];
             (void)sink;
