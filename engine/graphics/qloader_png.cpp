@@ -276,6 +276,18 @@ int32_t QLoader_PNG::DecodeImage(QLdr2DSink* sink, QLDR_2DCALLBACKINFO* info, St
     const dword bpp = BytesPerPixel(st);
     const dword outPixel = st->palette ? 1 : 4;
     int32_t result = QLDR_OK;
+    // Sends one finished row to the sink; a colour matching the tRNS key becomes transparent.
+    auto streamRow = [&](byte* line, dword y) {
+        if (!st->palette && st->key != 0xFF000000u) {
+            dword* px = reinterpret_cast<dword*>(line);
+            for (dword x = 0; x < w; x++)
+                if ((px[x] & 0x00FFFFFFu) == st->key) px[x] &= 0x00FFFFFFu;
+        }
+        info->data = line;
+        info->bytes = w * outPixel;
+        info->pixelIndex = y * w;
+        return sink->LdrOnPixelStream(info);
+    };
     if (!st->interlace) {
         uint64_t rowBytes = QLoader_PNG_Linesize(w, st->depth, st->palette, st->colour, st->alpha) - 1;
         RevertBytes(raw, rowBytes, h, bpp);
@@ -286,15 +298,7 @@ int32_t QLoader_PNG::DecodeImage(QLdr2DSink* sink, QLDR_2DCALLBACKINFO* info, St
         }
         for (dword y = 0; y < h; y++) {
             Rasterize(line, raw + (rowBytes + 1) * y, w, 1, rowBytes, st);
-            if (!st->palette && st->key != 0xFF000000u) {
-                dword* px = reinterpret_cast<dword*>(line);
-                for (dword x = 0; x < w; x++)
-                    if ((px[x] & 0x00FFFFFFu) == st->key) px[x] &= 0x00FFFFFFu;
-            }
-            info->data = line;
-            info->bytes = w * outPixel;
-            info->pixelIndex = y * w;
-            result = sink->LdrOnPixelStream(info);
+            result = streamRow(line, y);
             if (result != 0) break;
         }
         free(line);
@@ -333,18 +337,8 @@ int32_t QLoader_PNG::DecodeImage(QLdr2DSink* sink, QLDR_2DCALLBACKINFO* info, St
             free(pass);
             offset += (rowBytes + 1) * ph;
         }
-        for (dword y = 0; y < h && result == 0; y++) {
-            byte* line = picture + (size_t)y * w * outPixel;
-            if (!st->palette && st->key != 0xFF000000u) {
-                dword* px = reinterpret_cast<dword*>(line);
-                for (dword x = 0; x < w; x++)
-                    if ((px[x] & 0x00FFFFFFu) == st->key) px[x] &= 0x00FFFFFFu;
-            }
-            info->data = line;
-            info->bytes = w * outPixel;
-            info->pixelIndex = y * w;
-            result = sink->LdrOnPixelStream(info);
-        }
+        for (dword y = 0; y < h && result == 0; y++)
+            result = streamRow(picture + (size_t)y * w * outPixel, y);
         free(picture);
     }
     free(raw);

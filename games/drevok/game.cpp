@@ -120,6 +120,10 @@ void GameSession::AdvanceWorld() {
 
 void GameSession::Frame() {
     AdvanceWorld();
+    StepAndShow();
+}
+
+void GameSession::StepAndShow() {
     World& w = world_;
     w.UpdateShots();
     w.UpdateEnemies();
@@ -356,14 +360,7 @@ void GameSession::Run() {
         SDL_Event event;
         while (host_SDL_PollEvent(&event))
             HandleEvent(event);
-        w.UpdateShots();
-        w.UpdateEnemies();
-        w.TickInvulnerability();
-        w.UpdateDifficulty();
-        w.UpdateExplosions();
-        w.UpdatePowerUps();
-        Draw();
-        host_SDL_Flip(app_.screen);
+        StepAndShow();
 
         if (w.lives <= 0 && !w.gameOver) {
             w.gameOver = true;

@@ -57,6 +57,8 @@ class GameSession {
     int spawnTimer = 0;
 
   private:
+    // The world's own steps after the events, then drawing and the flip.
+    void StepAndShow();
     void Pause();
     void ChangeVolume(int delta);
 
