@@ -5,7 +5,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 dest="$here/../third_party/src"
-sources=(lua5.1 luabind)
+sources=(lua5.1 luabind zlib)
 
 mkdir -p "$dest"
 cd "$dest"
@@ -37,13 +37,13 @@ Suites: $suite $suite-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
-  as_root apt-get update -qq
+  as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
 fi
 
 echo "fetch-sources: fetching ${need[*]}"
 if ! apt-get source -qq "${need[@]}"; then
   # Indexes may be stale on a machine that had deb-src lines already.
-  as_root apt-get update -qq
+  as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
   apt-get source -qq "${need[@]}"
 fi
 # Keep only the unpacked trees.

@@ -12,6 +12,8 @@ packages=(
   libvorbis-dev libogg-dev libboost-dev
   libgif-dev libjpeg62-turbo-dev libjpeg-turbo-progs imagemagick
   fonts-dejavu-core dpkg-dev
+  libxmp-dev libcurl4-openssl-dev assimp-utils valgrind
+  gcc-arm-linux-gnueabi g++-arm-linux-gnueabi qemu-user
 )
 
 missing=()
@@ -28,8 +30,8 @@ as_root() {
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  as_root apt-get update -qq
-  as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+  as_root apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # Source packages that the build compiles itself.
