@@ -10,6 +10,7 @@
 #include "qfile.h"
 #include "qloader.h"
 #include "qloader_bmp.h"
+#include "qloader_slots.h"
 #include "qmemory.h"
 
 using namespace qblit;
@@ -28,39 +29,12 @@ int32_t QLdrSurfaceSink::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
 
 int Q2DSurface::LoadImage(void* data, dword length, byte fmt, dword flags) {
     if ((flags & 0xF) > 3) return 4;
-    ClassQDisplay* display = DisplayOf(qcd);
-    if (!display) return 3;
-    for (int i = 0; i < QDISPLAY_LOADER_SLOTS; i++) {
-        ClassQLoaderBase* loader = display->loaders[i];
-        if (!loader) continue;
-        int32_t r = loader->Start(this, data, length, fmt, flags);
-        if (r != 3) return r;
-    }
-    return 3;
+    return QxLoaderSlotSearch(qcd, this, data, length, fmt, flags);
 }
 
 int Q2DSurface::LoadImage(const wchar16* fileName, byte fmt, dword flags) {
-    ClassQFile file;
-    if (!fileName || !file.Open(fileName, QFILE_MODE_READ)) return 1;
-    dword size = file.Size();
-    if (size == 0) {
-        file.Close();
-        return 1;
-    }
-    ClassQMemory* mem = MemoryOf(qcd);
-    void* buffer = mem ? mem->AllocList(size) : ClassQMemory::Alloc(size);
-    if (!buffer) {
-        file.Close();
-        return 2;
-    }
-    bool read = file.Read(buffer, size);
-    file.Close();
-    int r = read ? LoadImage(buffer, size, fmt, flags) : 1;
-    if (mem)
-        mem->DeAllocList(buffer);
-    else
-        ClassQMemory::DeAlloc(buffer);
-    return r;
+    return QxWithFileData(qcd, fileName,
+                          [&](void* data, dword length) { return LoadImage(data, length, fmt, flags); });
 }
 
 int Q2DSurface::LdrOnCreate(QLDR_2DCALLBACKINFO* info) {
@@ -84,20 +58,6 @@ int Q2DSurface::LdrOnPaletteStream(QLDR_2DCALLBACKINFO* info) {
     }
     return 0;
 }
-
-namespace {
-// Ordered dithering of one channel for the surface's precision.
-inline dword DitherChannel(dword c, int format, bool green, dword r) {
-    if (format == 2) {
-        if (c < 240) c = (c & 0xF0) + (dword)qdithertable16[r & 15][c & 0x0F];
-    } else if (format == 4 && green) {
-        if (c < 251) c = (c & 0xFC) + (dword)qdithertable4[r & 3][c & 3];
-    } else if (c < 248) {
-        c = (c & 0xF8) + (dword)qdithertable8[r & 7][c & 7];
-    }
-    return c;
-}
-} // namespace
 
 int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
     if (!IsCreated() || !pixels) return 1;
@@ -220,11 +180,7 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
         } else {
             dword c = indexed ? palette[runIdx[i]] : runCol[i];
             if (dither) {
-                dword r = (dword)(x + y);
-                dword red = DitherChannel(c & 0xFF, format, false, r);
-                dword green = DitherChannel((c >> 8) & 0xFF, format, true, r);
-                dword blue = DitherChannel((c >> 16) & 0xFF, format, false, r);
-                c = (c & 0xFF000000u) | blue << 16 | green << 8 | red;
+                c = QxDitherColour(c, format, (dword)(x + y));
             }
             if ((c >> 24) < 255)
                 c = 0;

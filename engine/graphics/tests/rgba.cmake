@@ -1,0 +1,2 @@
+# The RGBA surface: loading plain and premultiplied, pixels, masks, clipping and its blit.
+qarn_add_test(rgba_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/rgba_test.cpp LIBS loader_support engine)
