@@ -24,6 +24,7 @@
 #include "qloader_jpg.h"
 #define QARN_HAVE_JPG 1
 #endif
+#include "qloader_3ds.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ bool RegisterDisplayLoaders(ClassQDisplayBase* display) {
 #ifdef QARN_HAVE_JPG
     if (!registerLoader(display, new QLoader_JPG())) return false;
 #endif
-    // Model loaders are not part of this build; every loader it has was taken.
-    return true;
+    return registerLoader(display, new QLoader_3DS());
 }
 
 void GetPath(wchar16* out, size_t capacity) {

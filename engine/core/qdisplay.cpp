@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "host.h"
+#include "q2dsurface_rgba.h"
+#include "q3dsurface.h"
 #include "qblit_internal.h"
 #include "qloader.h"
 #include "qmemory.h"
@@ -463,14 +465,66 @@ int ClassQDisplay::CreateSurface(Q2DSurface* s, void* data, dword length, dword 
     return s->LoadImage(data, length, format, flags);
 }
 
+// An 8-bit file name as 16-bit text of at most 511 characters.
+namespace {
+struct WideName {
+    wchar16 text[512] = {0};
+    explicit WideName(const char* name) {
+        if (name) ClassQStd::StrCpy(text, name, 512);
+    }
+};
+} // namespace
+
 int ClassQDisplay::CreateSurface(Q2DSurface* s, const char* name, dword flags) {
-    wchar16 wide[512] = {0};
-    if (name) ClassQStd::StrCpy(wide, name, 512);
-    return CreateSurface(s, static_cast<const wchar16*>(wide), flags);
+    return CreateSurface(s, static_cast<const wchar16*>(WideName(name).text), flags);
 }
 
 int ClassQDisplay::CreateSurface(Q2DSurface* s, const wchar16* name, dword flags) {
     if (!s) return 4;
     s->LinkQCD(core);
     return s->LoadImage(name, format, flags);
+}
+
+int ClassQDisplay::CreateSurface(Q2DSurfaceRGBA* s, dword w, dword h, dword flags) {
+    if (!s) return 4;
+    s->LinkQCD(core);
+    return s->Create(w, h, format, flags);
+}
+
+int ClassQDisplay::CreateSurface(Q2DSurfaceRGBA* s, void* data, dword length, dword flags) {
+    if (!s) return 4;
+    s->LinkQCD(core);
+    return s->LoadImage(data, length, format, flags);
+}
+
+int ClassQDisplay::CreateSurface(Q2DSurfaceRGBA* s, const char* name, dword flags) {
+    return CreateSurface(s, static_cast<const wchar16*>(WideName(name).text), flags);
+}
+
+int ClassQDisplay::CreateSurface(Q2DSurfaceRGBA* s, const wchar16* name, dword flags) {
+    if (!s) return 4;
+    s->LinkQCD(core);
+    return s->LoadImage(name, format, flags);
+}
+
+int ClassQDisplay::CreateSurface(Q3DSurface* s, dword vertices, dword polygons) {
+    if (!s) return 4;
+    s->LinkQCD(core);
+    return s->Create(vertices, polygons);
+}
+
+int ClassQDisplay::CreateSurface(Q3DSurface* s, void* data, dword length) {
+    if (!s) return 4;
+    s->LinkQCD(core);
+    return s->LoadModel(data, length, format);
+}
+
+int ClassQDisplay::CreateSurface(Q3DSurface* s, const char* name) {
+    return CreateSurface(s, static_cast<const wchar16*>(WideName(name).text));
+}
+
+int ClassQDisplay::CreateSurface(Q3DSurface* s, const wchar16* name) {
+    if (!s) return 4;
+    s->LinkQCD(core);
+    return s->LoadModel(name, format);
 }

@@ -79,6 +79,29 @@ class QLdrSurfaceSink : public QLdr2DSink {
     Q2DSurfaceBase* m_target;
 };
 
+// The receiving side of the 3D protocol; a 3D object is reached through QLdrModelSink.
+class QLdr3DSink {
+  public:
+    virtual ~QLdr3DSink() {}
+    virtual int32_t LdrOnCreate(QLDR_3DCALLBACKINFO* info) = 0;
+    virtual int32_t LdrOnVertexStream(QLDR_3DCALLBACKINFO* info) = 0;
+    virtual int32_t LdrOnPolygonStream(QLDR_3DCALLBACKINFO* info) = 0;
+    virtual int32_t LdrOnTexelStream(QLDR_3DCALLBACKINFO* info) = 0;
+};
+
+// Forwards the protocol to a 3D object's own loader callbacks.
+class QLdrModelSink : public QLdr3DSink {
+  public:
+    explicit QLdrModelSink(Q3DSurface* target) : m_target(target) {}
+    int32_t LdrOnCreate(QLDR_3DCALLBACKINFO* info) override;
+    int32_t LdrOnVertexStream(QLDR_3DCALLBACKINFO* info) override;
+    int32_t LdrOnPolygonStream(QLDR_3DCALLBACKINFO* info) override;
+    int32_t LdrOnTexelStream(QLDR_3DCALLBACKINFO* info) override;
+
+  private:
+    Q3DSurface* m_target;
+};
+
 // The loader base: a reader over a borrowed memory block that checks every read against the
 // block's end, with selectable byte order. Failed reads change neither their output nor the
 // position.

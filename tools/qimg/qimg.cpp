@@ -1,13 +1,17 @@
 // qimg: converts an image to a 24-bit BMP through the engine's loaders, or describes it.
 //   qimg IN OUT.bmp     load IN into a 32-bit surface and write it with the engine's BMP writer
-//   qimg --info IN      print the format, the size and the loader's result
+//   qimg --info IN      print the format, the size and the loader's result; for a 3DS model its
+//                       vertex and polygon counts and whether it has texture coordinates
 #include "q2dsurface.h"
+#include "q3dsurface.h"
 #include "qarn_types.h"
 #include "qdisplay.h"
+#include "qloader_3ds.h"
 #include "qloader_bmp.h"
 #include "qloader_gif.h"
 #include "qloader_jpg.h"
 #include "qloader_png.h"
+#include "qmath.h"
 #include "qmemory.h"
 
 #include <cstdio>
@@ -39,6 +43,7 @@ const char* FormatName(const ClassQLoaderBase* l) {
     if (dynamic_cast<const QLoader_GIF*>(l)) return "GIF";
     if (dynamic_cast<const QLoader_PNG*>(l)) return "PNG";
     if (dynamic_cast<const QLoader_JPG*>(l)) return "JPEG";
+    if (dynamic_cast<const QLoader_3DS*>(l)) return "3DS";
     return "unknown";
 }
 
@@ -51,7 +56,7 @@ const char* ResultText(int r) {
     case 2:
         return "out of memory";
     case 3:
-        return "not a supported image";
+        return "not a supported image or model";
     case 4:
         return "invalid size";
     case 7:
@@ -86,6 +91,23 @@ int main(int argc, char** argv) {
     display.RegisterLoader(new QLoader_GIF);
     display.RegisterLoader(new QLoader_PNG);
     display.RegisterLoader(new QLoader_JPG);
+    display.RegisterLoader(new QLoader_3DS);
+    ClassQMath math;
+    math.Init();
+    core.math = &math;
+
+    QLDR_3DSOBJECT object;
+    if (QLoader_3DS().FindObject(data.data(), dword(data.size()), &object)) {
+        Q3DSurface model;
+        model.LinkQCD(&core);
+        int result = model.LoadModel(data.data(), dword(data.size()), QFMT_XRGB8888);
+        if (!info) return Fail("a model is drawn with --render", in);
+        std::printf("3DS model: %u vertices, %u polygons\n", unsigned(model.vertexCapacity),
+                    unsigned(model.polygonCapacity));
+        std::printf("texture coordinates: %s\n", object.mappingData ? "yes" : "no");
+        std::printf("result: %d (%s)\n", result, ResultText(result));
+        return result == 0 ? 0 : 1;
+    }
 
     Q2DSurface surface;
     surface.LinkQCD(&core);
@@ -102,7 +124,8 @@ int main(int argc, char** argv) {
     }
     if (info) {
         std::printf("format: %s\n", answered ? FormatName(answered) : "unknown");
-        if (surface.IsCreated()) std::printf("size: %ldx%ld\n", surface.GetWidth(), surface.GetHeight());
+        if (surface.IsCreated())
+            std::printf("size: %ldx%ld\n", long(surface.GetWidth()), long(surface.GetHeight()));
         std::printf("result: %d (%s)\n", result, ResultText(result));
         return result == 0 ? 0 : 1;
     }

@@ -3,6 +3,11 @@
 #include "qarn.h"
 #include "qarn_startup.h"
 #include "qloader.h"
+#include "qloader_3ds.h"
+#include "qloader_bmp.h"
+#include "qloader_gif.h"
+#include "qloader_jpg.h"
+#include "qloader_png.h"
 
 #include "host.h"
 
@@ -681,25 +686,18 @@ TEST(Frame, GetPathAddsTheSlash) {
 }
 
 TEST(Frame, LoaderRegistrationDeletesARefusedLoader) {
-    int present = 0;
-#if __has_include("qloader_bmp.h")
-    ++present;
-#endif
-#if __has_include("qloader_gif.h")
-    ++present;
-#endif
-#if __has_include("qloader_png.h")
-    ++present;
-#endif
-#if __has_include("qloader_jpg.h")
-    ++present;
-#endif
     ClassQDisplay display;
     EXPECT_TRUE(RegisterDisplayLoaders(&display));
     int taken = 0;
     for (ClassQLoaderBase* l : display.loaders)
         taken += l != nullptr;
-    EXPECT_EQ(taken, present);
+    EXPECT_EQ(taken, 5);
+    // In the order BMP, GIF, PNG, JPEG, 3DS.
+    EXPECT_NE(dynamic_cast<QLoader_BMP*>(display.loaders[0]), nullptr);
+    EXPECT_NE(dynamic_cast<QLoader_GIF*>(display.loaders[1]), nullptr);
+    EXPECT_NE(dynamic_cast<QLoader_PNG*>(display.loaders[2]), nullptr);
+    EXPECT_NE(dynamic_cast<QLoader_JPG*>(display.loaders[3]), nullptr);
+    EXPECT_NE(dynamic_cast<QLoader_3DS*>(display.loaders[4]), nullptr);
     ClassQDisplay full;
     for (int i = 0; i < QDISPLAY_LOADER_SLOTS; ++i)
         ASSERT_TRUE(full.RegisterLoader(new ClassQLoaderBase()));
