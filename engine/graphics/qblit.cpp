@@ -9,11 +9,18 @@
 
 using namespace qblit;
 
+QxFillKernelTables QxAvx2Kernels() {
+#ifdef QARN_AVX2_KERNELS
+    if (__builtin_cpu_supports("avx2")) return qpx_avx2::FillKernelTables;
+#endif
+    return nullptr;
+}
+
 const QxKernelTables& QxKernels() {
     static const QxKernelTables tables = [] {
         QxKernelTables t;
-        if (__builtin_cpu_supports("avx2"))
-            qpx_avx2::FillKernelTables(t);
+        if (QxFillKernelTables wide = QxAvx2Kernels())
+            wide(t);
         else
             qpx::FillKernelTables(t);
         return t;

@@ -83,14 +83,22 @@ struct QxKernelTables {
 // The tables for this processor.
 const QxKernelTables& QxKernels();
 
-// The same loops built for the baseline instruction set and for AVX2; the blits pick one when
-// they first run.
+// The same loops built for the baseline instruction set and, on x86-64 only, for AVX2; the blits
+// pick one when they first run.
 namespace qpx {
 void FillKernelTables(QxKernelTables& t);
 }
+#if defined(__x86_64__)
+#define QARN_AVX2_KERNELS 1
 namespace qpx_avx2 {
 void FillKernelTables(QxKernelTables& t);
 }
+#endif
+
+// The AVX2 builds' table filler when this processor runs them, else null: every other processor
+// (the handheld's among them) uses the baseline loops.
+using QxFillKernelTables = void (*)(QxKernelTables&);
+QxFillKernelTables QxAvx2Kernels();
 
 // Shift-opacity step for an opacity (1 for 128; 2 for 64, 192; 3 for 32, 224; 4 for 16, 240),
 // 0 for any other.

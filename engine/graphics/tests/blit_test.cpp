@@ -626,10 +626,11 @@ namespace {
 // The baseline and the AVX2 builds of every kernel and conversion give the same pixels (only one
 // of them runs on a given processor, so compare them directly).
 TEST(KernelBuilds, BaselineAndAvx2AgreeOnEveryKernel) {
-    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+    const QxFillKernelTables fillWide = QxAvx2Kernels();
+    if (!fillWide) GTEST_SKIP() << "no AVX2 here";
     static QxKernelTables base, wide;
     qpx::FillKernelTables(base);
-    qpx_avx2::FillKernelTables(wide);
+    fillWide(wide);
     std::mt19937 rng(42);
     const int32_t pitch = 40, rows = 3;
     std::vector<unsigned char> src(size_t(pitch * rows * 4)), d1(src.size()), d2(src.size());
@@ -695,10 +696,11 @@ TEST(KernelBuilds, BaselineAndAvx2AgreeOnEveryKernel) {
 // The same with keyed 24-bit rows of many lengths, a quarter of the pixels the key (random
 // pixels above almost never are).
 TEST(KernelBuilds, BaselineAndAvx2AgreeOnKeyedTwentyFourBitRows) {
-    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here";
+    const QxFillKernelTables fillWide = QxAvx2Kernels();
+    if (!fillWide) GTEST_SKIP() << "no AVX2 here";
     static QxKernelTables base, wide;
     qpx::FillKernelTables(base);
-    qpx_avx2::FillKernelTables(wide);
+    fillWide(wide);
     std::mt19937 rng(77);
     const int32_t pitch = 300;
     std::vector<unsigned char> src(size_t(pitch) * 3), d1(src.size()), d2(src.size());
