@@ -1,6 +1,7 @@
 // Plain files, names and folders of ClassQFile; the pack operations live in qpack*.cpp.
 #include "qfile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -44,6 +45,22 @@ bool IsSeparator(wchar16 c) {
 bool IsAbsolute(const wchar16* name) {
     if (IsSeparator(name[0])) return true;
     return name[0] && name[1] == u':' && IsSeparator(name[2]);
+}
+
+FILE* OpenRegular(const char* sys, int flags, const char* mode) {
+    // Opened without blocking, so that a FIFO or device under the name cannot stall the caller,
+    // and kept only when it is a plain file.
+    int fd = open(sys, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    int fl = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, mode);
+    if (!f) close(fd);
+    return f;
 }
 
 } // namespace qfile_detail
@@ -206,12 +223,13 @@ bool ClassQFile::ResolveSys(char* out, const wchar16* name) {
 
 bool ClassQFile::Open(const wchar16* name, byte mode) {
     static const char* const modes[] = {"r+b", "rb", "wb", "r+b"};
+    static const int flags[] = {O_RDWR, O_RDONLY, O_WRONLY | O_CREAT | O_TRUNC, O_RDWR};
     Close();
     if (mode > 3 || !name) return false;
     wchar16 full[QFILE_MAX_PATH];
     char sys[QFILE_MAX_SYSNAME + 1];
     if (!Resolve(full, name) || !NarrowName(sys, sizeof(sys), full)) return false;
-    m_file = fopen(sys, modes[mode]);
+    m_file = OpenRegular(sys, flags[mode], modes[mode]);
     if (!m_file) return false;
     m_fileOpen = 1;
     m_lastOp = 0;
@@ -233,7 +251,7 @@ bool ClassQFile::New(const wchar16* name) {
     wchar16 full[QFILE_MAX_PATH];
     char sys[QFILE_MAX_SYSNAME + 1];
     if (!Resolve(full, name) || !NarrowName(sys, sizeof(sys), full)) return false;
-    m_file = fopen(sys, "w+b");
+    m_file = OpenRegular(sys, O_RDWR | O_CREAT | O_TRUNC, "w+b");
     if (!m_file) return false;
     m_fileOpen = 1;
     m_lastOp = 0;
@@ -247,34 +265,37 @@ bool ClassQFile::New(const char* name) {
     return New(w);
 }
 
-void ClassQFile::Close() {
-    if (m_file) fclose(m_file);
+bool ClassQFile::Close() {
+    // Buffered bytes reach the file only here: a full disk shows up as a failed close.
+    bool ok = !m_file || fclose(m_file) == 0;
     m_file = nullptr;
     m_fileOpen = 0;
     m_packValid = 0;
     m_packIndex = nullptr;
     m_lastOp = 0;
     memset(m_packHeader, 0, sizeof(m_packHeader));
+    return ok;
 }
 
 bool ClassQFile::Read(void* buffer, dword n) {
-    if (!m_file || n == 0 || !buffer) return false;
-    if (m_lastOp == 2) fseek(m_file, 0, SEEK_CUR);
+    if (!m_file || n == 0 || !buffer || m_lastOp == 3) return false;
+    if (m_lastOp == 2 && fseeko(m_file, 0, SEEK_CUR) != 0) return false;
     m_lastOp = 1;
     return fread(buffer, 1, n, m_file) == n;
 }
 
 bool ClassQFile::Write(const void* buffer, dword n) {
-    if (!m_file || n == 0 || !buffer) return false;
-    if (m_lastOp == 1) fseek(m_file, 0, SEEK_CUR);
+    if (!m_file || n == 0 || !buffer || m_lastOp == 3) return false;
+    if (m_lastOp == 1 && fseeko(m_file, 0, SEEK_CUR) != 0) return false;
     m_lastOp = 2;
     return fwrite(buffer, 1, n, m_file) == n;
 }
 
 void ClassQFile::Seek(dword offset) {
     if (!m_file) return;
-    fseeko(m_file, static_cast<off_t>(offset), SEEK_SET);
-    m_lastOp = 0;
+    // A seek that failed (it flushes buffered writes first) leaves the position unknown: reads
+    // and writes then fail until the next seek succeeds, rather than landing somewhere else.
+    m_lastOp = fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : 3;
 }
 
 dword ClassQFile::Tell() {
@@ -302,7 +323,7 @@ dword ClassQFile::Size(const wchar16* name) {
     }
     char sys[QFILE_MAX_SYSNAME + 1];
     if (!NarrowName(sys, sizeof(sys), full)) return 0;
-    FILE* f = fopen(sys, "rb");
+    FILE* f = OpenRegular(sys, O_RDONLY, "rb");
     if (!f) return 0;
     struct stat st;
     dword size = fstat(fileno(f), &st) == 0 ? static_cast<dword>(st.st_size) : 0;
@@ -320,11 +341,12 @@ bool ClassQFile::SetSize(dword size) {
     dword pos = Tell();
     char sys[QFILE_MAX_SYSNAME + 1];
     NarrowName(sys, sizeof(sys), m_path);
-    fclose(m_file);
+    // Bytes written but still buffered are part of what is cut; losing them is a failure.
+    bool closed = fclose(m_file) == 0;
     m_file = nullptr;
     m_lastOp = 0;
-    bool cut = sys[0] && truncate(sys, static_cast<off_t>(size)) == 0;
-    m_file = sys[0] ? fopen(sys, "r+b") : nullptr;
+    bool cut = closed && sys[0] && truncate(sys, static_cast<off_t>(size)) == 0;
+    m_file = sys[0] ? OpenRegular(sys, O_RDWR, "r+b") : nullptr;
     if (!m_file) {
         m_fileOpen = 0;
         m_packValid = 0;

@@ -106,7 +106,8 @@ class ClassQFile {
     bool Open(const char* name, byte mode);
     bool New(const wchar16* name);
     bool New(const char* name);
-    void Close();
+    // False when bytes still buffered could not be written (a full disk): the file is short.
+    bool Close();
     bool Read(void* buffer, dword n);
     bool Write(const void* buffer, dword n);
     void Seek(dword offset);
@@ -205,6 +206,9 @@ class ClassQFile {
     bool RecordAt(dword at, dword tableStart, QPK_FILEINFO* info);
     int LoadTable(dword** table, dword* dataEnd);
     bool WritePackHeader(dword count);
+    bool PackRewriteSource(char* sys, int* fd);
+    int PackSplice(dword target, const byte* record, const byte* stored, dword storedSize);
+    bool ReopenPack();
 
     FILE* m_file;                       // the open file, null when none
     DIR* m_dir;                         // the open folder listing
@@ -216,7 +220,7 @@ class ClassQFile {
     byte m_fileOpen;
     byte m_folderOpen;
     byte m_packValid;
-    byte m_lastOp; // 1 read, 2 write: a C stream needs a seek between the two
+    byte m_lastOp; // 1 read, 2 write: a C stream needs a seek between the two; 3 a seek failed
 };
 
 // Resolves a name against the current folder (filling it first when empty) into out, which holds

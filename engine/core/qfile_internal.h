@@ -3,6 +3,7 @@
 #define QARN_ENGINE_QFILE_INTERNAL_H
 
 #include <cstddef>
+#include <cstdio>
 
 #include "qarn_types.h"
 
@@ -14,6 +15,9 @@ bool Widen(wchar16* out, size_t outSize, const char* in);
 bool NarrowName(char* out, size_t outSize, const wchar16* in);
 bool IsSeparator(wchar16 c);
 bool IsAbsolute(const wchar16* name);
+// A buffered stream on the plain file sys, opened with the open(2) flags and the matching fopen
+// mode; null when it cannot be opened or is no plain file (a FIFO, a device, a folder).
+FILE* OpenRegular(const char* sys, int flags, const char* mode);
 
 } // namespace qfile_detail
 

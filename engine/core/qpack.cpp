@@ -2,6 +2,11 @@
 //
 // Pack files come from outside and are treated as hostile: every count, offset and size is
 // checked against the file before anything is read or allocated for it.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "qdevice.h"
@@ -458,26 +463,38 @@ int ClassQFile::PackExtractFile(const wchar16* folder, int index, bool overwrite
     char store[QPK_NAME_SIZE];
     QFile_CheckStoreName(store, info.name);
     if (!store[0] || strcmp(store, ".") == 0 || strcmp(store, "..") == 0) return QPK_ERR_FAILED;
-    wchar16 target[QFILE_MAX_PATH];
-    if (!folder || !Resolve(target, folder)) return QPK_ERR_FAILED;
-    dword n = ClassQStd::StrLen(target, QFILE_MAX_PATH);
-    bool slashed = n > 0 && target[n - 1] == u'/';
-    if (!slashed && !ClassQStd::StrCat(target, u"/", QFILE_MAX_PATH)) return QPK_ERR_FAILED;
-    if (!ClassQStd::StrCat(target, store, QFILE_MAX_PATH)) return QPK_ERR_FAILED;
-    if (!overwrite && Exists(target)) return QPK_ERR_EXISTS;
+    char sys[QFILE_MAX_SYSNAME + 1];
+    if (!folder || !ResolveSys(sys, folder)) return QPK_ERR_FAILED;
+    // The file is made inside the folder as opened here, never through a link: a link planted
+    // under the entry's name (dangling or not, before or during the extraction) is not followed.
+    int dir = open(sys, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return QPK_ERR_FAILED;
+    struct stat st;
+    if (!overwrite && fstatat(dir, store, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        close(dir);
+        return QPK_ERR_EXISTS;
+    }
     byte* data = nullptr;
     dword size = 0;
     int rc = PackGetFileData(&data, &size, index);
-    if (rc != QPK_OK) return rc;
-    // An existing target is removed first rather than written through: a link planted in the
-    // folder under an entry's name must not carry the data somewhere else.
-    if (overwrite) Delete(target);
-    ClassQFile out;
-    bool ok = out.New(target) && (size == 0 || out.Write(data, size));
+    if (rc == QPK_OK) {
+        if (overwrite) unlinkat(dir, store, 0);
+        int fd = openat(dir, store, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        bool ok = fd >= 0;
+        for (dword done = 0; ok && done < size;) {
+            ssize_t w = write(fd, data + done, size - done);
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            if (ok) done += static_cast<dword>(w);
+        }
+        if (fd >= 0 && close(fd) != 0) ok = false;
+        // A cut file is not left behind as if it were the entry.
+        if (!ok && fd >= 0) unlinkat(dir, store, 0);
+        rc = ok ? QPK_OK : QPK_ERR_FAILED;
+    }
     ClassQMemory::DeAlloc(data);
-    if (!ok) return QPK_ERR_FAILED;
-    out.Close();
-    return QPK_OK;
+    close(dir);
+    return rc;
 }
 
 int ClassQFile::PackExtractFile(const char* folder, int index, bool overwrite) {

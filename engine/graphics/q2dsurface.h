@@ -127,8 +127,9 @@ class Q2DSurface : public Q2DSurfaceBase {
     int LdrOnCreate(QLDR_2DCALLBACKINFO* info) override;
     int LdrOnPaletteStream(QLDR_2DCALLBACKINFO* info) override;
     int LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) override;
-    void WriteBmp(const wchar16* fileName, const tagRECT* area);
-    void WriteBmp(const char* fileName, const tagRECT* area);
+    // False (and no file left) when the picture could not be written whole.
+    bool WriteBmp(const wchar16* fileName, const tagRECT* area);
+    bool WriteBmp(const char* fileName, const tagRECT* area);
 
     // Number of rows in the per-line tables (see Init).
     int32_t LineTableRows() const;

@@ -204,8 +204,8 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
     return result;
 }
 
-void Q2DSurface::WriteBmp(const wchar16* fileName, const tagRECT* area) {
-    if (!fileName || !IsCreated() || !pixels) return;
+bool Q2DSurface::WriteBmp(const wchar16* fileName, const tagRECT* area) {
+    if (!fileName || !IsCreated() || !pixels) return false;
     tagRECT r;
     if (area) {
         r = *area;
@@ -218,20 +218,28 @@ void Q2DSurface::WriteBmp(const wchar16* fileName, const tagRECT* area) {
     // Only an area that lies on the surface is written.
     if (r.left < 0 || r.top < 0 || r.right <= r.left || r.bottom <= r.top || r.right > GetWidth() ||
         r.bottom > GetHeight())
-        return;
+        return false;
+    const dword w = (dword)(r.right - r.left), h = (dword)(r.bottom - r.top);
+    // The header's 32-bit file size must be able to say how much is written.
+    if (54 + QBmpRowBytes24(w) * h > 0xFFFFFFFFu) return false;
     ++lockCount;
     ClassQFile file;
+    bool ok = false;
     if (file.New(fileName)) {
         QLoader_BMP writer;
-        writer.WriteHeader(&file, (dword)(r.right - r.left), (dword)(r.bottom - r.top));
-        writer.WritePixelData(&file, this, r.left, r.top, r.right, r.bottom);
-        file.Close();
+        ok = writer.WriteHeader(&file, w, h) &&
+             writer.WritePixelData(&file, this, r.left, r.top, r.right, r.bottom);
+        // The file must hold exactly what its header says, every byte on the disk.
+        ok = ok && file.Size() == writer.KeptHeader().fileSize;
+        ok = file.Close() && ok;
+        if (!ok) file.Delete(fileName);
     }
     Unlock();
+    return ok;
 }
 
-void Q2DSurface::WriteBmp(const char* fileName, const tagRECT* area) {
-    if (!fileName) return;
+bool Q2DSurface::WriteBmp(const char* fileName, const tagRECT* area) {
+    if (!fileName) return false;
     size_t n = std::strlen(fileName);
     wchar16 local[256];
     wchar16* name = local;
@@ -246,6 +254,7 @@ void Q2DSurface::WriteBmp(const char* fileName, const tagRECT* area) {
     for (size_t i = 0; i < n; i++)
         name[i] = (wchar16)(unsigned char)fileName[i];
     name[n] = 0;
-    WriteBmp(name, area);
+    bool ok = WriteBmp(name, area);
     if (name != local) ClassQMemory::DeAlloc(name);
+    return ok;
 }

@@ -178,23 +178,25 @@ void QLoader_BMP::MakeHeader(dword width, dword height, byte out[54]) {
 }
 
 #ifdef QBMP_HAVE_FILE_AND_SURFACE
-void QLoader_BMP::WriteHeader(ClassQFile* file, dword width, dword height) {
+bool QLoader_BMP::WriteHeader(ClassQFile* file, dword width, dword height) {
     byte out[54];
     MakeHeader(width, height, out);
-    if (file) file->Write(out, 54);
+    return file && file->Write(out, 54);
 }
 
-void QLoader_BMP::WritePixelData(ClassQFile* file, Q2DSurface* surface, int32_t left, int32_t top,
+bool QLoader_BMP::WritePixelData(ClassQFile* file, Q2DSurface* surface, int32_t left, int32_t top,
                                  int32_t right, int32_t bottom) {
     // One width for the buffer and the loop: the kept header's, which must match the rectangle.
-    if (!file || !surface || right <= left || bottom <= top) return;
-    if ((uint64_t)(right - left) != m_header.width || (uint64_t)(bottom - top) != m_header.height) return;
+    if (!file || !surface || right <= left || bottom <= top) return false;
+    if ((uint64_t)(right - left) != m_header.width || (uint64_t)(bottom - top) != m_header.height)
+        return false;
     dword size = 0;
     byte* buf = PackRows(
         [&](dword x, dword y) { return (dword)surface->GetPixel(left + (int32_t)x, top + (int32_t)y); },
         &size);
-    if (!buf) return;
-    file->Write(buf, size);
+    if (!buf) return false;
+    bool ok = file->Write(buf, size);
     free(buf);
+    return ok;
 }
 #endif

@@ -45,10 +45,11 @@ class QLoader_BMP : public ClassQLoaderBase {
     template <class GetPixel> byte* PackRows(GetPixel pixel, dword* size);
 
     // Writes the 54-byte header of a 24-bit BMP of width x height to an open file.
-    void WriteHeader(ClassQFile* file, dword width, dword height);
+    // True when all 54 bytes were handed to the file.
+    bool WriteHeader(ClassQFile* file, dword width, dword height);
     // Writes the rows of the rectangle (left, top, right, bottom; right and bottom exclusive,
     // logical coordinates) of the surface; the size comes from the last WriteHeader.
-    void WritePixelData(ClassQFile* file, Q2DSurface* surface, int32_t left, int32_t top, int32_t right,
+    bool WritePixelData(ClassQFile* file, Q2DSurface* surface, int32_t left, int32_t top, int32_t right,
                         int32_t bottom);
 
     const QBmpHeader& KeptHeader() const { return m_header; }

@@ -38,6 +38,10 @@ int32_t QLoader_GIF::Decode(QLdr2DSink* sink, const void* data, dword length, by
     Read8(&packed);
     Read8(&background);
     Read8(&aspect);
+    // The surface is made at the logical screen's size, so the screen is held to the same limit
+    // as any picture.
+    if ((uint64_t)screenW * screenH > QLDR_MAX_PIXELS || screenW > QLDR_MAX_SIDE || screenH > QLDR_MAX_SIDE)
+        return QLDR_ERR_DATA;
 
     QLDR_2DCALLBACKINFO info;
     std::memset(&info, 0, sizeof(info));

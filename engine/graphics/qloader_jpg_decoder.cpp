@@ -11,6 +11,11 @@ static const byte ZAG[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18,
 
 // Largest single buffer the decoder takes.
 static const uint64_t kMaxBlock = (uint64_t)1 << 30;
+// Bounds of the scans of one picture: their number, and the blocks they walk in all (64 passes
+// over every block of the picture, and never less than 16M blocks).
+static const int kMaxScans = 1000;
+static const uint64_t kMaxPasses = 64;
+static const uint64_t kMinScanWork = (uint64_t)1 << 24;
 
 static inline int extend(int v, int s) {
     return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
@@ -706,7 +711,18 @@ void jpeg_decoder::init_progressive() {
         }
         bool scan = m_multiScan; // a sequential picture arrives here with its first scan set up
         if (!scan) scan = init_scan();
+        // Real pictures have a few dozen scans, together a few passes over the picture's blocks;
+        // a file of thousands of (even empty) scans would keep us walking the picture for minutes.
+        uint64_t frameBlocks = 0, work = 0;
+        for (int i = 0; i < m_compsInFrame; i++)
+            frameBlocks += (uint64_t)m_comp[i].bufW * m_comp[i].bufH;
+        const uint64_t budget =
+            frameBlocks * kMaxPasses > kMinScanWork ? frameBlocks * kMaxPasses : kMinScanWork;
+        int scans = 0;
         while (scan) {
+            for (int i = 0; i < m_scanComps; i++)
+                work += (uint64_t)m_comp[m_scanComp[i]].bufW * m_comp[m_scanComp[i]].bufH;
+            if (++scans > kMaxScans || work > budget) fail(JPGD_DECODE_ERROR);
             decode_scan_to_buffers();
             reset_bits();
             scan = init_scan();

@@ -16,7 +16,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -136,8 +135,6 @@ int main(int argc, char** argv) {
     }
     const char* out = argv[2];
     std::remove(out);
-    surface.WriteBmp(out, nullptr);
-    struct stat st;
-    if (stat(out, &st) != 0 || st.st_size < 54) return Fail("cannot write the BMP file", out);
+    if (!surface.WriteBmp(out, nullptr)) return Fail("cannot write the BMP file", out);
     return 0;
 }

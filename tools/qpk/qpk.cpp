@@ -195,8 +195,10 @@ int Extract(const Args& a) {
     }
     for (int i : entries) {
         int rc = pack.PackExtractFile(a.to.c_str(), i, true);
-        if (rc != QPK_OK)
-            return Fail(a.plain[0] + ": extracting entry " + std::to_string(i) + ": " + CodeText(rc));
+        if (rc == QPK_OK) continue;
+        QPK_FILEINFO info;
+        std::string entry = pack.PackGetFileInfo(&info, i, false) ? info.name : "entry " + std::to_string(i);
+        return Fail(a.plain[0] + ": extracting " + entry + " to " + a.to + ": " + CodeText(rc));
     }
     return 0;
 }

@@ -81,5 +81,32 @@ cp p.qpk bad.qpk
 printf '\377\377\377\377' | dd of=bad.qpk bs=1 seek=$((28 + 92 + 2)) conv=notrunc status=none
 expect_error "verify of a damaged entry" 1 "nums.txt" "$qpk" verify bad.qpk
 
+# A full disk (no file may grow beyond N KiB): a change that does not fit fails with one line,
+# the pack stays as it was, and an extracted file is never left cut.
+small_disk() { local kib="$1"; shift; ( trap '' XFSZ; ulimit -f "$kib"; "$@" ); }
+head -c 49152 /dev/urandom > fill.bin
+head -c 20000 /dev/urandom > more.bin
+expect_ok "pack for the full disk" "$qpk" create f.qpk fill.bin small.txt --method raw
+cp f.qpk f.before
+expect_error "add on a full disk" 1 "f.qpk: adding more.bin" small_disk 64 "$qpk" add f.qpk more.bin --method raw
+cmp -s f.qpk f.before || fail "a failed add changed the pack"
+expect_error "delete on a full disk" 1 "f.qpk: deleting small.txt" small_disk 16 "$qpk" delete f.qpk small.txt
+cmp -s f.qpk f.before || fail "a failed delete changed the pack"
+[ "$(ls f.qpk*)" = "f.qpk" ] || fail "temporary files left: $(ls f.qpk*)"
+mkdir full
+expect_error "extract on a full disk" 1 "fill.bin" small_disk 16 "$qpk" extract f.qpk fill.bin --to full
+[ -e full/fill.bin ] && fail "a cut extracted file was left"
+expect_ok "add with room" "$qpk" add f.qpk more.bin --method raw
+expect_ok "verify after the add" "$qpk" verify f.qpk
+
+# Links planted in the target folder are not followed: the entry replaces the link.
+mkdir linked
+printf 'keep' > victim.txt
+ln -s ../victim.txt linked/small.txt
+expect_ok "extract over a link" "$qpk" extract f.qpk small.txt --to linked
+[ "$(cat victim.txt)" = "keep" ] || fail "extract wrote through a link"
+[ -L linked/small.txt ] && fail "the link was kept"
+cmp -s small.txt linked/small.txt || fail "extracted small.txt differs"
+
 if [ "$failures" -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
 echo "qpk end to end: all passed"

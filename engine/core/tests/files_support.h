@@ -3,12 +3,16 @@
 #define QARN_FILES_TEST_SUPPORT_H
 
 #include <ftw.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -61,6 +65,25 @@ inline std::string ReadAll(const std::string& path) {
 inline void WriteAll(const std::string& path, const std::string& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+// Runs body in a child process whose files cannot grow beyond limit bytes (a full disk as the
+// program sees it: writes past the limit fail) and answers the child's exit status, or -1 when
+// it did not exit by itself. A limit of 0 leaves file sizes alone.
+inline int InChild(std::function<int()> body, rlim_t limit = 0) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (limit) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit r = {limit, limit};
+            setrlimit(RLIMIT_FSIZE, &r);
+        }
+        _exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace qarn_files_test

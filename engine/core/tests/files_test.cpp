@@ -14,6 +14,7 @@
 
 namespace {
 
+using qarn_files_test::InChild;
 using qarn_files_test::ReadAll;
 using qarn_files_test::TempDir;
 using qarn_files_test::U16;
@@ -327,6 +328,66 @@ TEST_F(FileOps, Folders) {
     EXPECT_TRUE(file.Delete("moved/f1"));
     EXPECT_TRUE(file.DeleteFolder("moved"));
     EXPECT_FALSE(file.DeleteFolder("moved"));
+}
+
+// Each case writes 200 bytes that stay in the stream's buffer, on a disk that takes 100; the step
+// that pushes them out must answer the loss (0 in the child when it did).
+TEST_F(FileOps, BufferedBytesLostOnAFullDiskAreAFailure) {
+    struct Case {
+        const char* what;
+        std::function<bool(ClassQFile&)> lost; // true when the step reported the loss
+    };
+    const Case cases[] = {
+        {"Close", [](ClassQFile& f) { return !f.Close(); }},
+        {"SetSize", [](ClassQFile& f) { return !f.SetSize(300); }},
+        {"Seek then Write",
+         [](ClassQFile& f) {
+             f.Seek(0);
+             return !f.Write("x", 1);
+         }},
+        {"Seek then Read",
+         [](ClassQFile& f) {
+             char c;
+             f.Seek(0);
+             return !f.Read(&c, 1);
+         }},
+    };
+    const std::string data(200, 'd');
+    for (const Case& c : cases) {
+        int status = InChild(
+            [&] {
+                ClassQFile f;
+                if (!f.New(At("full").c_str()) || !f.Write(data.data(), 200)) return 2;
+                return c.lost(f) ? 0 : 1;
+            },
+            100);
+        EXPECT_EQ(status, 0) << c.what;
+    }
+    // With room the same steps succeed.
+    ClassQFile f;
+    ASSERT_TRUE(f.New(At("roomy").c_str()));
+    ASSERT_TRUE(f.Write(data.data(), 200));
+    EXPECT_TRUE(f.SetSize(300));
+    EXPECT_TRUE(f.Close());
+    EXPECT_EQ(ReadAll(At("roomy")), data + std::string(100, '\0'));
+}
+
+TEST_F(FileOps, OnlyPlainFilesAreOpened) {
+    // A FIFO without a writer would block a plain open for ever.
+    ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(At("dir").c_str(), 0755), 0);
+    for (const char* name : {"fifo", "dir"}) {
+        for (byte mode = 0; mode < 4; ++mode)
+            EXPECT_FALSE(file.Open(name, mode)) << name << " mode " << int(mode);
+        EXPECT_FALSE(file.New(name)) << name;
+        EXPECT_EQ(file.SizeC(name), 0u) << name;
+    }
+    EXPECT_FALSE(file.Open("/dev/null", 1));
+    WriteAll(At("plain"), "abc");
+    ASSERT_TRUE(file.Open("plain", 0));
+    EXPECT_TRUE(file.Write("X", 1)); // the stream blocks again once opened
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ReadAll(At("plain")), "Xbc");
 }
 
 TEST_F(FileOps, NamesThatCannotBeGivenToTheSystemAreRefused) {

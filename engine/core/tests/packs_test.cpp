@@ -2,9 +2,13 @@
 // extract, and damaged or hostile pack files.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +72,17 @@ void Reseal(std::string& s) {
 class Packs : public ::testing::Test {
   protected:
     void SetUp() override { pack.SetCurrentFolder(dir.path.c_str()); }
+    // The names in the test's folder, sorted.
+    std::vector<std::string> Listing() {
+        std::vector<std::string> names;
+        ClassQFile list;
+        char name[QFILE_MAX_PATH];
+        list.OpenFolder(dir.path.c_str());
+        while (list.ReadFolder(name))
+            if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0) names.push_back(name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     std::string Path(const std::string& name = "p.qpk") { return dir.At(name); }
     std::string Entry(const char* name) {
         byte* data = nullptr;
@@ -523,17 +538,14 @@ TEST_F(Packs, OldFormatIsReadAndConvertedBeforeWriting) {
     EXPECT_STREQ(info.name, "title.bmp");
     EXPECT_EQ(info.timeGiven, 0u);
 
-    // A leftover temporary file blocks the conversion and nothing changes.
-    WriteAll(Path("p.qpk_tmp"), "leftover");
-    std::string old = ReadAll(Path());
-    EXPECT_EQ(pack.PackAddFileData("new", "n", 1, false, 0, 0), QPK_ERR_FAILED);
-    EXPECT_EQ(ReadAll(Path()), old);
-    EXPECT_EQ(ReadAll(Path("p.qpk_tmp")), "leftover");
-    EXPECT_TRUE(pack.PackValid());
-    remove(Path("p.qpk_tmp").c_str());
-
+    // The temporary file has a unique name: a file or a link under the old fixed name is neither
+    // written through nor in the way.
+    WriteAll(Path("victim"), "victim");
+    ASSERT_EQ(symlink(Path("victim").c_str(), Path("p.qpk_tmp").c_str()), 0);
     ASSERT_EQ(pack.PackAddFileData("new", "n", 1, false, 0, 0), QPK_OK);
-    EXPECT_FALSE(pack.Exists("p.qpk_tmp"));
+    EXPECT_EQ(ReadAll(Path("victim")), "victim");
+    EXPECT_EQ(ReadAll(Path("p.qpk_tmp")), "victim");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"p.qpk", "p.qpk_tmp", "victim"}));
     std::string disk = ReadAll(Path());
     EXPECT_EQ(disk.substr(0, 8), "QPK2OLDV");
     ASSERT_TRUE(pack.Open("p.qpk", 1));
@@ -554,8 +566,131 @@ TEST_F(Packs, OldFormatWithDamagedEntryIsNotConverted) {
     EXPECT_EQ(Entry("a"), "AAAA");
     EXPECT_FALSE(pack.ConvertPackFile());
     EXPECT_EQ(ReadAll(Path()), s);
-    EXPECT_FALSE(pack.Exists("p.qpk_tmp"));
+    EXPECT_EQ(Listing(), std::vector<std::string>{"p.qpk"}); // no temporary file left
     EXPECT_EQ(pack.PackDeleteFile(0), QPK_ERR_FAILED);
+}
+
+// The entries a test pack starts with: raw, zlib-packed and tiny.
+const std::vector<std::pair<std::string, std::string>>& StartEntries() {
+    static const std::vector<std::pair<std::string, std::string>> entries = {
+        {"noise.bin", Noise(3000, 3)}, {"text.txt", Compressible(6000)}, {"tiny", "t"}};
+    return entries;
+}
+
+// Every start entry reads back unchanged from the pack at path.
+void ExpectStartEntries(const std::string& path, const char* what) {
+    ClassQFile p;
+    ASSERT_TRUE(p.Open(path.c_str(), 1)) << what;
+    ASSERT_TRUE(p.PackValid()) << what;
+    for (const auto& e : StartEntries()) {
+        byte* data = nullptr;
+        dword size = 0;
+        ASSERT_EQ(p.PackGetFileData(&data, &size, e.first.c_str()), QPK_OK) << what << ": " << e.first;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), e.second) << what << ": " << e.first;
+        ClassQMemory::DeAlloc(data);
+    }
+}
+
+// On a disk that cannot hold the changed pack, every change fails, the pack stays byte for byte
+// as it was and no temporary file is left.
+TEST_F(Packs, FailedWritesLeaveThePackAsItWas) {
+    struct Case {
+        const char* what;
+        bool old;      // start from the old format
+        long headroom; // file size limit: the pack's size plus this
+        std::function<int(ClassQFile&)> change;
+    };
+    const std::string big = Noise(500, 5);
+    const Case cases[] = {
+        {"append", false, 100,
+         [&](ClassQFile& p) { return p.PackAddFileData("new", big.data(), 500, false, 0, 0); }},
+        {"replace larger", false, 100,
+         [&](ClassQFile& p) { return p.PackAddFileData("tiny", big.data(), 500, true, 0, 0); }},
+        {"replace smaller", false, -4000,
+         [&](ClassQFile& p) { return p.PackAddFileData("noise.bin", "n", 1, true, 0, 0); }},
+        {"delete", false, -4000, [](ClassQFile& p) { return p.PackDeleteFile("tiny"); }},
+        {"convert", true, -4000, [](ClassQFile& p) { return p.ConvertPackFile() ? QPK_OK : QPK_ERR_FAILED; }},
+        {"append to old", true, -4000,
+         [&](ClassQFile& p) { return p.PackAddFileData("new", big.data(), 500, false, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        if (c.old) {
+            WriteAll(Path(), OldPack(StartEntries()));
+        } else {
+            remove(Path().c_str());
+            ASSERT_EQ(pack.PackNew("p.qpk", nullptr), QPK_OK);
+            for (const auto& e : StartEntries())
+                ASSERT_EQ(pack.PackAddFileData(e.first.c_str(), e.second.data(), dword(e.second.size()),
+                                               false, 2, 0),
+                          QPK_OK);
+            pack.Close();
+        }
+        const std::string before = ReadAll(Path());
+        int status = qarn_files_test::InChild(
+            [&] {
+                ClassQFile p;
+                if (!p.Open(Path().c_str(), 0)) return 2;
+                return c.change(p) == QPK_OK ? 1 : 0;
+            },
+            static_cast<rlim_t>(static_cast<long>(before.size()) + c.headroom));
+        EXPECT_EQ(status, 0) << c.what << ": the change did not fail";
+        EXPECT_TRUE(ReadAll(Path()) == before) << c.what << ": the pack changed";
+        EXPECT_EQ(Listing(), std::vector<std::string>{"p.qpk"}) << c.what;
+        ExpectStartEntries(Path(), c.what);
+    }
+}
+
+// A process killed at any moment of a large add leaves the pack with every entry it held, and
+// the new entry either whole or absent.
+TEST_F(Packs, KillDuringAnAddLeavesEveryEntryReadable) {
+    const std::string big = Noise(24 << 20, 11);
+    for (int delay : {0, 300, 1000, 2500, 5000, 10000, 20000}) {
+        remove(Path().c_str());
+        ASSERT_EQ(pack.PackNew("p.qpk", nullptr), QPK_OK);
+        for (const auto& e : StartEntries())
+            ASSERT_EQ(
+                pack.PackAddFileData(e.first.c_str(), e.second.data(), dword(e.second.size()), false, 2, 0),
+                QPK_OK);
+        pack.Close();
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            ClassQFile p;
+            if (!p.Open(Path().c_str(), 0)) _exit(2);
+            char go = 1;
+            if (write(ready[1], &go, 1) != 1) _exit(2);
+            p.PackAddFileData("big", big.data(), dword(big.size()), false, 0, 0);
+            pause(); // wait for the kill
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+        close(ready[1]);
+        char go;
+        ASSERT_EQ(read(ready[0], &go, 1), 1);
+        close(ready[0]);
+        usleep(static_cast<useconds_t>(delay));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        std::string what = "killed after " + std::to_string(delay) + " us";
+        ExpectStartEntries(Path(), what.c_str());
+        ClassQFile p;
+        ASSERT_TRUE(p.Open(Path().c_str(), 1));
+        byte* data = nullptr;
+        dword size = 0;
+        int rc = p.PackGetFileData(&data, &size, "big");
+        if (rc == QPK_OK)
+            EXPECT_TRUE(size == big.size() && memcmp(data, big.data(), size) == 0) << what;
+        else
+            EXPECT_EQ(rc, QPK_ERR_NOTFOUND) << what;
+        ClassQMemory::DeAlloc(data);
+        // Only a stray temporary file may be left beside the pack.
+        for (const std::string& name : Listing())
+            EXPECT_TRUE(name == "p.qpk" || name.compare(0, 9, "p.qpk_tmp") == 0) << what << ": " << name;
+        for (const std::string& name : Listing())
+            if (name != "p.qpk") remove(Path(name).c_str());
+    }
 }
 
 TEST_F(Packs, Extract) {
@@ -630,6 +765,38 @@ TEST_F(Packs, ExtractStaysInsideTheTargetFolder) {
     EXPECT_EQ(ReadAll(dir.At("out/linked")), "DATA");
     EXPECT_FALSE(pack.Exists("escape"));
     EXPECT_FALSE(pack.Exists("win"));
+    // Without overwrite a dangling link counts as an existing target and is not followed.
+    ASSERT_EQ(symlink(dir.At("made-outside").c_str(), dir.At("out/dangling").c_str()), 0);
+    WriteAll(Path(), PackWithRecordName("dangling"));
+    ASSERT_TRUE(pack.Open("p.qpk", 1));
+    EXPECT_EQ(pack.PackExtractFile("out", 0, false), QPK_ERR_EXISTS);
+    EXPECT_FALSE(pack.Exists("made-outside"));
+    EXPECT_EQ(pack.PackExtractFile("out", 0, true), QPK_OK);
+    EXPECT_FALSE(pack.Exists("made-outside"));
+    EXPECT_EQ(ReadAll(dir.At("out/dangling")), "DATA");
+}
+
+// A target that cannot be written whole is a failure, and no cut file is left.
+TEST_F(Packs, ExtractOnAFullDiskFails) {
+    ASSERT_EQ(pack.PackNew("p.qpk", nullptr), QPK_OK);
+    for (size_t size : {500, 50000})
+        ASSERT_EQ(pack.PackAddFileData(("e" + std::to_string(size)).c_str(), Noise(size, 1).data(),
+                                       dword(size), false, 0, 0),
+                  QPK_OK);
+    ASSERT_TRUE(pack.NewFolder("out"));
+    for (int i = 0; i < 2; ++i) {
+        int status = qarn_files_test::InChild(
+            [&] { return pack.PackExtractFile("out", i, false) == QPK_ERR_FAILED ? 0 : 1; }, 100);
+        EXPECT_EQ(status, 0) << "entry " << i;
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"out", "p.qpk"}));
+    ClassQFile list;
+    char name[QFILE_MAX_PATH];
+    list.OpenFolder(dir.At("out").c_str());
+    int names = 0;
+    while (list.ReadFolder(name))
+        ++names;
+    EXPECT_EQ(names, 2); // only "." and ".."
 }
 
 // A correct pack of three entries, one per method.

@@ -12,6 +12,9 @@
 
 #include <cstdio>
 #include <string>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -289,6 +292,33 @@ TEST(LoaderSurface, FilesLoadAndSurfacesExportAsBmp) {
     remove(pngName.c_str());
     remove(emptyName.c_str());
     remove(bmpName.c_str());
+}
+
+// The writer answers whether the file holds what its header says; a file it could not write whole
+// (a full disk: here a child whose files cannot grow beyond 4 KiB) is not left behind.
+TEST(LoaderSurface, BmpThatCannotBeWrittenWholeIsAFailure) {
+    LoadCore core;
+    Q2DSurface s;
+    s.LinkQCD(&core.qcd);
+    ASSERT_EQ(s.Create(64, 64, 6, 0), 0);
+    std::string name = TempName("full.bmp");
+    remove(name.c_str());
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit r = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &r);
+        _exit(s.WriteBmp(name.c_str(), nullptr) ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the cut file was reported written";
+    EXPECT_TRUE(ReadFileBytes(name).empty());
+    // With room it is written whole.
+    EXPECT_TRUE(s.WriteBmp(name.c_str(), nullptr));
+    EXPECT_EQ(ReadFileBytes(name).size(), 54u + 64 * 64 * 3);
+    remove(name.c_str());
 }
 
 TEST(LoaderSurface, EveryFormatLoadsIntoAThirtyTwoBitSurface) {

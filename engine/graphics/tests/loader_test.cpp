@@ -657,6 +657,30 @@ TEST(LoaderGif, ImageLargerThanTheScreenIsClipped) {
             EXPECT_EQ(sink.pixels[y * 8 + x], f.indices[(y - 2) * 10 + (x - 3)]);
 }
 
+// The logical screen sizes the surface, so it is held to the picture limit (16M pixels, 16384 a
+// side) like the images in it: a 35-byte file must not ask for a gigabyte.
+TEST(LoaderGif, ScreenBeyondThePictureLimitIsRefused) {
+    GifFrameSpec f;
+    f.width = 1;
+    f.height = 1;
+    f.indices = {1};
+    const struct {
+        int w, h;
+        int32_t result;
+    } cases[] = {{16384, 16384, QLDR_ERR_DATA},
+                 {65535, 1, QLDR_ERR_DATA},
+                 {4097, 4096, QLDR_ERR_DATA},
+                 {16384, 1024, 0},
+                 {4096, 4096, 0}};
+    for (const auto& c : cases) {
+        Bytes file = EncodeGif(c.w, c.h, GreyTable(4), f);
+        RecordingSink sink;
+        sink.store = false;
+        EXPECT_EQ(Load<QLoader_GIF>(file, sink), c.result) << c.w << "x" << c.h;
+        EXPECT_EQ(sink.createCalls, c.result == 0 ? 1 : 0) << c.w << "x" << c.h;
+    }
+}
+
 TEST(LoaderGif, DamagedCodesStayInsideTheImage) {
     // Random code streams of every minimum code size: the decoder never writes outside its buffer
     // (sanitizers watch) and always produces a picture.
@@ -1050,6 +1074,53 @@ size_t FindMarker(const Bytes& f, unsigned char m, size_t from = 0) {
     for (size_t i = from; i + 1 < f.size(); i++)
         if (f[i] == 0xFF && f[i + 1] == m) return i;
     return std::string::npos;
+}
+
+// A progressive grey picture whose frame claims width x height, followed by count DC refinement
+// scans without data (one bit per block, all read as 0: valid, and cheap per block).
+Bytes ScanFlood(dword width, dword height, int count) {
+    JpegSpec s;
+    s.components = 1;
+    s.progressive = true;
+    Bytes small = EncodeJpeg(s, SmoothRgb(16, 16, 1));
+    size_t sof = FindMarker(small, 0xC2);
+    size_t eoi = FindMarker(small, 0xD9);
+    if (sof == std::string::npos || eoi == std::string::npos) return {};
+    Bytes out(small.begin(), small.begin() + (long)eoi);
+    out[sof + 5] = (unsigned char)(height >> 8);
+    out[sof + 6] = (unsigned char)height;
+    out[sof + 7] = (unsigned char)(width >> 8);
+    out[sof + 8] = (unsigned char)width;
+    const unsigned char id = small[sof + 10];
+    const unsigned char refine[] = {0xFF, 0xDA, 0x00, 0x08, 0x01, id, 0x00, 0x00, 0x00, 0x10, 0x00};
+    for (int i = 0; i < count; i++)
+        out.insert(out.end(), refine, refine + sizeof(refine));
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
+// Each scan walks the whole picture, so their number and the blocks they walk in all are
+// bounded: a flood of scans is refused after a bounded walk instead of decoding for minutes.
+TEST(LoaderJpeg, ScanFloodsAreRefused) {
+    struct Case {
+        dword w, h;
+        int scans;
+        int error;
+    } cases[] = {
+        {4096, 4096, 100000, JPGD_DECODE_ERROR}, // bounded by the blocks walked
+        {16, 16, 1001, JPGD_DECODE_ERROR},       // bounded by the count
+        {16, 16, 990, 0},                        // many scans of a small picture still decode
+        {1024, 1024, 50, 0},
+    };
+    for (const Case& c : cases) {
+        Bytes file = ScanFlood(c.w, c.h, c.scans);
+        ASSERT_FALSE(file.empty());
+        jpeg_decoder d(file.data(), (dword)file.size());
+        ASSERT_EQ(d.error_code(), 0);
+        EXPECT_EQ(d.begin(), c.error ? -1 : 0) << c.w << "x" << c.h << ", " << c.scans << " scans";
+        EXPECT_EQ(d.error_code(), c.error) << c.w << "x" << c.h << ", " << c.scans << " scans";
+    }
 }
 
 TEST(LoaderJpeg, DecoderErrorCodes) {
