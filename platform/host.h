@@ -16,6 +16,7 @@
  *   GP2X_SEED=N            seed of every random source
  *   GP2X_BATTERY=N         the battery reading; unset, the battery device is missing
  *   GP2X_MENU=PATH         the device menu to exec on exit
+ *   GP2X_AUDIO_OUT=FILE    the sound kit's mixed output as a WAV file (read by the kit, hss.h)
  *
  * All functions have C linkage so that modules written in C can call them too.
  */
@@ -71,6 +72,10 @@ void host_init(void);
 int host_is_headless(void);
 /* Number of the last frame shown (0 before the first). */
 uint32_t host_frame_count(void);
+/* A function called with ctx whenever a frame is shown, before screenshots and the frame limit
+ * (the sound kit renders the sound owed to the virtual clock there). One at a time: setting a
+ * hook replaces the last; hook NULL removes it when ctx is the one it was set with. */
+void host_set_frame_hook(void (*hook)(void* ctx), void* ctx);
 
 /* ---- Framebuffer "/dev/fb0" ---------------------------------------------------------------- */
 

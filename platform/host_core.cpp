@@ -162,6 +162,14 @@ uint32_t host_frame_count(void) {
     return state().frame;
 }
 
+void host_set_frame_hook(void (*hook)(void* ctx), void* ctx) {
+    host_init();
+    State& s = state();
+    if (!hook && s.frameHookContext != ctx) return;
+    s.frameHook = hook;
+    s.frameHookContext = hook ? ctx : nullptr;
+}
+
 // ---- Clock ----
 
 int host_virtual_clock(void) {

@@ -61,6 +61,8 @@ struct State {
 
     // Frames.
     uint32_t frame = 0;
+    void (*frameHook)(void*) = nullptr;
+    void* frameHookContext = nullptr;
     uint32_t maxFrames = 0; // 0: unlimited
     std::string shotDir;
     bool shotAll = false;

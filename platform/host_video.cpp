@@ -149,6 +149,7 @@ void presentRgb(const std::vector<uint8_t>& rgb, int w, int h) {
 void frameShown(void (*toRgb)(const void*, std::vector<uint8_t>&, int&, int&), const void* ctx) {
     State& s = state();
     ++s.frame;
+    if (s.frameHook) s.frameHook(s.frameHookContext);
     std::vector<uint8_t> rgb;
     int w = 0, h = 0;
     bool shot = wantShot(s, s.frame);

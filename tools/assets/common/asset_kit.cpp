@@ -348,6 +348,10 @@ bool writeBmp8(const std::string& path, const Canvas& c) {
 
 bool writeWav(const std::string& path, const Sound& s, int bits) {
     if (bits != 8 && bits != 16) return false;
+    return writeFile(path, encodeWav(s, bits));
+}
+
+std::vector<uint8_t> encodeWav(const Sound& s, int bits) {
     uint32_t bytes = uint32_t(s.samples.size() * size_t(bits / 8));
     std::vector<uint8_t> b;
     b.insert(b.end(), {'R', 'I', 'F', 'F'});
@@ -364,7 +368,7 @@ bool writeWav(const std::string& path, const Sound& s, int bits) {
         else
             put16(b, uint16_t(int16_t(std::lround(x * 32767))));
     }
-    return writeFile(path, b);
+    return b;
 }
 
 float sine(double phase) {

@@ -94,6 +94,8 @@ struct Sound {
     std::vector<float> samples; // mono
 };
 bool writeWav(const std::string& path, const Sound& s, int bits /* 8 or 16 */);
+// The bytes of a mono PCM WAV file (bits 8 or 16).
+std::vector<uint8_t> encodeWav(const Sound& s, int bits);
 
 // Oscillators for a phase in turns (1.0 = one period).
 float sine(double phase);

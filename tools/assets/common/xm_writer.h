@@ -1,7 +1,7 @@
 // A small writer of XM tracker modules: instruments of one sample each (8 or 16-bit, looped or
 // not, with a volume envelope), patterns of plain cells and an order list.
-#ifndef QARN_TOOLS_TQ3_XM_WRITER_H
-#define QARN_TOOLS_TQ3_XM_WRITER_H
+#ifndef QARN_TOOLS_XM_WRITER_H
+#define QARN_TOOLS_XM_WRITER_H
 
 #include <cstdint>
 #include <string>

@@ -1,0 +1,248 @@
+// The sound kit: what it loads and refuses, mixed levels and saturation, channel choice, music
+// channels that sound together, and the virtual-clock rendering into the capture file.
+#include "hss.h"
+
+#include "adpcm.h"
+#include "asset_kit.h"
+#include "host.h"
+#include "mod_writer.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// The kit follows the virtual clock when the host layer starts with it.
+const bool kVirtualClock = [] {
+    setenv("GP2X_CLOCK", "virtual", 1);
+    setenv("GP2X_HEADLESS", "1", 1);
+    unsetenv("GP2X_AUDIO_OUT");
+    return true;
+}();
+
+assetkit::Sound constantSound(float level, int frames, int rate = 44100) {
+    assetkit::Sound s;
+    s.rate = rate;
+    s.samples.assign(size_t(frames), level);
+    return s;
+}
+
+std::vector<uint8_t> toneModule(int semitone) {
+    mod::Song song;
+    song.name = "test";
+    mod::Sample smp;
+    smp.name = "square";
+    for (int i = 0; i < 64; ++i)
+        smp.data.push_back(int8_t(i < 32 ? 100 : -100));
+    smp.loop = true;
+    smp.loopStart = 0;
+    smp.loopLength = 64;
+    song.samples.push_back(smp);
+    song.patterns.resize(1);
+    song.order = {0};
+    song.at(0, 0, 0) = mod::Cell{1, mod::period(2, semitone), 0, 0};
+    return mod::encode(song);
+}
+
+double energy(const std::vector<int16_t>& s) {
+    double e = 0;
+    for (int16_t v : s)
+        e += double(v) * v;
+    return s.empty() ? 0 : e / double(s.size());
+}
+
+std::vector<int16_t> readCapture(const std::string& path, uint32_t& rate, uint32_t& channels) {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> out;
+    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0) return out;
+    auto le32 = [&](size_t at) {
+        return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+    };
+    channels = b[22];
+    rate = le32(24);
+    uint32_t bytes = le32(40);
+    EXPECT_EQ(le32(4), 36 + bytes);
+    EXPECT_EQ(bytes + 44, b.size()) << "the header names every byte written";
+    for (size_t i = 44; i + 1 < b.size(); i += 2)
+        out.push_back(int16_t(b[i] | b[i + 1] << 8));
+    return out;
+}
+
+TEST(SoundKitLoad, TakesPlayableWavAndTrackerFilesAndRefusesTheRest) {
+    auto pcm16 = assetkit::encodeWav(constantSound(0.5f, 100), 16);
+    auto pcm8 = assetkit::encodeWav(constantSound(0.5f, 100, 22050), 8);
+    auto adpcm = assetkit::encodeWavAdpcm(constantSound(0.25f, 3000, 22050));
+    auto badPredictor = adpcm;
+    badPredictor[90] = 9; // the first block's predictor index, after the 90-byte header
+    auto truncated = pcm16;
+    truncated.resize(30);
+    auto noData = assetkit::encodeWav(constantSound(0.5f, 0), 16);
+    std::vector<uint8_t> garbage(500, 0x41);
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        int answer;
+    } cases[] = {{"pcm16", pcm16, 0},         {"pcm8", pcm8, 0},
+                 {"adpcm", adpcm, 0},         {"bad predictor", badPredictor, 1},
+                 {"truncated", truncated, 1}, {"no samples", noData, 1},
+                 {"garbage", garbage, 1}};
+    for (const Case& c : cases) {
+        hssSound s;
+        EXPECT_EQ(s.load(c.bytes.data(), uint32_t(c.bytes.size())), c.answer) << c.what;
+        EXPECT_EQ(s.loaded(), c.answer == 0) << c.what;
+    }
+
+    hssSound decoded;
+    ASSERT_EQ(decoded.load(adpcm.data(), uint32_t(adpcm.size())), 0);
+    auto p = decoded.pcm();
+    EXPECT_EQ(p->rate, 22050u);
+    EXPECT_GE(p->frames(), 3000u);
+    EXPECT_NEAR(p->samples[1500], 0.25 * 32767, 400) << "MS-ADPCM decodes close to the source";
+
+    auto tune = toneModule(0);
+    hssMusic m;
+    EXPECT_EQ(m.load(tune.data(), uint32_t(tune.size())), 0);
+    auto broken = tune;
+    std::memcpy(broken.data() + 1080, "XXXX", 4);
+    hssMusic refused;
+    EXPECT_EQ(refused.load(broken.data(), uint32_t(broken.size())), 1);
+    EXPECT_EQ(refused.load(garbage.data(), uint32_t(garbage.size())), 1);
+    EXPECT_FALSE(refused.loaded());
+}
+
+TEST(SoundKitMix, LevelsFollowBothVolumesAndSaturate) {
+    auto bytes = assetkit::encodeWav(constantSound(0.5f, 44100), 16);
+    hssSound half;
+    ASSERT_EQ(half.load(bytes.data(), uint32_t(bytes.size())), 0);
+    hssSpeaker sp;
+    ASSERT_EQ(sp.open(44100, 16, true, 2, 8), 0);
+    std::vector<int16_t> out(200);
+
+    struct Case {
+        int speakerVolume, channelVolume, sounds, expected;
+    } cases[] = {{64, 64, 1, 16383}, {32, 64, 1, 8191}, {64, 32, 1, 8191}, {0, 64, 1, 0}, {64, 64, 3, 32767}};
+    for (const Case& c : cases) {
+        for (int h = 2; h < 10; ++h)
+            sp.channel(h)->stop();
+        sp.volumeSounds(c.speakerVolume);
+        for (int i = 0; i < c.sounds; ++i)
+            sp.channel(sp.playSound(&half))->volume(c.channelVolume);
+        sp.mix(out.data(), 100);
+        EXPECT_NEAR(out[100], c.expected, 2) << c.speakerVolume << " " << c.channelVolume << " x" << c.sounds;
+        EXPECT_EQ(out[100], out[101]) << "both sides";
+    }
+}
+
+TEST(SoundKitMix, EffectsTakeAFreeChannelElseTheOldestAndBadHandlesAreInert) {
+    auto bytes = assetkit::encodeWav(constantSound(0.1f, 44100), 16);
+    hssSound s;
+    ASSERT_EQ(s.load(bytes.data(), uint32_t(bytes.size())), 0);
+    hssSpeaker sp;
+    EXPECT_EQ(sp.playSound(&s), -1) << "closed";
+    ASSERT_EQ(sp.open(44100, 16, true, 2, 3), 0);
+    EXPECT_NE(sp.open(), 0) << "open already";
+    int a = sp.playSound(&s), b = sp.playSound(&s), c = sp.playSound(&s);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 3);
+    EXPECT_EQ(c, 4);
+    EXPECT_EQ(sp.playSound(&s), a) << "all busy: the oldest";
+    sp.channel(b)->stop();
+    EXPECT_EQ(sp.playSound(&s), b) << "a stopped channel is free";
+
+    for (int bad : {-1, 5, 1000}) {
+        hssChannel* ch = sp.channel(bad);
+        ASSERT_NE(ch, nullptr);
+        ch->volume(10);
+        ch->stop();
+        EXPECT_FALSE(ch->playing());
+        EXPECT_EQ(ch->volume(), 64);
+    }
+    hssSound empty;
+    EXPECT_EQ(sp.playSound(&empty), -1);
+    EXPECT_EQ(sp.playSound(nullptr), -1);
+}
+
+TEST(SoundKitMix, TwoTunesSoundTogetherAndFadeByChannelVolume) {
+    auto low = toneModule(0), high = toneModule(7);
+    hssMusic a, b;
+    ASSERT_EQ(a.load(low.data(), uint32_t(low.size())), 0);
+    ASSERT_EQ(b.load(high.data(), uint32_t(high.size())), 0);
+    a.loop(true);
+    b.loop(true);
+    hssSpeaker sp;
+    ASSERT_EQ(sp.open(44100, 16, true, 2, 8), 0);
+    std::vector<int16_t> out(2 * 4410);
+
+    int ha = sp.playMusic(&a);
+    sp.mix(out.data(), 4410);
+    double alone = energy(out);
+    EXPECT_GT(alone, 1e5);
+    int hb = sp.playMusic(&b);
+    EXPECT_NE(ha, hb);
+    EXPECT_TRUE(sp.channel(ha)->playing() && sp.channel(hb)->playing());
+    sp.channel(hb)->volume(0);
+    sp.mix(out.data(), 4410);
+    EXPECT_NEAR(energy(out), alone, alone * 0.3) << "a silent channel adds nothing";
+    sp.channel(hb)->volume(64);
+    sp.mix(out.data(), 4410);
+    EXPECT_GT(energy(out), alone * 1.3) << "both tunes sound";
+    sp.volumeMusics(32);
+    sp.mix(out.data(), 4410);
+    double halfVolume = energy(out);
+    sp.volumeMusics(64);
+    sp.mix(out.data(), 4410);
+    EXPECT_NEAR(halfVolume * 4, energy(out), energy(out) * 0.3);
+
+    EXPECT_EQ(sp.playMusic(&a), ha) << "both busy: the older one";
+    sp.channel(ha)->stop();
+    sp.channel(hb)->stop();
+    sp.mix(out.data(), 4410);
+    EXPECT_EQ(energy(out), 0);
+}
+
+TEST(SoundKitClock, RendersWhatTheVirtualTimeOwesAndSuspendStopsTime) {
+    std::string dir = testsupport::makeTempDir("hss");
+    std::string path = dir + "/out.wav";
+    setenv("GP2X_AUDIO_OUT", path.c_str(), 1);
+    auto bytes = assetkit::encodeWav(constantSound(0.5f, 4410), 16); // 100 ms
+    hssSound s;
+    ASSERT_EQ(s.load(bytes.data(), uint32_t(bytes.size())), 0);
+    {
+        hssSpeaker sp;
+        ASSERT_EQ(sp.open(44100, 16, false, 2, 8), 0);
+        sp.playSound(&s);
+        for (int i = 0; i < 1000; ++i) { // 7 ms steps: fractions of a frame carry over
+            host_sleep_us(7);
+            sp.catchUp();
+        }
+        uint32_t rate = 0, channels = 0;
+        auto got = readCapture(path, rate, channels);
+        EXPECT_EQ(rate, 44100u);
+        EXPECT_EQ(channels, 1u);
+        EXPECT_EQ(got.size(), 308u) << "7000 us at 44100 Hz";
+
+        host_sleep_us(43000); // 50 ms in all
+        sp.suspend();
+        host_sleep_us(1000000);
+        sp.resume();
+        host_sleep_us(100000);
+        sp.close();
+        got = readCapture(path, rate, channels);
+        ASSERT_EQ(got.size(), 2205u + 44100u + 4410u);
+        EXPECT_NEAR(got[2000], 16383, 2);
+        EXPECT_EQ(got[2205 + 20000], 0) << "silence while suspended";
+        EXPECT_NEAR(got[2205 + 44100 + 1000], 16383, 2) << "the effect goes on after resume";
+        EXPECT_EQ(got[2205 + 44100 + 2300], 0) << "and ends after its 100 ms";
+    }
+    unsetenv("GP2X_AUDIO_OUT");
+    testsupport::removeTree(dir);
+}
+
+} // namespace
