@@ -129,6 +129,9 @@ int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT*
     ++source->lockCount;
 
     const int32_t w = r.right - r.left, h = r.bottom - r.top;
+    // The key as the source's pixels hold it: an 8-bit surface keys on the palette index alone,
+    // whatever else the stored word carries.
+    const uint32_t key = source->format == 1 ? source->colorKey & 0xFF : source->colorKey;
     if (format == source->format) {
         const int bytes = bpp / 8;
         if (f == 0) {
@@ -165,7 +168,7 @@ int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT*
             k.bpp = bpp;
             k.format = format;
             k.flags = f;
-            k.key = source->colorKey;
+            k.key = key;
             const bool colourFx = (f & 0x06) != 0;
             k.colour = !colourFx            ? 0
                        : (f & 0x06) == 0x04 ? QxColorToNative((property >> 1) & 0x7F7F7F, format)
@@ -204,7 +207,7 @@ int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT*
                           disp ? disp->convCache : noCache, disp ? &disp->convCacheFormat : &noCacheFormat);
         if (!disp) noCacheFormat = 0;
     } else {
-        const uint32_t keyColour = QxNativeToColor(source->colorKey, source->format);
+        const uint32_t keyColour = QxNativeToColor(key, source->format);
         for (int32_t j = 0; j < h; ++j) {
             for (int32_t i = 0; i < w; ++i) {
                 uint32_t c = source->GetPixelRaw(r.left + i, r.top + j, source->pixels);

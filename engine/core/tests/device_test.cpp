@@ -133,6 +133,8 @@ TEST(Console, AcceptsEveryKindOfMessage) {
     int window = 0;
     console.LinkWindow(&window);
     std::string longText(5000, 'm');
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     console.Empty();
     console.ShowMsg("short", true);
     console.ShowMsg(longText.c_str(), false);
@@ -143,7 +145,11 @@ TEST(Console, AcceptsEveryKindOfMessage) {
     console.MsgWindow(u"title", u"text");
     console.MsgWindow(42, nullptr);
     console.MsgWindow(static_cast<const char*>(nullptr), static_cast<const char*>(nullptr));
-    SUCCEED();
+    // The handheld has no console to show them on: nothing reaches the terminal and the linked
+    // window is left as it was.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(window, 0);
 }
 
 } // namespace

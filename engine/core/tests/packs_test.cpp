@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -949,12 +951,28 @@ TEST_F(Packs, DamagedTableIsNotRewritten) {
 TEST_F(Packs, LocalTimesNeverGoNegative) {
     ASSERT_EQ(pack.PackNew("p.qpk", nullptr), QPK_OK);
     ASSERT_EQ(pack.PackAddFileData("t", "t", 1, false, 0, 0), QPK_OK);
-    QPK_FILEINFO utc, local;
-    ASSERT_TRUE(pack.PackGetFileInfo(&utc, 0, false));
-    ASSERT_TRUE(pack.PackGetFileInfo(&local, 0, true));
-    EXPECT_EQ(utc.timeGiven, 0u);
-    // Either moved forward by the zone's offset or clamped at 0; never wrapped to a huge time.
-    EXPECT_LT(local.timeGiven, 86400u * 2);
+    const char* oldZone = std::getenv("TZ");
+    const std::string savedZone = oldZone ? oldZone : "";
+    struct Zone {
+        const char* tz;
+        int64_t offset; // seconds east of UTC
+    } zones[] = {{"UTC0", 0}, {"EAST-9", 9 * 3600}, {"WEST+8", -8 * 3600}};
+    for (const Zone& z : zones) {
+        setenv("TZ", z.tz, 1);
+        tzset();
+        QPK_FILEINFO utc, local;
+        ASSERT_TRUE(pack.PackGetFileInfo(&utc, 0, false)) << z.tz;
+        ASSERT_TRUE(pack.PackGetFileInfo(&local, 0, true)) << z.tz;
+        EXPECT_EQ(utc.timeGiven, 0u) << z.tz;
+        // Moved by the zone's offset, or held at 0 west of UTC: never wrapped to a huge time.
+        EXPECT_EQ(int64_t(local.timeGiven), std::max<int64_t>(0, z.offset)) << z.tz;
+        EXPECT_EQ(int64_t(local.timeWritten), int64_t(utc.timeWritten) + z.offset) << z.tz;
+    }
+    if (oldZone)
+        setenv("TZ", savedZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 } // namespace

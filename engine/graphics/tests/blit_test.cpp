@@ -528,6 +528,45 @@ TEST_F(BlitGolden, MixedFormatsWithEffectsUseThePixelRules) {
     EXPECT_EQ(QxColorToNative(sum, 6), RawAt(dst, 1, 0));
 }
 
+// The key of an 8-bit surface is a palette index: only the low byte of the stored word keys,
+// whatever the destination's format and the effect, while the word itself is kept as set.
+TEST_F(BlitGolden, IndexedKeyIsThePaletteIndexOnEveryPath) {
+    const dword keys[] = {0x123FE, 0x12345678, 0xFFFFFF00};
+    const int32_t flags[] = {0x01, 0x03, 0x05, 0x09, 0x11, 0x21};
+    for (int df = 1; df <= 6; ++df) {
+        for (dword key : keys) {
+            for (int32_t fl : flags) {
+                SCOPED_TRACE(testing::Message()
+                             << "format " << df << " key " << std::hex << key << " flags " << fl);
+                TestCore c2;
+                Q2DSurface d, want, s, plain;
+                for (Q2DSurface* x : {&d, &want, &s, &plain})
+                    x->LinkQCD(&c2.qcd);
+                ASSERT_EQ(0, d.Create(3, 1, uint8_t(df), 1));
+                ASSERT_EQ(0, want.Create(3, 1, uint8_t(df), 1));
+                ASSERT_EQ(0, s.Create(3, 1, 1, 1));
+                ASSERT_EQ(0, plain.Create(3, 1, 1, 1));
+                s.SetColorKey(key);
+                EXPECT_EQ(key, s.GetColorKey());
+                plain.SetColorKey(key & 0xFF);
+                const uint32_t index[3] = {key & 0xFF, (key + 1) & 0xFF, key & 0x1FF ? 3u : 4u};
+                for (int32_t i = 0; i < 3; ++i) {
+                    SetRawAt(s, i, 0, index[i]);
+                    SetRawAt(plain, i, 0, index[i]);
+                    SetRawAt(d, i, 0, 0x2A);
+                    SetRawAt(want, i, 0, 0x2A);
+                }
+                const dword property = 0x80405060;
+                EXPECT_EQ(want.BltFast(0, 0, &plain, nullptr, fl, property),
+                          d.BltFast(0, 0, &s, nullptr, fl, property));
+                EXPECT_EQ(0x2Au, RawAt(d, 0, 0)) << "the key's pixel is left alone";
+                for (int32_t i = 0; i < 3; ++i)
+                    EXPECT_EQ(RawAt(want, i, 0), RawAt(d, i, 0)) << i;
+            }
+        }
+    }
+}
+
 // Plain copies move overlapping rectangles of one surface like a snapshot, in every direction.
 TEST_F(BlitGolden, SelfCopyInEveryDirection) {
     const int32_t offs[][2] = {{1, 1}, {-1, -1}, {2, -1}, {-2, 1}, {0, 1}, {0, -2}, {3, 0}, {-3, 0}};

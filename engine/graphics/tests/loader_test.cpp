@@ -325,7 +325,7 @@ TEST(LoaderBmp, DepthsDecodeBottomUpWithPaletteFromOffset54) {
     }
 }
 
-TEST(LoaderBmp, HeaderCasesAnswerAsSpecified) {
+TEST(LoaderBmp, HeaderCasesGiveTheirResults) {
     Bytes rows(8, 0);
     struct Case {
         const char* what;
@@ -473,7 +473,9 @@ Bytes SmallGif() {
 }
 
 TEST(LoaderGif, Corpus) {
-    for (const std::string& name : ListFiles(kCorpus + "/gif", ".gif")) {
+    const std::vector<std::string> names = ListFiles(kCorpus + "/gif", ".gif");
+    ASSERT_FALSE(names.empty()) << "no GIF conformance files in " << kCorpus;
+    for (const std::string& name : names) {
         Bytes f = ReadFileBytes(kCorpus + "/gif/" + name);
         RecordingSink sink;
         ASSERT_EQ(Load<QLoader_GIF>(f, sink), 0) << name;
