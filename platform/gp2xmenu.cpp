@@ -1,6 +1,8 @@
 // The device menu stand-in: lists the programs installed beside it, each as <name>/<name> with its
 // data folder, draws the list on the framebuffer, and starts the chosen one in its data folder
-// with GP2X_MENU pointing back here. SELECT quits.
+// with GP2X_MENU pointing back here. SELECT quits. A program is shown by the name in the first
+// line of "name.txt" in its folder when there is one; the menu started again after a program
+// comes back with that program selected.
 #include "host.h"
 
 #include <SDL/SDL_ttf.h>
@@ -20,10 +22,39 @@
 namespace {
 
 struct Program {
-    std::string name;
+    std::string name;   // the folder's name
+    std::string title;  // what the menu shows
     std::string folder; // absolute
     std::string path;   // absolute
 };
+
+// Remembers, through the started program and back, which program the menu started last.
+constexpr const char* kLastStarted = "GP2XMENU_LAST";
+
+// The first line of a program's name file, read as outside text: printable characters only,
+// at most 40 bytes (cut on a character's boundary); the folder's name when there is none.
+std::string readTitle(const std::string& folder, const std::string& fallback) {
+    FILE* f = std::fopen((folder + "/name.txt").c_str(), "rbe");
+    if (!f) return fallback;
+    char buf[128];
+    size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    std::string title;
+    for (size_t i = 0; i < n && buf[i] != '\n' && buf[i] != '\r'; ++i) {
+        unsigned char c = static_cast<unsigned char>(buf[i]);
+        if (c < 0x20 || c == 0x7F) continue;
+        title += char(c);
+    }
+    if (title.size() > 40) {
+        size_t cut = 40;
+        while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80)
+            --cut;
+        title.resize(cut);
+    }
+    while (!title.empty() && title.back() == ' ')
+        title.pop_back();
+    return title.empty() ? fallback : title;
+}
 
 std::string selfPath() {
     char buf[PATH_MAX];
@@ -43,7 +74,7 @@ std::vector<Program> findPrograms(const std::string& root) {
         std::string folder = root + "/" + name, path = folder + "/" + name;
         struct stat st {};
         if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0)
-            list.push_back({name, folder, path});
+            list.push_back({name, readTitle(folder, name), folder, path});
     }
     closedir(d);
     std::sort(list.begin(), list.end(), [](const Program& a, const Program& b) { return a.name < b.name; });
@@ -134,7 +165,7 @@ void draw(Canvas& c, TTF_Font* big, TTF_Font* small, const std::vector<Program>&
             c.fill(10, y - 2, c.w - 10, y + 19, 0x2F6FD0);
             c.fill(10, y - 2, 14, y + 19, 0xFFD060);
         }
-        c.text(small, programs[i].name.c_str(), 24, y, int(i) == sel ? 0xFFFFFF : 0xC8D0E0);
+        c.text(small, programs[i].title.c_str(), 24, y, int(i) == sel ? 0xFFFFFF : 0xC8D0E0);
     }
     c.fill(0, c.h - 22, c.w, c.h, 0x102040);
     c.text(small, "A / START: start     SELECT: quit", 12, c.h - 20, 0xA0B8E0);
@@ -163,6 +194,10 @@ int main() {
 
     Canvas canvas{int(fb.xres), int(fb.yres), std::vector<uint32_t>(size_t(fb.xres) * fb.yres)};
     int sel = 0;
+    if (const char* last = std::getenv(kLastStarted))
+        for (size_t i = 0; i < programs.size(); ++i)
+            if (programs[i].name == last) sel = int(i);
+    bool changed = true; // the picture on the screen is not the menu's yet
     uint32_t previous = host_pad_state();
     for (;;) {
         uint32_t now = host_pad_state();
@@ -170,23 +205,26 @@ int main() {
         previous = now;
         int n = int(programs.size());
         if (pressed & (1u << HOST_BTN_SELECT)) break;
+        const int before = sel;
         if (n && (pressed & (1u << HOST_BTN_UP))) sel = (sel + n - 1) % n;
         if (n && (pressed & (1u << HOST_BTN_DOWN))) sel = (sel + 1) % n;
+        changed = changed || sel != before;
         if (n && (pressed & (1u << HOST_BTN_A | 1u << HOST_BTN_START))) {
             const Program& p = programs[size_t(sel)];
-            std::fflush(nullptr);
             setenv("GP2X_MENU", self.c_str(), 1);
-            if (chdir(p.folder.c_str()) != 0) {
+            setenv(kLastStarted, p.name.c_str(), 1);
+            if (host_exec_program(p.folder.c_str(), p.path.c_str()) == 1)
                 std::fprintf(stderr, "gp2xmenu: cannot enter %s: %s\n", p.folder.c_str(),
                              std::strerror(errno));
-            } else {
-                char* const argv[] = {const_cast<char*>(p.path.c_str()), nullptr};
-                execv(p.path.c_str(), argv);
+            else
                 std::fprintf(stderr, "gp2xmenu: cannot start %s: %s\n", p.path.c_str(), std::strerror(errno));
-            }
         }
-        draw(canvas, big, small, programs, sel);
-        show(canvas, fb, mem);
+        // Nothing moves on the menu unless a button moves the selection: draw only then.
+        if (changed) {
+            draw(canvas, big, small, programs, sel);
+            show(canvas, fb, mem);
+            changed = false;
+        }
         host_fb_present();
         host_sleep_us(16667);
     }

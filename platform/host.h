@@ -66,7 +66,8 @@ int host_button_from_name(const char* name);
 /* ---- Start-up ------------------------------------------------------------------------------ */
 
 /* Reads the environment and chooses the backend. Called implicitly by every other function;
- * a bad setting is reported on stderr and ends the program with status 2. */
+ * a bad setting is reported on stderr and ends the program with status 2. Ctrl+C and SIGTERM
+ * end the program as if switched off (status 0) at its next call of the layer. */
 void host_init(void);
 /* Nonzero when the program runs without a window. */
 int host_is_headless(void);
@@ -146,6 +147,12 @@ int host_seed_is_set(void);
  * "/usr/gp2x/gp2xmenu" when it exists); when there is no menu the program ends with status 0.
  * Returns only when the menu could not be started (the reason is on stderr). */
 void host_exec_menu(void);
+/* Replaces the program with the one at path, started in folder. The test controls (GP2X_INPUT,
+ * GP2X_MAX_FRAMES, GP2X_SHOT_DIR, GP2X_SHOTS) drive only the program they were given to, so the
+ * new program does not inherit them, nor any open file but the standard three. Returns only on
+ * failure: 1 when the folder cannot be entered, 2 when the program cannot be started; errno
+ * tells why. */
+int host_exec_program(const char* folder, const char* path);
 /* Path of the menu host_exec_menu would start, or NULL when there is none. */
 const char* host_menu_path(void);
 /* Ends the program at once with the status, as if switched off: nothing more is saved. */

@@ -2,13 +2,18 @@
 #include "host_state.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace host {
 
@@ -25,6 +30,61 @@ void fail(const std::string& message) {
 
 namespace {
 
+// Ctrl+C and SIGTERM switch the program off. The handler only notes it; the layer ends the
+// program at its next call (every frame, input read, sleep and clock read passes through it),
+// where flushing the output is safe. A second signal ends it at once.
+volatile sig_atomic_t switchOffRequested = 0;
+
+extern "C" void onSwitchOff(int) {
+    if (switchOffRequested) _exit(0);
+    switchOffRequested = 1;
+}
+
+void installSwitchOff() {
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue; // keep nohup's choice
+        struct sigaction sa {};
+        sa.sa_handler = onSwitchOff;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0; // no restart: a blocking wait returns and the flag is seen
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+// The settings that drive the program they were given to, and not the programs it starts.
+const char* const kTestControls[] = {"GP2X_INPUT", "GP2X_MAX_FRAMES", "GP2X_SHOT_DIR", "GP2X_SHOTS"};
+
+bool isTestControl(const char* entry) {
+    for (const char* name : kTestControls) {
+        size_t n = std::strlen(name);
+        if (std::strncmp(entry, name, n) == 0 && entry[n] == '=') return true;
+    }
+    return false;
+}
+
+// Every descriptor above the standard three is closed by the coming exec, whoever opened it
+// (libraries open files without asking for that).
+void closeOnExec() {
+    if (DIR* d = opendir("/proc/self/fd")) {
+        const int own = dirfd(d);
+        while (dirent* e = readdir(d)) {
+            char* end = nullptr;
+            long fd = std::strtol(e->d_name, &end, 10);
+            if (end == e->d_name || *end || fd <= 2 || fd == own) continue;
+            int flags = fcntl(int(fd), F_GETFD);
+            if (flags >= 0) fcntl(int(fd), F_SETFD, flags | FD_CLOEXEC);
+        }
+        closedir(d);
+        return;
+    }
+    long max = sysconf(_SC_OPEN_MAX);
+    for (long fd = 3; fd < (max > 0 && max < 65536 ? max : 1024); ++fd) {
+        int flags = fcntl(int(fd), F_GETFD);
+        if (flags >= 0) fcntl(int(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
 // 2026-01-01 00:00:00 UTC: where the virtual clock's calendar starts, so dates repeat too.
 constexpr int64_t kVirtualEpoch = 1767225600;
 
@@ -39,30 +99,46 @@ const char* env(const char* name) {
     return (v && *v) ? v : nullptr;
 }
 
+// Digits only, no sign, no spaces, within [lo, hi]; false for anything else, including numbers
+// too large for 64 bits.
+bool wholeNumber(const std::string& text, uint64_t lo, uint64_t hi, uint64_t& out) {
+    if (text.empty() || text.size() > 19) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + uint64_t(c - '0');
+    }
+    if (v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
 // A whole decimal number within [lo, hi]; anything else is a bad setting.
 uint64_t envNumber(const char* name, const char* text, uint64_t lo, uint64_t hi) {
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (errno || end == text || *end || text[0] == '-' || v < lo || v > hi)
+    uint64_t v = 0;
+    if (!wholeNumber(text, lo, hi, v))
         fail(std::string(name) + ": not a number from " + std::to_string(lo) + " to " + std::to_string(hi) +
              ": \"" + text + "\"");
     return v;
 }
 
 void parseFramebuffer(State& s) {
-    unsigned w = 320, h = 240, bpp = 16;
+    uint64_t w = 320, h = 240, bpp = 16;
     if (const char* fb = env("GP2X_FB")) {
-        char tail = 0;
-        if (std::sscanf(fb, "%ux%ux%u%c", &w, &h, &bpp, &tail) != 3 || w < 1 || h < 1 || w > 4096 ||
-            h > 4096 || (bpp != 8 && bpp != 15 && bpp != 16 && bpp != 24 && bpp != 32))
-            fail(std::string("GP2X_FB: expected WxHxBPP with BPP 8, 15, 16, 24 or 32: \"") + fb + "\"");
+        const std::string text = fb;
+        const size_t x1 = text.find('x'), x2 = x1 == std::string::npos ? x1 : text.find('x', x1 + 1);
+        if (x2 == std::string::npos || !wholeNumber(text.substr(0, x1), 1, 4096, w) ||
+            !wholeNumber(text.substr(x1 + 1, x2 - x1 - 1), 1, 4096, h) ||
+            !wholeNumber(text.substr(x2 + 1), 8, 32, bpp) ||
+            (bpp != 8 && bpp != 15 && bpp != 16 && bpp != 24 && bpp != 32))
+            fail("GP2X_FB: expected WxHxBPP, width and height from 1 to 4096, BPP 8, 15, 16, 24 or 32: \"" +
+                 text + "\"");
     }
-    s.fb.xres = s.fb.xres_virtual = w;
-    s.fb.yres = s.fb.yres_virtual = h;
-    s.fb.bits_per_pixel = bpp;
+    s.fb.xres = s.fb.xres_virtual = uint32_t(w);
+    s.fb.yres = s.fb.yres_virtual = uint32_t(h);
+    s.fb.bits_per_pixel = uint32_t(bpp);
     s.fb.green_length = bpp == 16 ? 6 : bpp == 15 ? 5 : 8;
-    s.fb.line_length = w * ((bpp + 7) / 8);
+    s.fb.line_length = uint32_t(w * ((bpp + 7) / 8));
 }
 
 void parseShots(State& s) {
@@ -100,6 +176,11 @@ void chooseMenu(State& s) {
 }
 
 } // namespace
+
+void checkSwitchOff() {
+    if (switchOffRequested) host_power_off(0);
+}
+
 } // namespace host
 
 using namespace host;
@@ -112,6 +193,7 @@ void host_init(void) {
     s.initialised = true;
     s.regs.assign(0x10000 / 2, 0xFFFF);
     s.realStartUs = monotonicUs();
+    installSwitchOff();
 
 #ifdef GP2X_DEVICE
     s.headless = false;
@@ -132,7 +214,7 @@ void host_init(void) {
     parseFramebuffer(s);
     if (const char* c = env("GP2X_CLOCK")) {
         if (std::strcmp(c, "virtual") != 0 && std::strcmp(c, "real") != 0)
-            fail(std::string("GP2X_CLOCK: expected \"virtual\": \"") + c + "\"");
+            fail(std::string("GP2X_CLOCK: expected \"virtual\" or \"real\": \"") + c + "\"");
         s.virtualClock = std::strcmp(c, "virtual") == 0;
     }
     if (const char* seed = env("GP2X_SEED")) {
@@ -179,6 +261,7 @@ int host_virtual_clock(void) {
 
 uint64_t host_time_us(void) {
     host_init();
+    checkSwitchOff();
     State& s = state();
     if (!s.virtualClock) return monotonicUs() - s.realStartUs;
     // A program that polls the clock in a loop without sleeping would never see time move;
@@ -211,14 +294,15 @@ int64_t host_time(void) {
 void host_sleep_us(uint64_t us) {
     host_init();
     State& s = state();
+    checkSwitchOff();
     if (s.virtualClock) {
         s.readsWithoutWait = 0;
         s.virtualUs += us;
         return;
     }
     timespec ts{time_t(us / 1000000u), long(us % 1000000u) * 1000};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR)
+        checkSwitchOff();
 }
 
 // ---- Seed ----
@@ -269,6 +353,20 @@ const char* host_menu_path(void) {
     return state().menuPath.empty() ? nullptr : state().menuPath.c_str();
 }
 
+int host_exec_program(const char* folder, const char* path) {
+    host_init();
+    std::fflush(nullptr);
+    if (chdir(folder) != 0) return 1;
+    std::vector<char*> environment;
+    for (char** e = environ; e && *e; ++e)
+        if (!isTestControl(*e)) environment.push_back(*e);
+    environment.push_back(nullptr);
+    closeOnExec();
+    char* const argv[] = {const_cast<char*>(path), nullptr};
+    execve(path, argv, environment.data());
+    return 2;
+}
+
 void host_exec_menu(void) {
     host_init();
     std::fflush(nullptr);
@@ -276,14 +374,11 @@ void host_exec_menu(void) {
     if (path.empty() || path[0] != '/') std::_Exit(0);
     std::string dir = path.substr(0, path.rfind('/'));
     if (dir.empty()) dir = "/";
-    if (chdir(dir.c_str()) != 0) {
+    if (host_exec_program(dir.c_str(), path.c_str()) == 1)
         std::fprintf(stderr, "gp2x: cannot change to the menu's folder \"%s\": %s\n", dir.c_str(),
                      std::strerror(errno));
-        return;
-    }
-    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    execv(path.c_str(), argv);
-    std::fprintf(stderr, "gp2x: cannot start the menu \"%s\": %s\n", path.c_str(), std::strerror(errno));
+    else
+        std::fprintf(stderr, "gp2x: cannot start the menu \"%s\": %s\n", path.c_str(), std::strerror(errno));
 }
 
 void host_power_off(int status) {

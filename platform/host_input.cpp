@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 
@@ -90,8 +92,19 @@ void queueEvent(const SDL_Event& e) {
 } // namespace
 
 std::vector<ScriptEvent> parseInputScript(const std::string& path) {
-    std::ifstream in(path);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        fail("GP2X_INPUT: cannot read \"" + path + "\": " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) fail("GP2X_INPUT: \"" + path + "\" is a folder, not an input script");
+    std::ifstream in(path, std::ios::binary);
     if (!in) fail("GP2X_INPUT: cannot read \"" + path + "\"");
+    if (in.peek() == 0xEF) {
+        char mark[3] = {};
+        in.read(mark, 3);
+        if (std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0)
+            fail("GP2X_INPUT " + path + ": starts with a UTF-8 byte-order mark; save it as plain text");
+        in.seekg(0);
+    }
     std::vector<ScriptEvent> events;
     std::string line;
     int lineNo = 0;
@@ -125,8 +138,9 @@ std::vector<ScriptEvent> parseInputScript(const std::string& path) {
 
 void updatePad() {
     State& s = state();
-    uint32_t bits =
-        s.scriptBits | s.joystickBits | (s.keyboardBits & ~kArrows) | dpadFromArrows(s.keyboardBits);
+    // A key pressed and released between two frames still counts for the frame that follows.
+    const uint32_t keys = s.keyboardBits | s.keyboardTaps;
+    uint32_t bits = s.scriptBits | s.joystickBits | (keys & ~kArrows) | dpadFromArrows(keys);
     uint32_t changed = bits ^ s.reportedBits;
     for (int b = 0; changed && b < HOST_BUTTON_COUNT; ++b) {
         if (!(changed & (1u << b))) continue;
@@ -172,6 +186,7 @@ int host_button_from_name(const char* name) {
 
 void host_pump(void) {
     host_init();
+    checkSwitchOff();
     State& s = state();
     if (!s.headless && SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_Event e;
@@ -180,9 +195,10 @@ void host_pump(void) {
             if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
                 if (e.key.keysym.sym == SDLK_ESCAPE) host_power_off(0);
                 if (uint32_t bit = keyBit(e.key.keysym.sym)) {
-                    if (e.type == SDL_KEYDOWN)
+                    if (e.type == SDL_KEYDOWN) {
                         s.keyboardBits |= bit;
-                    else
+                        s.keyboardTaps |= bit;
+                    } else
                         s.keyboardBits &= ~bit;
                     continue;
                 }

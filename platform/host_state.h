@@ -73,6 +73,7 @@ struct State {
     size_t scriptNext = 0;
     uint32_t scriptBits = 0;
     uint32_t keyboardBits = 0; // d-pad keys as raw arrow bits, the rest as buttons
+    uint32_t keyboardTaps = 0; // keys pressed since the last frame was shown
     uint32_t joystickBits = 0;
     uint32_t reportedBits = 0; // what the program has been told
     std::deque<SDL_Event> events;
@@ -88,6 +89,8 @@ State& state();
 
 // Ends the program with a message naming the problem (bad settings).
 [[noreturn]] void fail(const std::string& message);
+// Ends the program, as if switched off, once Ctrl+C or SIGTERM has come.
+void checkSwitchOff();
 
 // Frame bookkeeping common to every kind of frame: screenshots from rgb (width*height*3 bytes,
 // produced only when needed), scripted input of the next frame, and the frame limit.

@@ -3,6 +3,7 @@
 #include "host_state.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef GP2X_DEVICE
@@ -97,6 +98,12 @@ void surfaceToRgb(const void* ctx, std::vector<uint8_t>& rgb, int& w, int& h) {
     if (locked) SDL_UnlockSurface(src);
 }
 
+std::string displayName() {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) d = std::getenv("WAYLAND_DISPLAY");
+    return d ? d : "";
+}
+
 bool wantShot(const State& s, uint32_t frame) {
     if (s.shotDir.empty()) return false;
     return s.shotAll || s.shotFrames.count(frame);
@@ -107,18 +114,15 @@ bool wantShot(const State& s, uint32_t frame) {
 bool openWindow(int width, int height) {
     State& s = state();
     if (s.headless) return false;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "gp2x: no display available (%s), running headless\n", SDL_GetError());
-        s.headless = true;
-        return false;
-    }
+    // A display was named: a window nobody can see would leave a program nobody can control.
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        fail("cannot open the display \"" + displayName() + "\": " + SDL_GetError() +
+             " (GP2X_HEADLESS=1 runs without a window)");
     s.sdlVideo = true;
     s.window = SDL_SetVideoMode(width * s.scale, height * s.scale, 32, SDL_SWSURFACE);
-    if (!s.window) {
-        std::fprintf(stderr, "gp2x: cannot open a window (%s), running headless\n", SDL_GetError());
-        s.headless = true;
-        return false;
-    }
+    if (!s.window)
+        fail("cannot open a window on the display \"" + displayName() + "\": " + SDL_GetError() +
+             " (GP2X_HEADLESS=1 runs without a window)");
     SDL_WM_SetCaption("GP2X", nullptr);
     return true;
 }
@@ -163,6 +167,7 @@ void frameShown(void (*toRgb)(const void*, std::vector<uint8_t>&, int&, int&), c
             fail("cannot write the screenshot \"" + path + "\"");
     }
     if (s.maxFrames && s.frame >= s.maxFrames) host_power_off(0);
+    s.keyboardTaps = 0;
     applyScript(s.frame + 1);
     host_pump();
 }

@@ -2,11 +2,19 @@
 // prints what it sees, one fact a line.
 #include "host.h"
 
+#include <SDL/SDL.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <dirent.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -123,6 +131,68 @@ int vsync() {
     return 0;
 }
 
+// Window program on SDL's dummy video driver: between two frames it presses and releases a key
+// before the layer looks, as a quick tap does, and prints what the pad says in each frame.
+int taps(int frames) {
+    HostFbInfo fb{};
+    if (!host_fb_open(&fb)) return 3;
+    for (int f = 1; f <= frames; ++f) {
+        std::printf("frame %d pad=%05x headless=%d\n", f, host_pad_state(), host_is_headless());
+        std::fflush(stdout);
+        host_fb_present();
+        if (f == 2) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.type = SDL_KEYDOWN;
+            e.key.state = SDL_PRESSED;
+            e.key.keysym.sym = SDLK_z;
+            SDL_PushEvent(&e);
+            e.type = e.key.type = SDL_KEYUP;
+            e.key.state = SDL_RELEASED;
+            SDL_PushEvent(&e);
+        }
+    }
+    return 0;
+}
+
+// Shows frames and switches itself off with a signal after the second one.
+int signalled(int sig) {
+    HostFbInfo fb{};
+    if (!host_fb_open(&fb)) return 3;
+    for (int f = 1; f <= 5; ++f) {
+        std::printf("frame %d pad=%05x\n", f, host_pad_state());
+        std::fflush(stdout);
+        host_fb_present();
+        if (f == 2) raise(sig);
+    }
+    std::printf("still running\n");
+    return 7;
+}
+
+// Stands in for a started program: writes the descriptors it has open and the host layer's
+// settings it was given to PROBE_RECORD (or GP2X_RECORD_AT, relative to its folder).
+int lister() {
+    std::string out;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.' && std::atoi(e->d_name) != dirfd(d))
+                out += std::string("fd ") + e->d_name + "\n";
+        closedir(d);
+    }
+    std::vector<std::string> settings;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GP2X_", 5) == 0) settings.push_back(std::string("env ") + *e + "\n");
+    std::sort(settings.begin(), settings.end());
+    for (const std::string& line : settings)
+        out += line;
+    const char* path = std::getenv("PROBE_RECORD");
+    FILE* f = path ? std::fopen(path, "a") : nullptr;
+    if (!f) return 6;
+    std::fputs(out.c_str(), f);
+    std::fclose(f);
+    return 0;
+}
+
 int menu() {
     std::printf("menu=%s\n", host_menu_path() ? host_menu_path() : "(none)");
     std::fflush(stdout);
@@ -135,7 +205,8 @@ int menu() {
 
 int main(int argc, char** argv) {
     std::string self = argv[0];
-    std::string mode = self.substr(self.rfind('/') + 1) == "recorder" ? "recorder" : argc > 1 ? argv[1] : "";
+    const std::string base = self.substr(self.rfind('/') + 1);
+    std::string mode = base == "recorder" || base == "lister" ? base : argc > 1 ? argv[1] : "";
     int n = argc > 2 ? std::atoi(argv[2]) : 3;
     host_init();
     if (mode == "fb") return framebuffer(n);
@@ -144,6 +215,10 @@ int main(int argc, char** argv) {
     if (mode == "battery") return battery();
     if (mode == "vsync") return vsync();
     if (mode == "menu") return menu();
+    if (mode == "taps") return taps(n);
+    if (mode == "sigint") return signalled(SIGINT);
+    if (mode == "sigterm") return signalled(SIGTERM);
+    if (mode == "lister") return lister();
     if (mode == "recorder") {
         // Stands in for a device menu: records that it ran and in which folder.
         char cwd[4096] = "";

@@ -285,6 +285,11 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return (std::fclose(f) == 0) && ok;
 }
 
+bool writeProgramName(const std::string& folder, const std::string& name) {
+    const std::string line = name + "\n";
+    return writeFile(folder + "/name.txt", std::vector<uint8_t>(line.begin(), line.end()));
+}
+
 bool reportWrite(bool ok, const char* program, const std::string& what) {
     if (!ok) std::fprintf(stderr, "%s: cannot write %s\n", program, what.c_str());
     return ok;

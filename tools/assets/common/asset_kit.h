@@ -115,6 +115,9 @@ void put32(std::vector<uint8_t>& b, uint32_t v);
 // Writes a whole buffer to a file; false when it cannot be written completely.
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// The one-line "name.txt" of a program's data folder: the name the device menu shows it by.
+bool writeProgramName(const std::string& folder, const std::string& name);
+
 // A silent mono sound of a length in seconds, for effects to be mixed into.
 Sound silence(double seconds, int rate);
 

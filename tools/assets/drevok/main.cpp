@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "drevok_assets: cannot copy the font %s\n", DREVOK_FONT_SOURCE);
         return 1;
     }
+    ok = assetkit::reportWrite(assetkit::writeProgramName(dir, "DREVOK"), "drevok_assets", "name.txt") && ok;
     ok = drevokassets::makeSprites(dir) && ok;
     ok = drevokassets::makeScreens(dir) && ok;
     ok = drevokassets::makeEffects(dir) && ok;

@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
     if (!assetkit::reportWrite(assetkit::writeFile(root + "sprite/pal.pal", ssa::paletteFile(pal)),
                                "scriptshooter assets", "pal.pal"))
         return 1;
+    if (!assetkit::reportWrite(assetkit::writeProgramName(root, "NOVA RAID"), "scriptshooter assets",
+                               "name.txt"))
+        return 1;
     ssa::buildSprites(root + "sprite/", pal);
     ssa::buildSounds(root + "sound/");
     return 0;
