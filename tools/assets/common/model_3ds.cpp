@@ -1,5 +1,6 @@
 #include "model_3ds.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "asset_kit.h"
@@ -95,6 +96,97 @@ Mesh box3ds(float sx, float sy, float sz) {
             m.faces.push_back({base, uint16_t(base + 3), uint16_t(base + 2)});
         }
     }
+    return m;
+}
+
+namespace {
+
+using P3 = std::array<float, 3>;
+
+// Builds convex parts: every triangle is turned to face away from its part's centre, so the
+// faces come out counter-clockwise seen from outside whatever order they are given in.
+struct Builder {
+    Mesh& m;
+    P3 centre{};
+    uint16_t add(const P3& p) {
+        m.vertices.push_back(p);
+        return uint16_t(m.vertices.size() - 1);
+    }
+    void tri(uint16_t a, uint16_t b, uint16_t c) {
+        const P3 &A = m.vertices[a], &B = m.vertices[b], &C = m.vertices[c];
+        const P3 u{B[0] - A[0], B[1] - A[1], B[2] - A[2]}, v{C[0] - A[0], C[1] - A[1], C[2] - A[2]};
+        const P3 n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        float out = 0;
+        for (int i = 0; i < 3; ++i)
+            out += n[i] * ((A[i] + B[i] + C[i]) / 3 - centre[i]);
+        if (out >= 0)
+            m.faces.push_back({a, b, c});
+        else
+            m.faces.push_back({a, c, b});
+    }
+    void quad(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+        tri(a, b, c);
+        tri(a, c, d);
+    }
+    // A prism from a convex outline (given in order) moved by +-half along an axis.
+    void prism(const std::vector<P3>& outline, int axis, float half) {
+        std::vector<uint16_t> lo, hi;
+        centre = P3{};
+        for (const P3& p : outline)
+            for (int i = 0; i < 3; ++i)
+                centre[i] += p[i] / float(outline.size());
+        for (const P3& p : outline) {
+            P3 a = p, b = p;
+            a[axis] -= half;
+            b[axis] += half;
+            lo.push_back(add(a));
+            hi.push_back(add(b));
+        }
+        for (size_t i = 1; i + 1 < outline.size(); ++i) {
+            tri(lo[0], lo[i], lo[i + 1]);
+            tri(hi[0], hi[i], hi[i + 1]);
+        }
+        for (size_t i = 0; i < outline.size(); ++i) {
+            const size_t j = (i + 1) % outline.size();
+            quad(lo[i], lo[j], hi[j], hi[i]);
+        }
+    }
+};
+
+} // namespace
+
+Mesh ship3ds() {
+    Mesh m;
+    m.name = "ship";
+    Builder b{m};
+    // Fuselage: elliptic rings along x, closed by a nose cone and a flat tail.
+    const float ringX[6] = {-150, -90, -20, 50, 110, 150}, ringR[6] = {32, 48, 55, 50, 40, 30};
+    const int segments = 8;
+    std::vector<std::vector<uint16_t>> rings;
+    b.centre = P3{0, 0, 0};
+    for (int r = 0; r < 6; ++r) {
+        std::vector<uint16_t> ring;
+        for (int s = 0; s < segments; ++s) {
+            const float a = float(s) * 6.2831853f / float(segments);
+            ring.push_back(b.add({ringX[r], ringR[r] * std::cos(a), 0.7f * ringR[r] * std::sin(a)}));
+        }
+        rings.push_back(ring);
+    }
+    for (int r = 0; r + 1 < 6; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const int t = (s + 1) % segments;
+            b.quad(rings[r][s], rings[r][t], rings[r + 1][t], rings[r + 1][s]);
+        }
+    const uint16_t nose = b.add({215, 0, 0}), tail = b.add({-170, 0, 0});
+    for (int s = 0; s < segments; ++s) {
+        const int t = (s + 1) % segments;
+        b.tri(rings[5][s], rings[5][t], nose);
+        b.tri(rings[0][s], rings[0][t], tail);
+    }
+    // Wings, swept back, 16 units thick; the fin on top.
+    for (float side : {1.0f, -1.0f})
+        b.prism({{40, 40 * side, 0}, {-80, 40 * side, 0}, {-95, 200 * side, 0}, {-55, 200 * side, 0}}, 2, 8);
+    b.prism({{-70, 0, 30}, {-150, 0, 20}, {-145, 0, 110}}, 1, 8);
     return m;
 }
 

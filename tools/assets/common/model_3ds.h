@@ -25,6 +25,10 @@ bool write3ds(const std::string& path, const Mesh& mesh);
 // 12 faces, counter-clockwise seen from outside, in file coordinates.
 Mesh box3ds(float sx, float sy, float sz);
 
+// A small space ship of 128 faces, nose along +x, wings along y, fin up (+z), within +-220
+// units and with no edge shorter than 16.
+Mesh ship3ds();
+
 } // namespace assetkit
 
 #endif

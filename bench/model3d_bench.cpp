@@ -1,0 +1,138 @@
+// The 3D object and the RGBA surface, each beside the reference it is measured against in the
+// same binary: a 65535-face model against the 768-face corpus model per face, and the RGBA blit
+// of a 64x64 alpha sprite against a keyed blit of the same size.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model_3ds.h"
+#include "q2dsurface.h"
+#include "q2dsurface_rgba.h"
+#include "q3dsurface.h"
+#include "qdisplay.h"
+#include "qloader_3ds.h"
+#include "qmath.h"
+#include "qmemory.h"
+
+namespace {
+
+struct Core {
+    ClassQMemory memory;
+    QARNCONFIG config;
+    ClassQDisplay display;
+    ClassQMath math;
+    QCD qcd{};
+    Core() {
+        qcd.display = &display;
+        qcd.memory = &memory;
+        qcd.config = &config;
+        qcd.math = &math;
+        math.Init();
+        display.RegisterLoader(new QLoader_3DS);
+        display.renderSize = 240;
+    }
+};
+
+Core& TheCore() {
+    static Core core;
+    return core;
+}
+
+// ---- LoadModel, per face ----------------------------------------------------------------
+
+void LoadPerFace(benchmark::State& state, const std::vector<uint8_t>& file) {
+    Q3DSurface model;
+    model.LinkQCD(&TheCore().qcd);
+    for (auto _ : state) {
+        int r = model.LoadModel(const_cast<uint8_t*>(file.data()), dword(file.size()), 6);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(model.polygonCapacity));
+}
+
+void BM_LoadModel_Fels768(benchmark::State& state) {
+    static const std::vector<uint8_t> file = [] {
+        std::ifstream f(std::string(QARN_CORPUS_DIR) + "/3ds/fels.3ds", std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }();
+    LoadPerFace(state, file);
+}
+BENCHMARK(BM_LoadModel_Fels768);
+
+// A closed-looking surface of 65535 faces: a grid of vertices, neighbours joined.
+void BM_LoadModel_Generated65535(benchmark::State& state) {
+    static const std::vector<uint8_t> file = [] {
+        assetkit::Mesh m;
+        const int side = 182; // 182 * 182 vertices, two faces a cell: 65522 faces, topped up below
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                m.vertices.push_back({float(x * 4 - 364), float(y * 4 - 364), float((x * y) % 17)});
+        for (int y = 0; y + 1 < side && m.faces.size() < 65535; ++y)
+            for (int x = 0; x + 1 < side && m.faces.size() < 65535; ++x) {
+                const uint16_t a = uint16_t(y * side + x), b = uint16_t(a + 1), c = uint16_t(a + side),
+                               d = uint16_t(c + 1);
+                m.faces.push_back({a, b, d});
+                if (m.faces.size() < 65535) m.faces.push_back({a, d, c});
+            }
+        while (m.faces.size() < 65535)
+            m.faces.push_back({0, 1, uint16_t(side)});
+        return assetkit::encode3ds(m);
+    }();
+    LoadPerFace(state, file);
+}
+BENCHMARK(BM_LoadModel_Generated65535)->Unit(benchmark::kMillisecond);
+
+// ---- RGBA blit against a keyed blit -----------------------------------------------------
+
+void BM_BltFast_Rgba64(benchmark::State& state) {
+    Q2DSurface dst;
+    dst.LinkQCD(&TheCore().qcd);
+    dst.Create(320, 240, 4, 1);
+    Q2DSurfaceRGBA sprite;
+    sprite.LinkQCD(&TheCore().qcd);
+    sprite.Create(64, 64, 4, state.range(0) ? 0x20 : 0);
+    // A soft-edged ball, as alpha sprites are: clear corners, an opaque middle, a blended rim.
+    std::mt19937 rng(3);
+    const bool premultiplied = state.range(0) != 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int d2 = (x - 32) * (x - 32) + (y - 32) * (y - 32);
+            const int alpha = d2 < 24 * 24 ? 255 : d2 >= 32 * 32 ? 0 : 255 * (32 * 32 - d2) / (32 * 32 - 24 * 24);
+            const dword colour = rng() & 0xFFFFFF;
+            if (premultiplied)
+                sprite.PutPixel(x, y, colour, dword(255 - alpha));
+            else
+                sprite.PutPixel(x, y, colour, dword(alpha));
+        }
+    for (auto _ : state) {
+        int r = dst.BltFast(100, 80, &sprite, nullptr, 0, 0);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 64 * 64);
+}
+BENCHMARK(BM_BltFast_Rgba64)->Arg(0)->Arg(1);
+
+void BM_BltFast_Keyed64(benchmark::State& state) {
+    Q2DSurface dst, sprite;
+    dst.LinkQCD(&TheCore().qcd);
+    sprite.LinkQCD(&TheCore().qcd);
+    dst.Create(320, 240, 4, 1);
+    sprite.Create(64, 64, 4, 1);
+    std::mt19937 rng(3);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            sprite.PutPixel(x, y, rng() % 4 ? rng() & 0xFFFFFF : 0, 0, 0);
+    sprite.SetColorKey(0);
+    for (auto _ : state) {
+        int r = dst.BltFast(100, 80, &sprite, nullptr, 1, 0);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 64 * 64);
+}
+BENCHMARK(BM_BltFast_Keyed64);
+
+} // namespace
