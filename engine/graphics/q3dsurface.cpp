@@ -128,18 +128,11 @@ void Q3DSurface::GetVertex(QVERTEX3D* out, dword n) const {
     *out = vertices[n];
 }
 
-// The normal (C - B) x (A - B) of whole-unit differences, scaled to about 256 * 256.
 void Q3DSurface::PolygonNormal(QPOLYGON3D& p) {
     const QVERTEX3D &A = *p.corner[0], &B = *p.corner[1], &C = *p.corner[2];
-    const int32_t ax = Sub(A.x, B.x) >> 8, ay = Sub(A.y, B.y) >> 8, az = Sub(A.z, B.z) >> 8;
-    const int32_t cx = Sub(C.x, B.x) >> 8, cy = Sub(C.y, B.y) >> 8, cz = Sub(C.z, B.z) >> 8;
-    int32_t n[3] = {Cross(az, cy, cz, ay), Cross(cz, ax, az, cx), Cross(cx, ay, ax, cy)};
-    int32_t sum = 0;
-    for (int32_t c : n)
-        sum = Add(sum, Mul(c >> 8, c >> 8));
-    const int32_t length = ClassQMath::IntSqrt(sum);
-    for (int32_t& c : n)
-        c = length ? Div(Mul(c, 256), length) : Mul(c, 256);
+    const int32_t a[3] = {A.x, A.y, A.z}, b[3] = {B.x, B.y, B.z}, c[3] = {C.x, C.y, C.z};
+    int32_t n[3];
+    TriangleNormal(a, b, c, n);
     p.nx = p.wnx = n[0];
     p.ny = p.wny = n[1];
     p.nz = p.wnz = n[2];

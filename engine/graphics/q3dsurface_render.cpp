@@ -13,19 +13,6 @@ dword RenderSizeOf(const QCD* core) {
     return core && core->display ? core->display->renderSize : 0;
 }
 
-// k of the projection: (0x8000000 / (z + 0x80000)) * R >> 5.
-inline int32_t ProjectionScale(int32_t z, dword renderSize) {
-    int32_t divisor = Add(z, 0x80000);
-    if (divisor == 0) divisor = 1;
-    return Mul(Div(0x8000000, divisor), int32_t(renderSize)) >> 5;
-}
-
-inline dword LitColour(dword colour, dword level) {
-    const dword r = ((colour & 0xFF) * level) >> 8, g = (((colour >> 8) & 0xFF) * level) >> 8,
-                b = (((colour >> 16) & 0xFF) * level) >> 8;
-    return b << 16 | g << 8 | r;
-}
-
 } // namespace
 
 dword Q3DSurface::LightLevel(int32_t nx, int32_t ny, int32_t nz) const {

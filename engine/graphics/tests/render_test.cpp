@@ -28,9 +28,9 @@ struct Core3D : TestCore {
 
 struct Expected {
     std::vector<int64_t> sx, sy;
-    std::vector<int64_t> level;     // per vertex
-    std::vector<dword> order;       // polygon indices, farthest first
-    std::vector<dword> litColour;   // per kept polygon, in order
+    std::vector<int64_t> level;   // per vertex
+    std::vector<dword> order;     // polygon indices, farthest first
+    std::vector<dword> litColour; // per kept polygon, in order
 };
 
 int64_t Level(const Q3DSurface& m, int64_t nx, int64_t ny, int64_t nz) {
@@ -85,7 +85,8 @@ void RandomMesh(Q3DSurface& m, std::mt19937& rng, dword nv, dword np) {
     for (;;) {
         m.StartList();
         for (dword i = 0; i < nv; ++i)
-            m.SetVertex(i, int32_t(rng() % 801) - 400, int32_t(rng() % 801) - 400, int32_t(rng() % 801) - 400);
+            m.SetVertex(i, int32_t(rng() % 801) - 400, int32_t(rng() % 801) - 400,
+                        int32_t(rng() % 801) - 400);
         for (dword n = 0; n < np; ++n)
             m.SetPolygon(n, rng() % nv, rng() % nv, rng() % nv, rng() & 0xFFFFFF);
         m.EndList();
@@ -96,7 +97,8 @@ void RandomMesh(Q3DSurface& m, std::mt19937& rng, dword nv, dword np) {
         bool distinct = true;
         for (dword n = 0; n < np && distinct; ++n) {
             const QPOLYGON3D& p = m.polygons[n];
-            if (p.corner[0] == p.corner[1] || p.corner[1] == p.corner[2] || p.corner[0] == p.corner[2]) continue;
+            if (p.corner[0] == p.corner[1] || p.corner[1] == p.corner[2] || p.corner[0] == p.corner[2])
+                continue;
             distinct = keys.insert((int64_t(p.corner[0]->wz) + p.corner[1]->wz + p.corner[2]->wz) / 3).second;
         }
         if (distinct) return;
