@@ -1,10 +1,16 @@
 // One Update of scriptshooter with the whole pool of 1000 instances live, each calling a script
-// updater, and the run-length blit of a full-screen sprite, against the 16 ms frame budget.
-// References in the same program: 1000 bare script calls, and a 76800-byte copy.
+// updater, and the run-length blit of a full-screen sprite, against the 16 ms frame budget; and
+// the load of the replay the writer makes of a 10-minute game with a new key in every frame.
+// References in the same program: 1000 bare script calls, a 76800-byte copy, and the parse of
+// the replay's text alone.
 #include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -157,5 +163,49 @@ void BM_ReferenceCopyFullScreen(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * 76800);
 }
 BENCHMARK(BM_ReferenceCopyFullScreen)->Unit(benchmark::kMicrosecond);
+
+// The replay of a 10-minute game at 60 frames a second, a record in every frame, as the writer
+// makes it; its scripts are empty files. Answers its name.
+const char* TenMinuteReplay() {
+    static std::string folder;
+    if (folder.empty()) {
+        char pattern[] = "/tmp/qarn-replay-bench-XXXXXX";
+        if (!mkdtemp(pattern)) abort();
+        folder = pattern;
+        for (const char* sub : {"/script", "/replay", "/sprite", "/sound"})
+            mkdir((folder + sub).c_str(), 0755);
+        for (const char* script : {"/script/a.lua", "/script/b.lua"})
+            fclose(fopen((folder + script).c_str(), "w"));
+        ss::SetBaseFolder(folder);
+        ss::ClearEvent();
+        for (dword t = 0; t < 10 * 60 * 60; t++)
+            ss::SaveReplay(t + 1, byte(t % 36));
+        ss::SaveReplayFile("rep", "a.lua", "b.lua", 3, 0);
+    }
+    return "rep_b.lua";
+}
+
+void BM_LoadTenMinuteReplay(benchmark::State& state) {
+    InitRuntime();
+    const char* name = TenMinuteReplay();
+    for (auto _ : state) {
+        ss::ClearEvent();
+        ss::RunReplay(name);
+    }
+    if (ss::event_list.size() != 36000) state.SkipWithError("the replay did not load whole");
+    ss::ClearEvent();
+}
+BENCHMARK(BM_LoadTenMinuteReplay)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceParseTenMinuteReplay(benchmark::State& state) {
+    InitRuntime();
+    std::string text, why;
+    if (!ss::ReadPlainFile(ss::GetReplayPath(TenMinuteReplay()), 8 << 20, &text, &why)) abort();
+    for (auto _ : state) {
+        if (luaL_loadbuffer(ss::script_state, text.data(), text.size(), "replay") != 0) abort();
+        lua_pop(ss::script_state, 1);
+    }
+}
+BENCHMARK(BM_ReferenceParseTenMinuteReplay)->Unit(benchmark::kMillisecond);
 
 } // namespace

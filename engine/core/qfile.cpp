@@ -559,6 +559,8 @@ bool ClassQFile::RenameFolder(const char* newName, const char* oldName) {
     return Rename(newName, oldName);
 }
 
+// Answers true even when the folder cannot be opened (then nothing is listed), and lists every
+// entry whatever the pattern: callers that want some names pick them from the listing.
 bool ClassQFile::OpenFolder(const wchar16* folder, const wchar16* pattern) {
     (void)pattern;
     CloseFolder();

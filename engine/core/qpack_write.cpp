@@ -288,6 +288,9 @@ int ClassQFile::PackAddFileData(const char* name, const void* data, dword length
         if (capacity < 18) capacity = 18;
         work = static_cast<byte*>(ClassQMemory::Alloc(capacity));
         if (!work) return QPK_ERR_MEMORY;
+        // The LZW packer leaves bytes of its block unset that the reader never looks at; they
+        // reach the file all the same, so they must not be whatever the heap held.
+        memset(work, 0, capacity);
         dword packed = capacity;
         bool ok;
         if (compression == QPK_METHOD_LZW) {

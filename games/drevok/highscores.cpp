@@ -1,5 +1,9 @@
 #include "highscores.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -45,29 +49,48 @@ std::string HighScoreTable::Serialize() const {
 }
 
 int HighScoreTable::LoadHighScores(const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
+    // Opened without blocking and read only when it is a plain file: a FIFO or device under the
+    // table's name would otherwise hold the game before its title.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
         std::printf("Cannot open file \n");
         return 0;
     }
     unsigned char data[kHighScoreFileSize];
-    const size_t got = std::fread(data, 1, sizeof data, f);
-    std::fclose(f);
+    size_t got = 0;
+    while (got < sizeof data) {
+        const ssize_t n = read(fd, data + got, sizeof data - got);
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    close(fd);
     Parse(data, got);
     return 1;
 }
 
 bool HighScoreTable::SaveHighScores(const char* path) const {
     const std::string bytes = Serialize();
-    const std::string temp = std::string(path) + ".new";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
+    // A new file under a unique name beside the table (never an existing file or link), renamed
+    // over the table once it is whole on the disk.
+    std::string temp = std::string(path) + ".XXXXXX";
+    const int fd = mkstemp(&temp[0]);
+    if (fd < 0) {
         std::printf("Cannot open file \n");
         return false;
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
+    bool ok = fchmod(fd, 0644) == 0;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        ok = n > 0;
+        if (ok) done += size_t(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
     if (!ok || std::rename(temp.c_str(), path) != 0) {
         std::remove(temp.c_str());
         std::printf("Cannot open file \n");

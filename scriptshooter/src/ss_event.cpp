@@ -13,7 +13,7 @@ namespace ss {
 
 dword frame_count = 0;
 byte replay_key = 0;
-std::list<Event*> event_list;
+std::multimap<dword, Event*> event_list;
 std::vector<std::pair<dword, byte>> replay_list;
 
 void ReplayEvent::Execute() {
@@ -33,33 +33,27 @@ void InstanceEvent::Execute() {
 }
 
 void AddEvent(Event* e) {
-    // Insert after the last event of the same or an earlier frame; searching from the back keeps
-    // a replay of thousands of records (queued in order) linear.
-    auto it = event_list.end();
-    while (it != event_list.begin()) {
-        auto prev = std::prev(it);
-        if ((*prev)->frame <= e->frame) break;
-        it = prev;
-    }
-    event_list.insert(it, e);
+    // After every event of the same or an earlier frame.
+    event_list.emplace(e->frame, e);
 }
 
 void ProcessEvents() {
     while (!event_list.empty()) {
-        Event* e = event_list.front();
+        auto first = event_list.begin();
+        Event* e = first->second;
         if (e->frame > frame_count) break;
         // Taken off the queue before it runs: an event whose function is missing or fails is
         // reported once, instead of failing again in every later frame.
         std::unique_ptr<Event> hold(e);
-        event_list.pop_front();
+        event_list.erase(first);
         if (e->frame == frame_count) e->Execute();
     }
     frame_count++;
 }
 
 void ClearEvent() {
-    for (Event* e : event_list)
-        delete e;
+    for (auto& e : event_list)
+        delete e.second;
     event_list.clear();
     replay_list.clear();
     replay_key = 0;
@@ -127,21 +121,30 @@ void SaveReplayFile(const char* prefix, const char* first, const char* second, i
         throw std::runtime_error("SaveReplayFile: names may hold only letters, digits, '_', '-' and '.'");
     }
     std::string name = std::string(prefix) + "_" + second;
-    FILE* fp = fopen(GetReplayPath(name.c_str()).c_str(), "w");
+    const std::string path = GetReplayPath(name.c_str());
+    FILE* fp = fopen(path.c_str(), "w");
     if (!fp) {
         fprintf(stderr, "scriptshooter: cannot write the replay %s\n", name.c_str());
         replay_list.clear();
         return;
     }
-    fprintf(fp, "RunScript('%s')\n", first);
-    fprintf(fp, "RunScript('%s')\n", second);
-    fprintf(fp, "VAR_replay=true\n");
-    fprintf(fp, "VAR_life=%d\n", life);
-    fprintf(fp, "VAR_score=%d\n", score);
+    bool ok = fprintf(fp, "RunScript('%s')\n", first) > 0;
+    ok = fprintf(fp, "RunScript('%s')\n", second) > 0 && ok;
+    ok = fprintf(fp, "VAR_replay=true\n") > 0 && ok;
+    ok = fprintf(fp, "VAR_life=%d\n", life) > 0 && ok;
+    ok = fprintf(fp, "VAR_score=%d\n", score) > 0 && ok;
     for (const auto& r : replay_list)
-        fprintf(fp, "rep(%d,%d)\n", int32_t(r.first), int(r.second));
-    fclose(fp);
+        ok = fprintf(fp, "rep(%d,%d)\n", int32_t(r.first), int(r.second)) > 0 && ok;
+    // Most of the file is still buffered here: a full disk shows up at the close.
+    ok = fclose(fp) == 0 && ok;
     replay_list.clear();
+    if (!ok) {
+        // A cut replay would play another game: none is better.
+        std::remove(path.c_str());
+        std::string message = "scriptshooter: cannot write the replay " + name + " (the disk may be full)";
+        fprintf(stderr, "%s\n", message.c_str());
+        WriteLog(message.c_str());
+    }
 }
 
 void SetTime(unsigned int t) {
@@ -260,6 +263,21 @@ bool ReplayLine(const char* b, const char* e) {
 }
 
 } // namespace
+
+std::string ReplayBoundsError(const std::string& text) {
+    size_t lines = 0, scripts = 0;
+    for (size_t at = 0; at < text.size(); ++lines) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        size_t first = text.find_first_not_of(" \t", at);
+        if (first < end && text.compare(first, 10, "RunScript(") == 0) ++scripts;
+        at = end + 1;
+    }
+    if (lines > kMaxReplayLines) return "more lines than a game's replay (" + std::to_string(lines) + ")";
+    if (scripts > kMaxReplayRunScripts)
+        return "more scripts than a game's replay (" + std::to_string(scripts) + ")";
+    return "";
+}
 
 bool IsReplayText(const std::string& text, int* bad_line) {
     const char* p = text.data();

@@ -2,7 +2,7 @@
 #ifndef SCRIPTSHOOTER_SS_EVENT_H
 #define SCRIPTSHOOTER_SS_EVENT_H
 
-#include <list>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,7 +44,9 @@ struct InstanceEvent : FuncEvent {
     void Execute() override; // spawns into its list with the function as the updater
 };
 
-extern std::list<Event*> event_list;
+// The queue, by frame; events of one frame stay in the order they were queued (a multimap puts an
+// equal key after those already there), so each event is queued in O(log n).
+extern std::multimap<dword, Event*> event_list;
 extern std::vector<std::pair<dword, byte>> replay_list;
 
 void AddEvent(Event* e);
@@ -87,6 +89,13 @@ byte IsRX();
 
 // The lines a replay may consist of; false (with the line number) for anything else.
 bool IsReplayText(const std::string& text, int* bad_line);
+
+// What the replay writer can produce for one game: its two script lines, its three values and a
+// record for at most every frame of a game of kMaxReplayMinutes (60 frames a second).
+enum { kMaxReplayMinutes = 100, kMaxReplayRunScripts = 2 };
+enum { kMaxReplayLines = 5 + kMaxReplayMinutes * 60 * 60 };
+// Empty when a replay's text stays within those bounds, else why it does not.
+std::string ReplayBoundsError(const std::string& text);
 
 } // namespace ss
 

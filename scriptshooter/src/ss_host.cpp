@@ -1,6 +1,9 @@
 #include "ss_host.h"
 
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -125,6 +128,43 @@ int GetReplayFiles() {
 const char* GetReplayFile(int i) {
     if (i < 0 || size_t(i) >= replay_names.size()) return nullptr;
     return replay_names[size_t(i)].c_str();
+}
+
+bool ReadPlainFile(const std::string& path, size_t max, std::string* out, std::string* why) {
+    out->clear();
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = "cannot open " + path;
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        *why = path + ": not a plain file";
+        return false;
+    }
+    if (uint64_t(st.st_size) > max) {
+        close(fd);
+        *why = path + ": too large";
+        return false;
+    }
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            close(fd);
+            if (n < 0) *why = "cannot read " + path;
+            return n == 0;
+        }
+        // The file may grow while it is read.
+        if (out->size() + size_t(n) > max) {
+            close(fd);
+            *why = path + ": too large";
+            return false;
+        }
+        out->append(buf, size_t(n));
+    }
 }
 
 bool IsSafeName(const char* name) {

@@ -38,6 +38,10 @@ int GetReplayFiles();
 // Entry i of the last listing; nullptr outside it.
 const char* GetReplayFile(int i);
 
+// Reads a whole plain file of at most max bytes into out. Opened without blocking, so that a FIFO
+// or device under the name cannot hold the game; false (and why) for anything else.
+bool ReadPlainFile(const std::string& path, size_t max, std::string* out, std::string* why);
+
 // True for a plain file name made of letters, digits, '_', '-' and '.', without "..": the only
 // names a replay may carry or be run by.
 bool IsSafeName(const char* name);

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 extern "C" {
@@ -24,7 +22,7 @@ lua_State* script_state = nullptr;
 
 namespace {
 
-enum { kMaxReplayBytes = 8 << 20 };
+enum { kMaxReplayBytes = 8 << 20, kMaxScriptBytes = 4 << 20 };
 
 void OpenLibrary(lua_State* L, lua_CFunction open, const char* name) {
     lua_pushcfunction(L, open);
@@ -42,16 +40,24 @@ bool RunProtected(lua_State* L) {
     return true;
 }
 
-// RunScript as a replay sees it: only plain names inside the script folder.
+// RunScript as a replay sees it: only the game's own script files, plain names ending in ".lua"
+// inside the script folder (never the runtime's log), and only as text: a precompiled chunk
+// would skip the parser's checks.
 int ReplayRunScript(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
-    if (!IsSafeName(name)) return luaL_error(L, "a replay may not run '%s'", name);
-    bool ok;
-    {
-        std::string path = GetScriptPath(name);
-        ok = DoFile(path);
+    size_t n = strlen(name);
+    if (!IsSafeName(name) || n <= 4 || strcmp(name + n - 4, ".lua") != 0)
+        return luaL_error(L, "a replay may not run '%s'", name);
+    std::string path = GetScriptPath(name), text, why;
+    if (!ReadPlainFile(path, kMaxScriptBytes, &text, &why)) {
+        ReportScriptError(why.c_str());
+        return 0;
     }
-    (void)ok;
+    if (!text.empty() && text[0] == '\x1b') {
+        ReportScriptError((path + ": not a script text").c_str());
+        return 0;
+    }
+    DoString(text, ("@" + path).c_str());
     return 0;
 }
 
@@ -145,24 +151,19 @@ void RunReplay(const char* name) {
         ReportScriptError((std::string("not a replay name: ") + (name ? name : "(nil)")).c_str());
         return;
     }
-    std::string path = GetReplayPath(name);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ReportScriptError(("cannot open " + path).c_str());
+    std::string path = GetReplayPath(name), text, why;
+    if (!ReadPlainFile(path, kMaxReplayBytes, &text, &why)) {
+        ReportScriptError(why.c_str());
         return;
-    }
-    std::string text;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        text.append(buf, size_t(in.gcount()));
-        if (text.size() > kMaxReplayBytes) {
-            ReportScriptError((path + ": replay too large").c_str());
-            return;
-        }
     }
     int bad_line = 0;
     if (!IsReplayText(text, &bad_line)) {
         ReportScriptError((path + ":" + std::to_string(bad_line) + ": not a replay line").c_str());
+        return;
+    }
+    why = ReplayBoundsError(text);
+    if (!why.empty()) {
+        ReportScriptError((path + ": " + why).c_str());
         return;
     }
     std::string chunk = "@" + path;

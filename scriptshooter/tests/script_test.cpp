@@ -2,6 +2,11 @@
 // instances and the frame step, driven through scripts as the game drives them.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -224,6 +229,95 @@ TEST_F(SsReplays, PlaybackRunsOnlyReplayText) {
     testsupport::writeText(folder_ + "/script/r_ok", "VAR_life=5\n");
     Run("VAR_life = 9 RunReplay('../script/r_ok')");
     EXPECT_EQ(Global("VAR_life"), "9");
+}
+
+// A replay is bounded by what the writer makes for one game, and its RunScript runs only the
+// game's own script texts. Each hostile replay is refused with one alert and runs nothing.
+TEST_F(SsReplays, OnlyWhatTheWriterMakesIsPlayed) {
+    testsupport::writeText(folder_ + "/script/a.lua", "ran_a = (ran_a or 0) + 1\n");
+    testsupport::writeText(folder_ + "/script/log.txt", "ran_log = true\n");
+    testsupport::writeText(folder_ + "/script/notes", "ran_notes = true\n");
+    Run("local f = io.open('" + folder_ +
+        "/script/pre.lua', 'wb') "
+        "f:write(string.dump(function() ran_pre = true end)) f:close()");
+    std::string reps;
+    for (int i = 0; i < ss::kMaxReplayLines; ++i)
+        reps += "rep(1,4)\n";
+    ASSERT_EQ(mkfifo((folder_ + "/replay/x_fifo").c_str(), 0600), 0); // no writer will ever come
+    struct {
+        const char* name;
+        std::string text;
+        const char* alert; // part of the one alert
+    } cases[] = {
+        {"x_scripts", "RunScript('a.lua')\nRunScript('a.lua')\nRunScript('a.lua')\nVAR_life=1\n", "scripts"},
+        {"x_lines", "VAR_life=1\n" + reps, "lines"},
+        {"x_log", "RunScript('log.txt')\n", "log.txt"},
+        {"x_notes", "RunScript('notes')\n", "notes"},
+        {"x_pre", "RunScript('pre.lua')\n", "pre.lua"},
+        {"x_fifo", "", "x_fifo"},
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.name) != "x_fifo") testsupport::writeText(folder_ + "/replay/" + c.name, c.text);
+        Run("VAR_life = 9 ClearEvent() alerts = {} function _ALERT(m) alerts[#alerts + 1] = m end "
+            "RunReplay('" +
+            std::string(c.name) +
+            "') Update() k = GetRkey() n = #alerts alert = alerts[1] "
+            "_ALERT = nil");
+        EXPECT_EQ(Global("n"), "1") << c.name;
+        EXPECT_NE(Global("alert").find(c.alert), std::string::npos) << c.name << ": " << Global("alert");
+        EXPECT_EQ(Global("VAR_life"), "9") << c.name;
+        EXPECT_EQ(Global("k"), "0") << c.name;
+        EXPECT_EQ(Global("ran_a"), "nil") << c.name;
+        EXPECT_EQ(Global("ran_log"), "nil") << c.name;
+        EXPECT_EQ(Global("ran_notes"), "nil") << c.name;
+        EXPECT_EQ(Global("ran_pre"), "nil") << c.name;
+    }
+    // The writer's own two scripts still run.
+    testsupport::writeText(folder_ + "/replay/ok_a.lua",
+                           "RunScript('a.lua')\nRunScript('a.lua')\nVAR_life=2\n");
+    Run("RunReplay('ok_a.lua')");
+    EXPECT_EQ(Global("ran_a"), "2");
+    EXPECT_EQ(Global("VAR_life"), "2");
+}
+
+// Records arrive in any order and are queued in O(log n): a replay of late records followed by
+// early ones loads at once (a linear walk per record took minutes), and plays by frame, then
+// in the order queued.
+TEST_F(SsReplays, OutOfOrderRecordsQueueQuickly) {
+    std::string text = "VAR_life=3\n";
+    const int half = 100000;
+    for (int i = 0; i < half; ++i)
+        text += "rep(9," + std::to_string(i % 2 ? 8 : 12) + ")\n";
+    for (int i = 0; i < half; ++i)
+        text += "rep(1," + std::to_string(i % 2 ? 4 : 28) + ")\n";
+    testsupport::writeText(folder_ + "/replay/flood_a", text);
+    Run("ClearEvent() RunReplay('flood_a') keys = '' for f = 1, 10 do Update() keys = keys .. GetRkey() .. ' "
+        "' end");
+    // Frame 0 takes the last of the rep(1, ...) records, frame 8 the last of the rep(9, ...).
+    EXPECT_EQ(Global("keys"), "4 4 4 4 4 4 4 4 8 8 ");
+}
+
+// A replay that cannot be written whole (a full disk: here a child whose files cannot grow
+// beyond 200 bytes) is not left cut, and the failure is logged.
+TEST_F(SsReplays, ReplayThatCannotBeWrittenIsNotLeftCut) {
+    std::string records;
+    for (int i = 1; i <= 100; ++i)
+        records += "SaveReplay(" + std::to_string(i) + ", 4) ";
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit r = {200, 200};
+        setrlimit(RLIMIT_FSIZE, &r);
+        _exit(RunError("ClearEvent() " + records + "SaveReplayFile('p', 'a.lua', 'b.lua', 3, 0)").empty()
+                  ? 0
+                  : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(testsupport::fileExists(folder_ + "/replay/p_b.lua"));
+    EXPECT_NE(testsupport::readText(folder_ + "/script/log.txt").find("p_b.lua"), std::string::npos);
 }
 
 typedef RuntimeTest SsInstances;

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "qfile.h"
@@ -119,6 +121,38 @@ Args Parse(int argc, char** argv) {
     return a;
 }
 
+// Unpacking all distinct entries of one pack may take at most this many bytes in all: a pack
+// could otherwise promise far more work than any real one holds.
+const uint64_t kMaxPackUnpacked = 1ull << 30;
+
+// The entries to unpack, in order: a stored range listed in several table slots is taken once
+// (it unpacks to the same bytes under the same name every time). Fails with a message when an
+// entry cannot be read or the distinct entries together unpack to more than the cap.
+bool DistinctEntries(ClassQFile& pack, const std::string& name, const std::vector<int>& wanted,
+                     std::vector<int>* out, std::string* error) {
+    std::set<std::tuple<dword, dword, dword, byte>> seen;
+    uint64_t total = 0;
+    for (int i : wanted) {
+        QPK_FILEINFO info;
+        if (!pack.PackGetFileInfo(&info, i, false)) {
+            *error = name + ": entry " + std::to_string(i) + " cannot be read";
+            return false;
+        }
+        if (!seen.insert(
+                     std::make_tuple(info.dataOffset, info.storedSize, info.unpackedSize, info.compression))
+                 .second)
+            continue;
+        total += info.unpackedSize;
+        if (total > kMaxPackUnpacked) {
+            *error =
+                name + ": the entries unpack to more than " + std::to_string(kMaxPackUnpacked >> 20) + " MiB";
+            return false;
+        }
+        out->push_back(i);
+    }
+    return true;
+}
+
 int OpenPack(ClassQFile& pack, const std::string& name, byte mode) {
     if (!pack.Open(name.c_str(), mode)) return Fail(name + ": cannot open");
     if (!pack.PackValid()) return Fail(name + ": not a valid pack");
@@ -184,15 +218,17 @@ int Extract(const Args& a) {
     ClassQFile pack;
     if (int rc = OpenPack(pack, a.plain[0], QFILE_MODE_READ)) return rc;
     if (!pack.IsFolder(a.to.c_str())) return Fail(a.to + ": no such folder");
-    std::vector<int> entries;
+    std::vector<int> wanted, entries;
     if (a.plain.size() == 2) {
         dword index;
         if (!pack.PackSearchFile(a.plain[1].c_str(), &index)) return Fail(a.plain[1] + ": not in the pack");
-        entries.push_back(static_cast<int>(index));
+        wanted.push_back(static_cast<int>(index));
     } else {
         for (dword i = 0; i < pack.PackContainFiles(); ++i)
-            entries.push_back(static_cast<int>(i));
+            wanted.push_back(static_cast<int>(i));
     }
+    std::string error;
+    if (!DistinctEntries(pack, a.plain[0], wanted, &entries, &error)) return Fail(error);
     for (int i : entries) {
         int rc = pack.PackExtractFile(a.to.c_str(), i, true);
         if (rc == QPK_OK) continue;
@@ -219,13 +255,18 @@ int Verify(const Args& a) {
     if (!pack.Open(a.plain[0].c_str(), QFILE_MODE_READ)) return Fail(a.plain[0] + ": cannot open");
     if (!pack.PackValid()) return Fail(a.plain[0] + ": not a pack, or its header checksum is wrong");
     dword count = pack.PackContainFiles();
-    for (dword i = 0; i < count; ++i) {
+    std::vector<int> wanted, entries;
+    for (dword i = 0; i < count; ++i)
+        wanted.push_back(static_cast<int>(i));
+    std::string error;
+    if (!DistinctEntries(pack, a.plain[0], wanted, &entries, &error)) return Fail(error);
+    for (int i : entries) {
         QPK_FILEINFO info;
-        if (!pack.PackGetFileInfo(&info, static_cast<int>(i), false))
+        if (!pack.PackGetFileInfo(&info, i, false))
             return Fail(a.plain[0] + ": entry " + std::to_string(i) + " cannot be read");
         byte* data = nullptr;
         dword size = 0;
-        int rc = pack.PackGetFileData(&data, &size, static_cast<int>(i));
+        int rc = pack.PackGetFileData(&data, &size, i);
         ClassQMemory::DeAlloc(data);
         if (rc != QPK_OK) return Fail(a.plain[0] + ": entry " + info.name + ": " + CodeText(rc));
         if (size != info.unpackedSize)

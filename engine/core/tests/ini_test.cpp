@@ -1,5 +1,6 @@
 // Settings files: parsing from files and memory, the window, searching and writing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <utility>
@@ -184,6 +185,16 @@ TEST_F(IniFiles, ReadsFromFilesThroughTheWindow) {
     EXPECT_TRUE(ini.WriteLine("a", 1));
     ini.Close();
     EXPECT_EQ(ReadAll(dir.At("new.ini")), "a = 1\r\n");
+}
+
+// A FIFO (or any file that is not plain) under a settings file's name is refused at once instead
+// of holding the program until something writes to it.
+TEST_F(IniFiles, OnlyPlainFilesAreRead) {
+    ASSERT_EQ(mkfifo(dir.At("fifo.ini").c_str(), 0600), 0);
+    ClassQIni ini;
+    for (byte mode : {0, 1, 3})
+        EXPECT_FALSE(ini.Open(dir.At("fifo.ini").c_str(), mode)) << int(mode);
+    EXPECT_FALSE(ini.Open(dir.path.c_str(), 1));
 }
 
 TEST_F(IniFiles, WritesLinesWithCrLf) {

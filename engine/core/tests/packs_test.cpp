@@ -287,6 +287,27 @@ TEST_F(Packs, PackedFormKeptOnlyWhenItSavesMoreThanFourBytes) {
     EXPECT_EQ(Entry("five"), saves5);
 }
 
+// The codec leaves the first 8 bytes of an LZW block unset (its reader skips them); what reaches
+// the pack there is zeros, not whatever the heap held (here made dirty on purpose first).
+TEST_F(Packs, UnsetBytesOfAnLzwBlockReachThePackAsZeros) {
+    const std::string data = Compressible(3000);
+    const dword capacity = 3000 + 3000 / 100 + 12;
+    ASSERT_EQ(pack.PackNew("p.qpk", nullptr), QPK_OK);
+    for (int round = 0; round < 3; ++round) {
+        void* dirty = ClassQMemory::Alloc(capacity);
+        memset(dirty, 0xA5, capacity);
+        ClassQMemory::DeAlloc(dirty);
+        std::string name = "lzw" + std::to_string(round);
+        ASSERT_EQ(pack.PackAddFileData(name.c_str(), data.data(), 3000, false, 1, 0), QPK_OK);
+        QPK_FILEINFO info;
+        ASSERT_TRUE(pack.PackGetFileInfo(&info, name.c_str()));
+        ASSERT_EQ(info.compression, QPK_METHOD_LZW);
+        std::string disk = ReadAll(Path());
+        EXPECT_EQ(disk.substr(info.dataOffset, 8), std::string(8, '\0')) << name;
+        EXPECT_EQ(Entry(name.c_str()), data);
+    }
+}
+
 TEST_F(Packs, FirstEntryOfARepeatedNameWins) {
     ASSERT_EQ(pack.PackNew("p.qpk", nullptr), QPK_OK);
     ASSERT_EQ(pack.PackAddFileData("one.dat", "first", 5, false, 0, 0), QPK_OK);

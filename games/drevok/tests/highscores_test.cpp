@@ -1,12 +1,18 @@
 // The high-score table: insertion, the 290-byte file, hostile files and the name-entry editing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "highscores.h"
@@ -26,6 +32,15 @@ HighScoreTable Descending() {
     for (int i = 0; i < kHighScoreEntries; ++i)
         t.Store(i, (9 - i) * 1000, Name("P" + std::to_string(i)).c_str());
     return t;
+}
+
+// The names in the test's folder.
+std::vector<std::string> Listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class HighScoreFiles : public ::testing::Test {
@@ -133,7 +148,7 @@ TEST_F(HighScoreFiles, SaveAndLoadRoundTrip) {
     HighScoreTable t = Descending();
     ASSERT_TRUE(t.SaveHighScores(path.c_str()));
     EXPECT_EQ(read(), t.Serialize());
-    EXPECT_FALSE(fs::exists(path + ".new"));
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"highscores.txt"}); // no temporary file left
     HighScoreTable back;
     EXPECT_EQ(back.LoadHighScores(path.c_str()), 1);
     for (int i = 0; i < kHighScoreEntries; ++i) {
@@ -166,16 +181,46 @@ TEST_F(HighScoreFiles, MissingShortAndLongFiles) {
 TEST_F(HighScoreFiles, AFailedSaveKeepsTheOldFile) {
     const std::string old = Descending().Serialize();
     write(old);
-    // The new file cannot be made beside the old one: the old one must stay whole.
-    fs::create_directory(path + ".new");
     HighScoreTable t;
     t.Store(0, 77, Name("X").c_str());
-    EXPECT_FALSE(t.SaveHighScores(path.c_str()));
+    // A full disk (no file may grow beyond 100 bytes): the old table stays whole, no new file is
+    // left beside it.
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit r = {100, 100};
+        setrlimit(RLIMIT_FSIZE, &r);
+        _exit(t.SaveHighScores(path.c_str()) ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed save was reported done";
     EXPECT_EQ(read(), old);
-    fs::remove(path + ".new");
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"highscores.txt"});
 
     EXPECT_FALSE(t.SaveHighScores((dir / "no-such-folder" / "h.txt").string().c_str()));
     EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
+}
+
+TEST_F(HighScoreFiles, LinksAndFifosAreNeitherFollowedNorWaitedFor) {
+    // A link planted where a fixed temporary name would be: not written through.
+    const std::string victim = (dir / "victim").string();
+    std::ofstream(victim) << "keep";
+    fs::create_symlink(victim, path + ".new");
+    HighScoreTable t = Descending();
+    ASSERT_TRUE(t.SaveHighScores(path.c_str()));
+    EXPECT_EQ(read(), t.Serialize());
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"highscores.txt", "highscores.txt.new", "victim"}));
+
+    // A FIFO in place of the table: no writer will come, and the load must not wait for one.
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    HighScoreTable f = Descending();
+    EXPECT_EQ(f.LoadHighScores(path.c_str()), 0);
+    EXPECT_EQ(f.entries[0].score, 9000);
 }
 
 TEST(NameEntry, TypingMovesLettersAndPositionsWithinBounds) {
