@@ -30,6 +30,13 @@ struct tagPOINT {
     int32_t y;
 };
 
+// A point or direction of the 3D object and of the landscape view (24.8 fixed point in 3D).
+struct QVECTOR3D {
+    int32_t x;
+    int32_t y;
+    int32_t z;
+};
+
 // Stores the four values in this order and returns r.
 tagRECT* SetRect(tagRECT* r, int32_t left, int32_t top, int32_t right, int32_t bottom);
 // 1 and, when out is given, the overlap of a and b; 0 for null or empty rectangles or no overlap.

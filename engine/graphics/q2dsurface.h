@@ -116,6 +116,41 @@ class Q2DSurface : public Q2DSurfaceBase {
     void FillRectV(const tagRECT* rect, dword colour, int32_t flags, dword property, bool logical);
     void FillRect(const tagRECT* rect, dword colour, int32_t flags, dword property);
 
+    // Primitives (logical coordinates unless the name ends in V; triangle corners of the V forms
+    // in 22.10 fixed point).
+    void PutPixelRow(int32_t x, int32_t y, dword length, dword colour, int32_t flags, dword property);
+    void PutPixelRowV(int32_t x, int32_t y, dword length, dword colour, int32_t flags, dword property,
+                      bool logical);
+    void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, dword colour, int32_t flags,
+                  dword property);
+    void DrawRect(const tagRECT* rect, dword colour, int32_t flags, dword property);
+    void FillOval(int32_t x, int32_t y, int32_t rx, int32_t ry, dword colour, int32_t flags, dword property);
+    void DrawOval(int32_t x, int32_t y, int32_t rx, int32_t ry, dword colour, int32_t flags, dword property);
+    void FillPolyV(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, dword colour,
+                   int32_t flags, dword property);
+    void FillPoly(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, dword colour,
+                  int32_t flags, dword property);
+    void GradientPolyV(int32_t x1, int32_t y1, dword colour1, int32_t x2, int32_t y2, dword colour2,
+                       int32_t x3, int32_t y3, dword colour3, int32_t flags);
+    void GradientPoly(int32_t x1, int32_t y1, dword colour1, int32_t x2, int32_t y2, dword colour2,
+                      int32_t x3, int32_t y3, dword colour3, int32_t flags);
+    void GradientRect(const tagRECT* rect, dword topLeft, dword topRight, dword bottomLeft, dword bottomRight,
+                      int32_t flags);
+    void GradientRectV(const tagRECT* rect, dword top, dword bottom, int32_t flags);
+    void GradientRectH(const tagRECT* rect, dword left, dword right, int32_t flags);
+    void TexturePolyV(int32_t x1, int32_t y1, int32_t u1, int32_t v1, int32_t x2, int32_t y2, int32_t u2,
+                      int32_t v2, int32_t x3, int32_t y3, int32_t u3, int32_t v3, Q2DSurface* texture,
+                      int32_t flags, dword property);
+    void TexturePoly(int32_t x1, int32_t y1, int32_t u1, int32_t v1, int32_t x2, int32_t y2, int32_t u2,
+                     int32_t v2, int32_t x3, int32_t y3, int32_t u3, int32_t v3, Q2DSurface* texture,
+                     int32_t flags, dword property);
+    // One triangle side (physical 22.10) into the span tables, with no, two or three values.
+    void ScanPolyLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void ScanPolyLine(int32_t x1, int32_t y1, int32_t a1, int32_t b1, int32_t x2, int32_t y2, int32_t a2,
+                      int32_t b2);
+    void ScanPolyLine(int32_t x1, int32_t y1, int32_t a1, int32_t b1, int32_t c1, int32_t x2, int32_t y2,
+                      int32_t a2, int32_t b2, int32_t c2);
+
     int BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT* sourceRect, int32_t flags,
                 dword property);
     int BltFast(int32_t x, int32_t y, Q2DSurfaceRGBA* source, const tagRECT* sourceRect, int32_t flags,

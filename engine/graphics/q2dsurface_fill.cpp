@@ -6,6 +6,7 @@
 #include "q2dsurface.h"
 #include "qblit_internal.h"
 #include "qblit_kernels.h"
+#include "qfill.h"
 
 using namespace qblit;
 using namespace qpx;
@@ -169,7 +170,7 @@ void QxRctSub(const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int 
     });
 }
 
-void Q2DSurface::FillRectV(const tagRECT* rect, dword colour, int32_t flags, dword property, bool logical) {
+bool QxPrepareFill(int format, dword colour, int32_t flags, dword property, QxFillOp& op) {
     const DrawColour dc = ApplyColourEffect(flags, colour, property);
     uint32_t f = dc.flags;
     const uint32_t a = dc.opacity;
@@ -178,8 +179,29 @@ void Q2DSurface::FillRectV(const tagRECT* rect, dword colour, int32_t flags, dwo
         if (a > 254)
             f &= ~0x08u;
         else if (QuantiseOpacity(a, format) == 0)
-            return;
+            return false;
     }
+    if (f & 0x08) colour = ScaleColor(colour, a);
+    op.flags = f;
+    op.opacity = a;
+    op.native = format == 1 ? (colour & 0xFF) : QxColorToNative(colour, format);
+    return true;
+}
+
+void QxRunFill(const QxFillOp& op, const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format) {
+    if (op.flags & 0x08)
+        QxRctOpac(r, buf, pitch, bpp, format, op.native, op.opacity);
+    else if (op.flags & 0x10)
+        QxRctAlpha(r, buf, pitch, bpp, format, op.native);
+    else if (op.flags & 0x20)
+        QxRctSub(r, buf, pitch, bpp, format, op.native);
+    else
+        QxRctFill(r, buf, pitch, bpp, format, op.native);
+}
+
+void Q2DSurface::FillRectV(const tagRECT* rect, dword colour, int32_t flags, dword property, bool logical) {
+    QxFillOp op;
+    if (!QxPrepareFill(format, colour, flags, property, op)) return;
     if (!IsCreated() || !pixels) return;
     ++lockCount;
     tagRECT r = clipper;
@@ -187,20 +209,7 @@ void Q2DSurface::FillRectV(const tagRECT* rect, dword colour, int32_t flags, dwo
         r = *rect;
         if (logical) MapRect(OrientOf(qcd), r, width, height);
     }
-    if (!ClipRect(&r)) {
-        Unlock();
-        return;
-    }
-    if (f & 0x08) colour = ScaleColor(colour, a);
-    const uint32_t native = format == 1 ? (colour & 0xFF) : QxColorToNative(colour, format);
-    if (f & 0x08)
-        QxRctOpac(&r, pixels, pitch, bpp, format, native, a);
-    else if (f & 0x10)
-        QxRctAlpha(&r, pixels, pitch, bpp, format, native);
-    else if (f & 0x20)
-        QxRctSub(&r, pixels, pitch, bpp, format, native);
-    else
-        QxRctFill(&r, pixels, pitch, bpp, format, native);
+    if (ClipRect(&r)) QxRunFill(op, &r, pixels, pitch, bpp, format);
     Unlock();
 }
 

@@ -1,0 +1,145 @@
+// Colour-gradient triangles and rectangles, and their span kernels with and without ordered
+// dither.
+#include <algorithm>
+
+#include "q2dsurface.h"
+#include "qblit_internal.h"
+#include "qdither.h"
+#include "qspan.h"
+
+using namespace qblit;
+
+namespace {
+
+// One channel (8 bits) with the format's dither step added, before its low bits are dropped.
+template <int F, int Channel> inline uint32_t Dither(uint32_t c, int32_t index) {
+    if constexpr (F == 2)
+        return c < 240 ? c + uint32_t(qdithertable16[index & 15][c & 15]) : c;
+    else if constexpr (F == 4 && Channel == 1)
+        return c < 251 ? c + uint32_t(qdithertable4[index & 3][c & 3]) : c;
+    else if constexpr (F == 3 || F == 4)
+        return c < 248 ? c + uint32_t(qdithertable8[index & 7][c & 7]) : c;
+    else
+        return c;
+}
+
+template <int F> inline uint32_t PackRgb(uint32_t r, uint32_t g, uint32_t b) {
+    if constexpr (F == 1)
+        return r | g | b;
+    else if constexpr (F == 2)
+        return (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+    else if constexpr (F == 3)
+        return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+    else if constexpr (F == 4)
+        return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+    else
+        return r << 16 | g << 8 | b;
+}
+
+template <int F, bool Dithered>
+void GradientRows(unsigned char* buf, const qspan::Tables& t, int32_t pitch, int32_t first, int32_t last) {
+    const int bytes = BytesOf(F);
+    for (int32_t row = first; row <= last; ++row) {
+        if (t.Empty(row)) continue;
+        const int32_t lc = t.left[row], rc = t.right[row];
+        const int64_t xl = t.L(0, row), xr = t.R(0, row);
+        int64_t v[3], step[3];
+        for (int k = 0; k < 3; ++k) {
+            const qspan::RowStep s = qspan::StepAlong(xl, xr, t.L(k + 1, row), t.R(k + 1, row), lc);
+            v[k] = s.start * 64;
+            step[k] = s.step * 64;
+        }
+        unsigned char* p = buf + (size_t(row) * size_t(pitch) + size_t(lc)) * size_t(bytes);
+        for (int32_t col = lc; col <= rc; ++col, p += bytes) {
+            uint32_t r = uint32_t(v[0] >> 16) & 0xFF, g = uint32_t(v[1] >> 16) & 0xFF,
+                     b = uint32_t(v[2] >> 16) & 0xFF;
+            if constexpr (Dithered) {
+                const int32_t index = row + (col - lc);
+                r = Dither<F, 0>(r, index);
+                g = Dither<F, 1>(g, index);
+                b = Dither<F, 2>(b, index);
+            }
+            WriteRaw(p, bytes, PackRgb<F>(r, g, b));
+            for (int k = 0; k < 3; ++k)
+                v[k] += step[k];
+        }
+    }
+}
+
+template <bool Dithered>
+void GradientKernel(unsigned char* buf, const qspan::Tables& t, int32_t pitch, int32_t first, int32_t last,
+                    int format) {
+    WithFormat(format,
+               [&](auto tag) { GradientRows<decltype(tag)::value, Dithered>(buf, t, pitch, first, last); });
+}
+
+} // namespace
+
+void QxRsBltGradient(unsigned char* buf, const qspan::Tables& t, int32_t pitch, int32_t first, int32_t last,
+                     int format) {
+    GradientKernel<false>(buf, t, pitch, first, last, format);
+}
+
+void QxRsBltGradientDith(unsigned char* buf, const qspan::Tables& t, int32_t pitch, int32_t first,
+                         int32_t last, int format) {
+    GradientKernel<true>(buf, t, pitch, first, last, format);
+}
+
+void Q2DSurface::GradientPolyV(int32_t x1, int32_t y1, dword colour1, int32_t x2, int32_t y2, dword colour2,
+                               int32_t x3, int32_t y3, dword colour3, int32_t flags) {
+    if (!IsCreated() || !pixels || !spanLeft) return;
+    auto corner = [this](int32_t x, int32_t y, dword c) {
+        qspan::Corner k{
+            x, y, {int64_t(c & 0xFF) << 10, int64_t((c >> 8) & 0xFF) << 10, int64_t((c >> 16) & 0xFF) << 10}};
+        qspan::MapCorner(*this, k.x, k.y);
+        return k;
+    };
+    const qspan::Corner c[3] = {corner(x1, y1, colour1), corner(x2, y2, colour2), corner(x3, y3, colour3)};
+    const int64_t minX = std::min({c[0].x, c[1].x, c[2].x}), maxX = std::max({c[0].x, c[1].x, c[2].x});
+    const int64_t minY = std::min({c[0].y, c[1].y, c[2].y}), maxY = std::max({c[0].y, c[1].y, c[2].y});
+    ++lockCount;
+    int32_t first, last;
+    if (qspan::BeginRows(*this, minX, maxX, minY, maxY, first, last)) {
+        qspan::ScanSide(*this, c[0], c[1], 3);
+        qspan::ScanSide(*this, c[1], c[2], 3);
+        qspan::ScanSide(*this, c[2], c[0], 3);
+        qspan::ClampRows(*this, first, last);
+        const qspan::Tables t = qspan::TablesOf(*this);
+        if (flags & 0x40)
+            QxRsBltGradientDith(pixels, t, pitch, first, last, format);
+        else
+            QxRsBltGradient(pixels, t, pitch, first, last, format);
+    }
+    Unlock();
+}
+
+void Q2DSurface::GradientPoly(int32_t x1, int32_t y1, dword colour1, int32_t x2, int32_t y2, dword colour2,
+                              int32_t x3, int32_t y3, dword colour3, int32_t flags) {
+    using qspan::Fix10;
+    GradientPolyV(Fix10(x1), Fix10(y1), colour1, Fix10(x2), Fix10(y2), colour2, Fix10(x3), Fix10(y3), colour3,
+                  flags);
+}
+
+void Q2DSurface::GradientRect(const tagRECT* rect, dword topLeft, dword topRight, dword bottomLeft,
+                              dword bottomRight, int32_t flags) {
+    if (!IsCreated()) return;
+    tagRECT r{0, 0, GetWidth(), GetHeight()};
+    if (rect) {
+        r = *rect;
+        const Orient o = OrientOf(qcd);
+        MapRect(o, r, width, height);
+        if (!ClipRect(&r)) return;
+        UnmapRect(o, r, width, height);
+    }
+    GradientPoly(r.left, r.top, topLeft, r.right, r.top, topRight, r.left, r.bottom, bottomLeft, flags);
+    GradientPoly(r.right, r.top, topRight, r.right, r.bottom, bottomRight, r.left, r.bottom, bottomLeft,
+                 flags);
+}
+
+void Q2DSurface::GradientRectV(const tagRECT* rect, dword top, dword bottom, int32_t flags) {
+    GradientRect(rect, top, top, bottom, bottom, flags);
+}
+
+void Q2DSurface::GradientRectH(const tagRECT* rect, dword left, dword right, int32_t flags) {
+    GradientRect(rect, left, right, left, right, flags);
+}

@@ -1,0 +1,162 @@
+// Textured triangles and the texture span kernels they share with the transformed blit.
+#include <algorithm>
+
+#include "q2dsurface.h"
+#include "qblit_internal.h"
+#include "qblit_kernels.h"
+#include "qspan.h"
+
+using namespace qblit;
+
+namespace {
+
+constexpr int32_t kChunk = 256;
+
+// Texel column or row: wrapped by mask on power-of-two squares, else reduced as an unsigned
+// number (values inside the source, the common case, skip the division).
+template <bool Square> inline uint32_t Wrap(int64_t fixed, uint32_t size) {
+    const uint32_t c = uint32_t(int32_t(fixed >> 10));
+    if constexpr (Square)
+        return c & (size - 1);
+    else
+        return c < size ? c : c % size;
+}
+
+// Copies n texels along the row's steps into out (the source's stored format).
+template <int Bytes, bool Square>
+void Gather(unsigned char* out, int32_t n, const Q2DSurface& src, int64_t& u, int64_t& v, int64_t du,
+            int64_t dv) {
+    const uint32_t w = uint32_t(src.width), h = uint32_t(src.height);
+    const size_t rowBytes = size_t(src.pitch) * Bytes;
+    const unsigned char* base = src.pixels;
+    for (int32_t i = 0; i < n; ++i, out += Bytes) {
+        const unsigned char* p = base + Wrap<Square>(v, h) * rowBytes + Wrap<Square>(u, w) * Bytes;
+        if constexpr (Bytes == 1)
+            out[0] = p[0];
+        else if constexpr (Bytes == 2)
+            std::memcpy(out, p, 2);
+        else if constexpr (Bytes == 3) {
+            out[0] = p[0];
+            out[1] = p[1];
+            out[2] = p[2];
+        } else
+            std::memcpy(out, p, 4);
+        u += du;
+        v += dv;
+    }
+}
+
+template <int Bytes, bool Square>
+void SampleRows(Q2DSurface& dst, const Q2DSurface& src, int32_t first, int32_t last, uint32_t flags,
+                const QBLTKERNELARGS& proto, QBLTKERNEL kernel) {
+    const qspan::Tables t = qspan::TablesOf(dst);
+    unsigned char texels[kChunk * 4];
+    for (int32_t row = first; row <= last; ++row) {
+        if (t.Empty(row)) continue;
+        const int32_t lc = t.left[row], rc = t.right[row];
+        const int64_t xl = t.L(0, row), xr = t.R(0, row);
+        const qspan::RowStep su = qspan::StepAlong(xl, xr, t.L(1, row), t.R(1, row), lc);
+        const qspan::RowStep sv = qspan::StepAlong(xl, xr, t.L(2, row), t.R(2, row), lc);
+        int64_t u = su.start, v = sv.start;
+        unsigned char* out = dst.pixels + (size_t(row) * size_t(dst.pitch) + size_t(lc)) * Bytes;
+        for (int32_t col = lc; col <= rc; col += kChunk) {
+            const int32_t n = std::min(kChunk, rc - col + 1);
+            if (flags == 0) {
+                Gather<Bytes, Square>(out + size_t(col - lc) * Bytes, n, src, u, v, su.step, sv.step);
+                continue;
+            }
+            Gather<Bytes, Square>(texels, n, src, u, v, su.step, sv.step);
+            QBLTKERNELARGS k = proto;
+            k.x = col;
+            k.y = row;
+            k.srcTop = 0;
+            k.left = 0;
+            k.right = n;
+            k.rows = 1;
+            k.src = texels;
+            k.srcPitch = kChunk;
+            kernel(k);
+        }
+    }
+}
+
+template <int Bytes>
+void SampleFormat(Q2DSurface& dst, const Q2DSurface& src, int32_t first, int32_t last, uint32_t flags,
+                  const QBLTKERNELARGS& proto, QBLTKERNEL kernel) {
+    const int32_t side = src.width;
+    const bool square =
+        src.height == side && src.pitch == side && side >= 64 && side <= 1024 && (side & (side - 1)) == 0;
+    if (square)
+        SampleRows<Bytes, true>(dst, src, first, last, flags, proto, kernel);
+    else
+        SampleRows<Bytes, false>(dst, src, first, last, flags, proto, kernel);
+}
+
+} // namespace
+
+void QxRsBltSpans(Q2DSurface& dst, const Q2DSurface& src, int32_t first, int32_t last, uint32_t f,
+                  dword property) {
+    if (dst.format < 1 || dst.format > 6 || dst.format != src.format) return;
+    QBLTKERNELARGS k{};
+    k.dst = dst.pixels;
+    k.dstPitch = dst.pitch;
+    k.bpp = dst.bpp;
+    k.format = dst.format;
+    k.flags = f;
+    k.key = src.colorKey;
+    const bool colourFx = (f & 0x06) != 0;
+    k.colour = !colourFx            ? 0
+               : (f & 0x06) == 0x04 ? QxColorToNative((property >> 1) & 0x7F7F7F, dst.format)
+                                    : QxColorToNative(property & 0xFFFFFF, dst.format);
+    k.opacity = colourFx ? (property >> 24) & 0xFF : property;
+    const QBLTKERNEL kernel = QxKernels().generic[dst.format][f & 0x3F];
+    switch (BytesOf(dst.format)) {
+    case 1:
+        return SampleFormat<1>(dst, src, first, last, f, k, kernel);
+    case 2:
+        return SampleFormat<2>(dst, src, first, last, f, k, kernel);
+    case 3:
+        return SampleFormat<3>(dst, src, first, last, f, k, kernel);
+    default:
+        return SampleFormat<4>(dst, src, first, last, f, k, kernel);
+    }
+}
+
+void Q2DSurface::TexturePolyV(int32_t x1, int32_t y1, int32_t u1, int32_t v1, int32_t x2, int32_t y2,
+                              int32_t u2, int32_t v2, int32_t x3, int32_t y3, int32_t u3, int32_t v3,
+                              Q2DSurface* texture, int32_t flags, dword property) {
+    // A texture of another format would be read with this surface's pixel size: refused.
+    if (!texture || !IsCreated() || !texture->IsCreated() || texture->format != format || !spanLeft) return;
+    uint32_t f;
+    if (!NormaliseBltFlags(flags, property, format, f)) return;
+    if (!pixels || !texture->pixels) return;
+    auto corner = [this, texture](int32_t x, int32_t y, int32_t u, int32_t v) {
+        qspan::Corner k{x, y, {u, v, 0}};
+        qspan::MapCorner(*this, k.x, k.y);
+        qspan::MapTexel(*texture, k.v[0], k.v[1]);
+        return k;
+    };
+    const qspan::Corner c[3] = {corner(x1, y1, u1, v1), corner(x2, y2, u2, v2), corner(x3, y3, u3, v3)};
+    const int64_t minX = std::min({c[0].x, c[1].x, c[2].x}), maxX = std::max({c[0].x, c[1].x, c[2].x});
+    const int64_t minY = std::min({c[0].y, c[1].y, c[2].y}), maxY = std::max({c[0].y, c[1].y, c[2].y});
+    ++lockCount;
+    ++texture->lockCount;
+    int32_t first, last;
+    if (qspan::BeginRows(*this, minX, maxX, minY, maxY, first, last)) {
+        qspan::ScanSide(*this, c[0], c[1], 2);
+        qspan::ScanSide(*this, c[1], c[2], 2);
+        qspan::ScanSide(*this, c[2], c[0], 2);
+        qspan::ClampRows(*this, first, last);
+        QxRsBltSpans(*this, *texture, first, last, f, property);
+    }
+    texture->Unlock();
+    Unlock();
+}
+
+void Q2DSurface::TexturePoly(int32_t x1, int32_t y1, int32_t u1, int32_t v1, int32_t x2, int32_t y2,
+                             int32_t u2, int32_t v2, int32_t x3, int32_t y3, int32_t u3, int32_t v3,
+                             Q2DSurface* texture, int32_t flags, dword property) {
+    using qspan::Fix10;
+    TexturePolyV(Fix10(x1), Fix10(y1), Fix10(u1), Fix10(v1), Fix10(x2), Fix10(y2), Fix10(u2), Fix10(v2),
+                 Fix10(x3), Fix10(y3), Fix10(u3), Fix10(v3), texture, flags, property);
+}

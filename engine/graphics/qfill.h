@@ -1,0 +1,21 @@
+// A rectangle fill split into its colour work, done once per call, and the kernel run over
+// physical rectangles, so that shapes made of many spans pay for the colour only once.
+#ifndef QARN_GRAPHICS_QFILL_H
+#define QARN_GRAPHICS_QFILL_H
+
+#include <cstdint>
+
+#include "qarn_types.h"
+
+struct QxFillOp {
+    uint32_t flags;   // normalised: 0x08 opacity, 0x10 add, 0x20 subtract, else a plain fill
+    uint32_t opacity; // unquantised
+    uint32_t native;  // the colour to write, premultiplied for opacity
+};
+
+// False when nothing is to be drawn (an opacity that quantises to 0).
+bool QxPrepareFill(int format, dword colour, int32_t flags, dword property, QxFillOp& op);
+// Fills a physical rectangle that lies inside the buffer.
+void QxRunFill(const QxFillOp& op, const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format);
+
+#endif

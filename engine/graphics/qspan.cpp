@@ -1,0 +1,136 @@
+// Triangle scan conversion into the per-line span tables.
+#include "qspan.h"
+
+#include "qblit_internal.h"
+
+using namespace qblit;
+
+namespace qspan {
+
+namespace {
+
+// Stored 22.10 x values stay far beyond any surface (16384 columns) yet inside 32 bits.
+constexpr int64_t kFar = int64_t(1) << 30;
+
+inline int32_t ClampValue(int64_t v) {
+    return int32_t(v < -kFar ? -kFar : v > kFar ? kFar : v);
+}
+
+inline int16_t ClampColumn(int64_t c) {
+    return int16_t(c < -32768 ? -32768 : c > 32767 ? 32767 : c);
+}
+
+void MapOn(const QCD* core, int64_t& x, int64_t& y, int64_t w, int64_t h) {
+    const Orient o = OrientOf(core);
+    if (o.swap) {
+        int64_t t = x;
+        x = y;
+        y = t;
+    }
+    if (o.dirX < 0) x = w - 1 - x;
+    if (o.dirY < 0) y = h - 1 - y;
+}
+
+} // namespace
+
+Tables TablesOf(Q2DSurface& s) {
+    return Tables{s.spanLeft, s.spanRight, s.spanLeftValues, s.spanRightValues, s.LineTableRows()};
+}
+
+void MapCorner(const Q2DSurface& s, int64_t& x, int64_t& y) {
+    MapOn(s.qcd, x, y, int64_t(s.width) << 10, int64_t(s.height) << 10);
+}
+
+void MapTexel(const Q2DSurface& t, int64_t& u, int64_t& v) {
+    MapOn(t.qcd, u, v, int64_t(t.width) << 10, int64_t(t.height) << 10);
+}
+
+bool BeginRows(Q2DSurface& s, int64_t minX, int64_t maxX, int64_t minY, int64_t maxY, int32_t& first,
+               int32_t& last) {
+    if (maxX < 1024 || (maxY >> 10) - 1 < 0 || (minY >> 10) >= s.height || (minX >> 10) >= s.width)
+        return false;
+    const int64_t f = minY >> 10 > s.clipper.top ? minY >> 10 : s.clipper.top;
+    const int64_t l = (maxY >> 10) - 1 < s.clipper.bottom - 1 ? (maxY >> 10) - 1 : s.clipper.bottom - 1;
+    if (f > l) return false;
+    first = int32_t(f);
+    last = int32_t(l);
+    const Tables t = TablesOf(s);
+    for (int32_t row = first; row <= last; ++row) {
+        t.left[row] = int16_t(s.width);
+        t.right[row] = -1;
+        t.L(0, row) = s.width << 10;
+        t.R(0, row) = -1024;
+    }
+    return true;
+}
+
+void ScanSide(Q2DSurface& s, const Corner& a, const Corner& b, int count) {
+    const Corner& up = a.y <= b.y ? a : b;
+    const Corner& low = a.y <= b.y ? b : a;
+    const int64_t rowUp = up.y >> 10, rowLow = low.y >> 10;
+    if (rowUp == rowLow) return;
+    const int64_t n = ((low.y - up.y) >> 1) + 1;
+    const int64_t frac = 1024 - (up.y & 1023);
+    int64_t val[4], step[4];
+    val[0] = up.x;
+    step[0] = (low.x - up.x) * 512 / n;
+    for (int k = 0; k < count; ++k) {
+        val[k + 1] = up.v[k];
+        step[k + 1] = (low.v[k] - up.v[k]) * 512 / n;
+    }
+    for (int k = 0; k <= count; ++k)
+        val[k] += (frac * step[k]) >> 10;
+
+    // Rows above the clipper only advance the values.
+    int64_t row = rowUp;
+    const int64_t top = s.clipper.top, bottom = s.clipper.bottom;
+    if (row < top) {
+        const int64_t skip = (top < rowLow ? top : rowLow) - row;
+        for (int k = 0; k <= count; ++k)
+            val[k] += skip * step[k];
+        row += skip;
+    }
+    const int64_t end = rowLow < bottom ? rowLow : bottom;
+    const Tables t = TablesOf(s);
+    for (; row < end; ++row) {
+        const int32_t r = int32_t(row);
+        const int32_t x = ClampValue(val[0]);
+        if (x < t.L(0, r)) {
+            for (int k = 0; k <= count; ++k)
+                t.L(k, r) = k ? int32_t(val[k]) : x;
+            t.left[r] = ClampColumn(x >> 10);
+        }
+        if (x > t.R(0, r)) {
+            for (int k = 0; k <= count; ++k)
+                t.R(k, r) = k ? int32_t(val[k]) : x;
+            t.right[r] = ClampColumn((x >> 10) - 1);
+        }
+        for (int k = 0; k <= count; ++k)
+            val[k] += step[k];
+    }
+}
+
+void ClampRows(Q2DSurface& s, int32_t first, int32_t last) {
+    const Tables t = TablesOf(s);
+    const tagRECT& c = s.clipper;
+    for (int32_t row = first; row <= last; ++row) {
+        if (t.right[row] < c.left || t.left[row] >= c.right) {
+            t.right[row] = -1;
+            continue;
+        }
+        if (t.left[row] < c.left) t.left[row] = int16_t(c.left);
+        if (t.right[row] > c.right - 1) t.right[row] = int16_t(c.right - 1);
+    }
+}
+
+RowStep StepAlong(int64_t xl, int64_t xr, int64_t vl, int64_t vr, int32_t firstColumn) {
+    const int64_t n = ((xr - xl) >> 1) + 1;
+    RowStep r;
+    r.step = (vr - vl) * 512 / n;
+    r.start = vl + (((1024 - (xl & 1023)) * r.step) >> 10);
+    const int64_t skip = int64_t(firstColumn) - (xl >> 10);
+    if (skip > 0) r.start += skip * r.step;
+    return r;
+}
+
+} // namespace qspan
