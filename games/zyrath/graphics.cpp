@@ -1,0 +1,514 @@
+#include "graphics.h"
+
+#include "engine_calls.h"
+#include "keyboard_layout.h"
+#include "qdisplay.h"
+#include "qmemory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+const dword kKey = 0xFF00FF;
+const char* const kPack = "res\\gfx.qpk";
+
+// The 70 red polygons of the logo model, as index ranges.
+const int kLogoRed[][2] = {{0, 1},   {4, 5},   {10, 11}, {22, 23},   {28, 33},  {40, 41},
+                           {44, 85}, {90, 91}, {96, 97}, {100, 103}, {112, 115}};
+
+tagRECT Whole(Q2DSurfaceBase& s) {
+    return tagRECT{0, 0, s.GetWidth(), s.GetHeight()};
+}
+
+void NumberText(int32_t number, char* out, size_t size) {
+    std::snprintf(out, size, "%d", int(number));
+}
+
+} // namespace
+
+ClassGraphics::ClassGraphics()
+    : mainData(nullptr), display(nullptr), backgroundName{}, transitionCounter(0) {}
+
+ClassGraphics::~ClassGraphics() = default;
+
+void ClassGraphics::Init(ClassQDisplay* d, MAINDATA* data) {
+    display = d;
+    mainData = data;
+}
+
+// ---- Loading ----
+
+template <class Surface, class Make> static bool LoadFromPack(ClassQFile& file, const char* name, Make make) {
+    dword index = 0;
+    if (!file.PackSearchFile(name, &index)) return false;
+    byte* bytes = nullptr;
+    dword size = 0;
+    if (file.PackGetFileData(&bytes, &size, int(index)) != 0 || !bytes) return false;
+    bool ok = make(bytes, size) == 0;
+    ClassQMemory::DeAlloc(bytes);
+    return ok;
+}
+
+bool ClassGraphics::QuickLoadFileSurface(const char* name, Q2DSurface* s) {
+    if (!display) return false;
+    return LoadFromPack<Q2DSurface>(file, name,
+                                    [&](byte* b, dword n) { return display->CreateSurface(s, b, n, 0x51); });
+}
+
+bool ClassGraphics::QuickLoadFileSurface(const char* name, Q2DSurfaceRGBA* s) {
+    if (!display) return false;
+    return LoadFromPack<Q2DSurfaceRGBA>(file, name,
+                                        [&](byte* b, dword n) { return display->CreateSurface(s, b, n, 0); });
+}
+
+bool ClassGraphics::QuickLoadFileSurface(const char* name, Q3DSurface* s) {
+    if (!display) return false;
+    if (!LoadFromPack<Q3DSurface>(file, name,
+                                  [&](byte* b, dword n) { return display->CreateSurface(s, b, n); }))
+        return false;
+    if (std::strcmp(name, "qarnlogo.3ds") == 0) {
+        for (dword p = 0; p < 120; ++p)
+            s->SetColor(p, 0xFFFFFF);
+        for (const auto& range : kLogoRed)
+            for (int p = range[0]; p <= range[1]; ++p)
+                s->SetColor(dword(p), 0x0000FF);
+    }
+    s->SetLightSource(128, 128, -128, 48, 32);
+    return true;
+}
+
+int ClassGraphics::ScriptLoad(const wchar16*, dword step) {
+    switch (step) {
+    case 1:
+        return file.Open(kPack, 1) ? 1 : 0;
+    case 2:
+        return QuickLoadFileSurface("logo.bmp", &backdrop) ? 1 : 0;
+    case 4:
+        if (!QuickLoadFileSurface("qarnlogo.3ds", &logo) || !QuickLoadFileSurface("qarnbanner.png", &banner))
+            return 0;
+        if (display && display->CreateSurface(&backSurface, 320, 240, 0) == 0) backSurface.SetColorKey(kKey);
+        return 1;
+    case 5: {
+        if (!QuickLoadFileSurface("font.bmp", &fonts[0]) ||
+            !QuickLoadFileSurface("smallfont.bmp", &fonts[1]) ||
+            !QuickLoadFileSurface("keyfont.bmp", &keyFont))
+            return 0;
+        for (Q2DSurface* f : {&fonts[0], &fonts[1], &keyFont})
+            f->SetColorKey(kKey);
+        zdraw::FontPadding(&keyFont, 1, 0);
+        zdraw::BuildTableVwf(&fonts[1], 128);
+        zdraw::BuildTableVwf(&keyFont, 128);
+        zdraw::FontCharacters(&fonts[0], 0, 127);
+        return 1;
+    }
+    case 6:
+        return LoadKeyboards() ? 1 : 0;
+    case 7:
+    case 9: {
+        Q2DSurface& s = step == 7 ? sheet : tiles;
+        if (!QuickLoadFileSurface(step == 7 ? "sheet.bmp" : "tiles.bmp", &s)) return 0;
+        s.SetColorKey(kKey);
+        zdraw::BuildTableMask(&s, 0);
+        s.BltFast(0, 0, &s, nullptr, 0x13, step == 7 ? 0x101010 : 0x202020);
+        return 1;
+    }
+    case 8:
+        if (!QuickLoadFileSurface("hudpic.bmp", &hudPic)) return 0;
+        hudPic.SetColorKey(kKey);
+        return 1;
+    case 10:
+        file.Close();
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+bool ClassGraphics::LoadKeyboards() {
+    Q2DSurfaceRGBA key; // only for this step
+    if (!display) return false;
+    for (Q2DSurface& k : keyboard)
+        if (display->CreateSurface(&k, 320, 96, 0) != 0) return false;
+    for (Q2DSurface& k : keyboard) {
+        tagRECT all{0, 0, 320, 96};
+        zdraw::Gradient(&k, &all, 0x808080, 0xE0E0E0, 0xA0A0A0, 0xFFFFFF, 0x40);
+        for (int i = 0; i < 4; ++i) {
+            const dword o = dword(765 - 255 * i) / 4;
+            if (o == 0) continue;
+            zdraw::Line(&k, i, i, 319 - i, i, 0x404040, 0x18, o);
+            zdraw::Line(&k, i, i + 1, i, 95 - i, 0x404040, 0x18, o);
+            zdraw::Line(&k, i + 1, 95 - i, 319 - i, 95 - i, 0x404040, 0x28, o);
+            zdraw::Line(&k, 319 - i, i + 1, 319 - i, 94 - i, 0x404040, 0x28, o);
+        }
+    }
+    if (!QuickLoadFileSurface("kbkey.png", &key)) return false;
+    for (int layout = 0; layout < 2; ++layout) {
+        const byte* cells = KeyboardLayout(layout);
+        for (int r = 0; r < KB_ROWS; ++r) {
+            int s = 0;
+            for (int c = 1; c <= KB_COLS; ++c) {
+                if (c < KB_COLS && cells[r * KB_COLS + c] == cells[r * KB_COLS + c - 1]) continue;
+                if (cells[r * KB_COLS + s]) {
+                    tagRECT rect{52 + 8 * s, 5 + 16 * r, 52 + 8 * c, 21 + 16 * r};
+                    DrawKBKey(&keyboard[layout], &key, &rect);
+                    DrawKBChar(&keyboard[layout], byte(s), byte(r), byte(layout), 0, true, false);
+                }
+                s = c;
+            }
+        }
+    }
+    return true;
+}
+
+void ClassGraphics::LoadBackGround(const wchar16*, const char* name) {
+    if (std::strcmp(name, backgroundName) == 0) return;
+    if (!file.Open(kPack, 1)) return;
+    QuickLoadFileSurface(name, &background);
+    file.Close();
+    if (strcasecmp(name, "background.bmp") == 0) {
+        tagRECT all = Whole(background);
+        background.FillRect(&all, 0x202020, 0x10, 0);
+    }
+    std::snprintf(backgroundName, sizeof backgroundName, "%s", name);
+}
+
+void ClassGraphics::LoadBackDrop(const wchar16*, const char* name) {
+    if (!file.Open(kPack, 1)) return;
+    QuickLoadFileSurface(name, &backdrop);
+    file.Close();
+}
+
+// ---- Drawing ----
+
+void ClassGraphics::Clear(Q2DSurface* t, dword colour) {
+    tagRECT all = Whole(*t);
+    t->FillRect(&all, colour, 0, 0);
+}
+
+void ClassGraphics::DrawBar(Q2DSurface* t, int32_t l, int32_t tp, int32_t r, int32_t b, dword colour) {
+    tagRECT rect{l, tp, r, b};
+    t->FillRect(&rect, colour, 0, 0);
+}
+
+void ClassGraphics::DrawAlphaBar(Q2DSurface* t, int32_t l, int32_t tp, int32_t r, int32_t b, dword colour,
+                                 byte opacity) {
+    tagRECT rect{l, tp, r, b};
+    t->FillRect(&rect, colour, 0x08, opacity);
+}
+
+void ClassGraphics::DrawRectangle(Q2DSurface* t, int32_t l, int32_t tp, int32_t r, int32_t b, dword colour) {
+    tagRECT rect{l, tp, r, b};
+    zdraw::Rect(t, &rect, colour, 0, 0);
+}
+
+void ClassGraphics::DrawLine(Q2DSurface* t, int32_t x1, int32_t y1, int32_t x2, int32_t y2, dword colour) {
+    zdraw::Line(t, x1, y1, x2, y2, colour, 0, 0);
+}
+
+void ClassGraphics::ScreenAlpha(Q2DSurface* t, dword colour, byte opacity) {
+    tagRECT all = Whole(*t);
+    t->FillRect(&all, colour, 0x08, opacity);
+}
+
+Q2DSurface* ClassGraphics::Font(byte font) {
+    return font == 0 ? &fonts[0] : font == 1 ? &fonts[1] : font == 2 ? &keyFont : nullptr;
+}
+
+void ClassGraphics::DrawFont(Q2DSurface* t, byte font, int32_t x, int32_t y, const char* text) {
+    if (Q2DSurface* f = Font(font)) zdraw::DrawFont(t, x, y, f, text, font == 2 ? 0x21 : 0x01, 0);
+}
+
+void ClassGraphics::DrawFont(Q2DSurface* t, byte font, int32_t x, int32_t y, int32_t number) {
+    char text[16];
+    NumberText(number, text, sizeof text);
+    DrawFont(t, font, x, y, text);
+}
+
+void ClassGraphics::DrawFontFlags(Q2DSurface* t, byte font, int32_t x, int32_t y, const char* text,
+                                  int32_t flags, dword property) {
+    if (Q2DSurface* f = Font(font)) zdraw::DrawFont(t, x, y, f, text, flags, property);
+}
+
+void ClassGraphics::DrawFontColor(Q2DSurface* t, byte font, int32_t x, int32_t y, const char* text,
+                                  dword colour) {
+    if (font <= 1) zdraw::DrawFont(t, x, y, &fonts[font], text, 0x07, colour);
+}
+
+void ClassGraphics::DrawFontColor(Q2DSurface* t, byte font, int32_t x, int32_t y, int32_t number,
+                                  dword colour) {
+    char text[16];
+    NumberText(number, text, sizeof text);
+    DrawFontColor(t, font, x, y, text, colour);
+}
+
+void ClassGraphics::DrawFontAlpha(Q2DSurface* t, byte font, int32_t x, int32_t y, const char* text,
+                                  byte opacity) {
+    if (font <= 1) zdraw::DrawFont(t, x, y, &fonts[font], text, 0x09, opacity);
+}
+
+void ClassGraphics::DrawFontAlpha(Q2DSurface* t, byte font, int32_t x, int32_t y, int32_t number,
+                                  byte opacity) {
+    char text[16];
+    NumberText(number, text, sizeof text);
+    DrawFontAlpha(t, font, x, y, text, opacity);
+}
+
+int32_t ClassGraphics::GetFontHeight(byte font) {
+    return font <= 1 ? zdraw::FontHeight(&fonts[font]) : 0;
+}
+
+int32_t ClassGraphics::GetFontWidth(byte font) {
+    return font <= 1 ? fonts[font].GetWidth() / 128 : 0;
+}
+
+int32_t ClassGraphics::GetFontWidth(byte font, const char* text) {
+    return font <= 1 ? zdraw::FontWidth(&fonts[font], text) : 0;
+}
+
+int32_t ClassGraphics::GetFontWidth(byte font, int32_t number) {
+    char text[16];
+    NumberText(number, text, sizeof text);
+    return GetFontWidth(font, text);
+}
+
+void ClassGraphics::DrawHudPic(Q2DSurface* t) {
+    t->BltFast(0, 240 - hudPic.GetHeight(), &hudPic, nullptr, 0x01, 0);
+}
+
+void ClassGraphics::DrawQarnBanner(Q2DSurface* t) {
+    t->BltFast(160 - banner.GetWidth() / 2, 200, &banner, nullptr, 0, 0);
+}
+
+void ClassGraphics::DrawLogo(Q2DSurface* t, dword time) {
+    if (time == 0) return;
+    const int32_t d = int32_t(time) - 2048;
+    int32_t k = 0, s = 0;
+    if (std::abs(d) >= 512) {
+        const int32_t centre = d < 0 ? 1536 : 2560;
+        k = std::abs(int32_t(time) - centre);
+        s = (int32_t(time) - centre) * 80;
+    }
+    logo.Reset();
+    const int32_t scale = 65536 - 42 * k;
+    logo.Scale(scale, scale, scale);
+    logo.Rotate(2488, 1536 - ((k + 512) * d) / 512, 0);
+    logo.Translate(s, 16 * k, 0);
+    zdraw::Render(t, 0, -20, &logo, 0x80000200, 0);
+}
+
+void ClassGraphics::CaptureBackDrop(Q2DSurface* t) {
+    backdrop.BltFast(0, 0, t, nullptr, 0, 0);
+}
+
+void ClassGraphics::DrawBackDrop(Q2DSurface* t) {
+    t->BltFast(0, 0, &backdrop, nullptr, 0, 0);
+}
+
+void ClassGraphics::DrawBackSurface(Q2DSurface* t) {
+    t->BltFast(0, 0, &backSurface, nullptr, 0, 0);
+}
+
+void ClassGraphics::DrawBackGround(Q2DSurface* t, int32_t x, int32_t y) {
+    tagRECT r{x, y, x + 320, y + 240};
+    t->BltFast(0, 0, &background, &r, 0, 0);
+}
+
+void ClassGraphics::DrawLevelBackGround(Q2DSurface* t, int32_t x, int32_t y) {
+    tagRECT r{x, y, x + 320, y + 320};
+    t->BltFast(0, 0, &background, &r, 0, 0);
+}
+
+void ClassGraphics::DrawBackGround(Q2DSurface* t, int32_t x, int32_t y, int32_t) {
+    const int32_t w = background.GetWidth(), h = background.GetHeight();
+    if (w <= 0 || h <= 0) {
+        Clear(t, 0);
+        return;
+    }
+    const int32_t ox = ((x % w) + w) % w, oy = ((y % h) + h) % h;
+    for (int32_t j = 0; j < 320 / h + 2; ++j) {
+        const int32_t py = j * h - oy;
+        if (py >= 320) break;
+        for (int32_t i = 0; i < 320 / w + 2; ++i) {
+            const int32_t px = i * w - ox;
+            if (px >= 320) break;
+            tagRECT src{0, 0, w, h};
+            int32_t dx = px, dy = py;
+            if (dx < 0) src.left = -dx, dx = 0;
+            if (dy < 0) src.top = -dy, dy = 0;
+            if (px + w > 320) src.right = 320 - px;
+            if (py + h > 320) src.bottom = 320 - py;
+            if (src.left < src.right && src.top < src.bottom) t->BltFast(dx, dy, &background, &src, 0, 0);
+        }
+    }
+}
+
+void ClassGraphics::TileRect(tagRECT* r, byte tile) {
+    const int32_t x = 15 * (tile & 15), y = 15 * (tile >> 4);
+    *r = tagRECT{x, y, x + 15, y + 15};
+}
+
+void ClassGraphics::DrawTile(Q2DSurface* t, int32_t x, int32_t y, byte tile) {
+    if (tile == 0) return;
+    tagRECT r;
+    TileRect(&r, tile);
+    t->BltFast(x, y, &tiles, &r, 0x01, 0);
+}
+
+void ClassGraphics::SpriteRect(tagRECT* r, int32_t sheetWidth, int32_t sheetX, int32_t sheetY, int32_t w,
+                               int32_t h) {
+    if (sheetWidth <= 0) {
+        *r = tagRECT{0, 0, 0, 0};
+        return;
+    }
+    // Floor division, so a negative x wraps to the band above.
+    int32_t band = sheetX / sheetWidth, column = sheetX % sheetWidth;
+    if (column < 0) column += sheetWidth, --band;
+    const int32_t y = sheetY + h * band;
+    *r = tagRECT{column, y, column + w, y + h};
+}
+
+void ClassGraphics::DrawSprite(Q2DSurface* t, int32_t x, int32_t y, int32_t sheetX, int32_t sheetY, int32_t w,
+                               int32_t h, byte flags, dword property) {
+    tagRECT r;
+    SpriteRect(&r, sheet.GetWidth(), sheetX, sheetY, w, h);
+    if ((flags & 0x08) && (flags & 0x10)) {
+        t->BltFast(x, y, &sheet, &r, 0x0B, (255 - property) << 24);
+        t->BltFast(x, y, &sheet, &r, flags & ~0x08, property);
+    } else {
+        t->BltFast(x, y, &sheet, &r, flags, property);
+    }
+}
+
+void ClassGraphics::RevealRows(Q2DSurface* t, Q2DSurface* source, dword counter) {
+    const int32_t shift = int32_t((counter * 320) >> 9);
+    for (int32_t y = 0; y < 240; ++y) {
+        const int32_t x = 320 + ((10 * y) % 320) - shift;
+        if (x >= 160) continue;
+        tagRECT r{x, y, 320 - x, y + 1};
+        t->BltFast(x, y, source, &r, 0, 0);
+    }
+}
+
+bool ClassGraphics::Transition(Q2DSurface* t, dword ms) {
+    if (ms == 0xFFFFFF) {
+        transitionCounter = 384;
+        return false;
+    }
+    transitionCounter += ms;
+    if (transitionCounter > 1024) transitionCounter = 1024;
+    RevealRows(t, &backSurface, transitionCounter);
+    return transitionCounter >= 1024;
+}
+
+void ClassGraphics::ShowFPS(Q2DSurface* t, dword whole, dword hundredths) {
+    char w[16], f[8];
+    std::snprintf(w, sizeof w, "%u", unsigned(whole));
+    std::snprintf(f, sizeof f, "%02u", unsigned(hundredths % 100));
+    int32_t x = 318 - GetFontWidth(0, f);
+    DrawFont(t, 0, x, 2, f);
+    x -= GetFontWidth(0, ".");
+    DrawFont(t, 0, x, 2, ".");
+    x -= GetFontWidth(0, w);
+    DrawFont(t, 0, x, 2, w);
+}
+
+bool ClassGraphics::CollideTile(int32_t x1, int32_t y1, int32_t sheetX, int32_t sheetY, int32_t w, int32_t h,
+                                int32_t x2, int32_t y2, byte tile) {
+    tagRECT a, b;
+    SpriteRect(&a, sheet.GetWidth(), sheetX, sheetY, w, h);
+    TileRect(&b, tile);
+    return zdraw::Intersect(&sheet, x1, y1, &a, x2, y2, &b, &tiles);
+}
+
+bool ClassGraphics::CollideSprite(int32_t x1, int32_t y1, int32_t sx1, int32_t sy1, int32_t w1, int32_t h1,
+                                  int32_t x2, int32_t y2, int32_t sx2, int32_t sy2, int32_t w2, int32_t h2) {
+    tagRECT a, b;
+    SpriteRect(&a, sheet.GetWidth(), sx1, sy1, w1, h1);
+    SpriteRect(&b, sheet.GetWidth(), sx2, sy2, w2, h2);
+    return zdraw::Intersect(&sheet, x1, y1, &a, x2, y2, &b, &sheet);
+}
+
+// ---- On-screen keyboard ----
+
+void ClassGraphics::DrawKeyboard(Q2DSurface* t, dword progress, byte upper) {
+    Q2DSurface& k = keyboard[upper ? 1 : 0];
+    const int32_t h = k.GetHeight();
+    const int32_t shown = int32_t(h * (progress < 250 ? progress : 250) / 250);
+    if (shown <= 0) return;
+    tagRECT r{0, 0, k.GetWidth(), shown};
+    t->BltFast(0, 240 - shown, &k, &r, 0, 0);
+}
+
+void ClassGraphics::DrawKBChar(Q2DSurface* t, byte col, byte row, byte upper, dword progress, bool atTop,
+                               bool highlight) {
+    if (row > 4 || col > 26 || upper > 1) return;
+    int first, n;
+    KeyboardKey(upper, col, row, first, n);
+    byte glyph = KeyboardCell(upper, col, row);
+    switch (glyph) {
+    case 7:
+        glyph = 28;
+        break;
+    case 8:
+        glyph = 31;
+        break;
+    case 9:
+        glyph = 30;
+        break;
+    case 10:
+        glyph = 29;
+        break;
+    case 11:
+        glyph = byte(24 + upper);
+        break;
+    case 12:
+        glyph = byte(26 + upper);
+        break;
+    default:
+        break;
+    }
+    const int32_t h = keyboard[upper].GetHeight();
+    const int32_t y0 = atTop ? 0 : 240 - int32_t(h * (progress < 250 ? progress : 250) / 250);
+    const char text[2] = {char(glyph), 0};
+    const int32_t x = 52 + 4 * (2 * first + n), y = y0 + 16 * row + 12;
+    if (!highlight) {
+        zdraw::DrawFont(t, x, y, &keyFont, text, 0xa21, 0);
+        return;
+    }
+    tagRECT r{52 + 8 * first, y0 + 16 * row + 5, 52 + 8 * (first + n), y0 + 16 * row + 20};
+    t->FillRect(&r, 0, 0x08, 192);
+    zdraw::DrawFont(t, x, y, &keyFont, text, 0xa11, 0);
+}
+
+void ClassGraphics::DrawKBKey(Q2DSurface* t, Q2DSurfaceRGBA* key, const tagRECT* rect) {
+    const int32_t W = key->GetWidth(), H = key->GetHeight();
+    if (W < 24 || H < 24) return;
+    const int32_t ex = (W - 24) / 2, ey = H - 24;
+    // Destination area with the image's margins around the rectangle.
+    const int32_t left = rect->left - ex, top = rect->top, right = rect->right + ex,
+                  bottom = rect->bottom + ey;
+    const int32_t rw = rect->right - rect->left, rh = rect->bottom - rect->top;
+    const int32_t cw = (rw < 16 ? rw / 2 : 8), ch = (rh < 16 ? rh / 2 : 8);
+    // Source columns: left corner, repeated middle, right corner (margins go with the corners).
+    const int32_t sl = ex + cw, sr = W - ex - cw, st = ch, sb = H - ey - ch;
+    const int32_t dl = left + sl, dr = right - (W - sr), dt = top + st, db = bottom - (H - sb);
+    auto piece = [&](int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t w, int32_t h) {
+        if (w <= 0 || h <= 0) return;
+        tagRECT s{sx, sy, sx + w, sy + h};
+        t->BltFast(dx, dy, key, &s, 0, 0);
+    };
+    auto row = [&](int32_t dy, int32_t sy, int32_t h) {
+        piece(left, dy, 0, sy, sl, h);
+        for (int32_t x = dl; x < dr; x += 8)
+            piece(x, dy, sl, sy, std::min<int32_t>(8, std::min(dr - x, sr - sl)), h);
+        piece(dr, dy, sr, sy, W - sr, h);
+    };
+    row(top, 0, st);
+    for (int32_t y = dt; y < db; y += 8)
+        row(y, st, std::min<int32_t>(8, std::min(db - y, sb - st)));
+    row(db, sb, H - sb);
+}

@@ -1,0 +1,6 @@
+#include "qarn_startup.h"
+#include "zyrath.h"
+
+int main() {
+    return QarnRunProgram<ClassMain>();
+}

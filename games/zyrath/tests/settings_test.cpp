@@ -1,0 +1,206 @@
+// "game.cfg": defaults, round trip, damaged and odd-sized files, values out of range, long names
+// and a save that cannot complete.
+#include "config.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const void* data, size_t n) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), std::streamsize(n));
+}
+
+// A block as the game writes it: the fields set, checksums filled in.
+void Seal(byte* block) {
+    zcfg::Set32(block, CFG_CHECK_A, 0);
+    zcfg::Set32(block, CFG_CHECK_B, 0);
+    dword a, b;
+    zcfg::Checksums(block, a, b);
+    zcfg::Set32(block, CFG_CHECK_A, a);
+    zcfg::Set32(block, CFG_CHECK_B, b);
+}
+
+class Settings : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zyrath-cfg-XXXXXX";
+        dir = mkdtemp(pattern);
+        old = getcwd(nullptr, 0);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override {
+        if (chdir(old) != 0) std::abort();
+        std::free(old);
+        std::system(("rm -rf " + dir).c_str());
+    }
+    // A custom block: every field away from its default, reserved bytes and name tails marked.
+    static void Custom(byte* block) {
+        std::memset(block, 0, CFG_SIZE);
+        zcfg::Reset(block);
+        for (int i = 0; i < CFG_NAMES; ++i)
+            block[i] = byte(i * 7 + 1);
+        block[CFG_NAMES + 20] = 'T'; // tail of the first name slot, after its terminator
+        std::strcpy(reinterpret_cast<char*>(block + CFG_NAMES), "Ada");
+        zcfg::Set32(block, CFG_SCORES, 123456);
+        zcfg::Set32(block, CFG_KEY_FIRE, QK_A);
+        block[CFG_MUSIC_VOLUME] = 40;
+        block[CFG_SOUND_VOLUME] = 8;
+        block[CFG_SPEED] = 2;
+        block[CFG_AUTOSHOT] = 1;
+        block[CFG_MUTE] = 1;
+        block[301] = 0xEE;
+        Seal(block);
+    }
+    std::string dir;
+    char* old = nullptr;
+};
+
+TEST_F(Settings, NoFileGivesTheDefaults) {
+    byte block[CFG_SIZE] = {};
+    zcfg::Load(block);
+    char name[CFG_NAME_SIZE];
+    zcfg::Name(block, 0, name);
+    EXPECT_STREQ(name, "Halvo");
+    zcfg::Name(block, 4, name);
+    EXPECT_STREQ(name, "Teon");
+    EXPECT_EQ(zcfg::Get32(block, CFG_SCORES), 10000u);
+    EXPECT_EQ(zcfg::Get32(block, CFG_SCORES + 16), 2000u);
+    EXPECT_EQ(zcfg::Get32(block, CFG_KEY_FIRE), 14u);
+    EXPECT_EQ(zcfg::Get32(block, CFG_KEY_PAUSE), 9u);
+    EXPECT_EQ(zcfg::Get32(block, CFG_KEY_AUTO), 10u);
+    EXPECT_EQ(block[CFG_MUSIC_VOLUME], 24);
+    EXPECT_EQ(block[CFG_SOUND_VOLUME], 24);
+    EXPECT_EQ(block[CFG_SPEED], 1);
+}
+
+TEST_F(Settings, RoundTripKeepsEveryByte) {
+    byte block[CFG_SIZE];
+    Custom(block);
+    byte saved[CFG_SIZE];
+    std::memcpy(saved, block, CFG_SIZE);
+    ASSERT_TRUE(zcfg::Save(block));
+    EXPECT_EQ(ReadAll("game.cfg"), std::vector<uint8_t>(saved, saved + CFG_SIZE));
+    EXPECT_FALSE(std::ifstream("game.cfg.tmp").good()) << "the temporary file is renamed away";
+    byte loaded[CFG_SIZE] = {};
+    zcfg::Load(loaded);
+    zcfg::Set32(saved, CFG_CHECK_A, 0); // the checksum words stay 0 in memory after a load
+    zcfg::Set32(saved, CFG_CHECK_B, 0);
+    EXPECT_EQ(std::memcmp(loaded, saved, CFG_SIZE), 0);
+}
+
+TEST_F(Settings, OneFlippedByteInAnyRegionGivesTheDefaultsButKeepsReservedBytesAndNameTails) {
+    struct Region {
+        const char* what;
+        int offset;
+    } regions[] = {{"reserved", 5},
+                   {"name", CFG_NAMES + 1},
+                   {"unused", 250},
+                   {"score", CFG_SCORES + 2},
+                   {"fire", CFG_KEY_FIRE},
+                   {"unused key", 277},
+                   {"check A", CFG_CHECK_A},
+                   {"check B", CFG_CHECK_B + 3},
+                   {"music", 296},
+                   {"mute", CFG_MUTE},
+                   {"tail", 303}};
+    for (const Region& r : regions) {
+        byte block[CFG_SIZE];
+        Custom(block);
+        block[r.offset] ^= 0x10;
+        WriteAll("game.cfg", block, CFG_SIZE);
+        byte loaded[CFG_SIZE] = {};
+        zcfg::Load(loaded);
+        EXPECT_EQ(zcfg::Get32(loaded, CFG_SCORES), 10000u) << r.what;
+        EXPECT_EQ(zcfg::Get32(loaded, CFG_KEY_FIRE), 14u) << r.what;
+        EXPECT_EQ(loaded[CFG_MUTE], 0) << r.what;
+        EXPECT_EQ(loaded[CFG_SPEED], 1) << r.what;
+        char name[CFG_NAME_SIZE];
+        zcfg::Name(loaded, 0, name);
+        EXPECT_STREQ(name, "Halvo") << r.what;
+        EXPECT_EQ(std::memcmp(loaded, block, 5), 0) << r.what << ": reserved bytes as read";
+        EXPECT_EQ(loaded[CFG_NAMES + 20], 'T') << r.what << ": the name slot's tail as read";
+        EXPECT_EQ(loaded[301], 0xEE) << r.what;
+    }
+}
+
+TEST_F(Settings, ShortAndLongFiles) {
+    byte block[CFG_SIZE];
+    Custom(block);
+    std::vector<uint8_t> bytes(block, block + CFG_SIZE);
+    bytes.resize(400, 0xAB); // a valid block followed by more
+    WriteAll("game.cfg", bytes.data(), bytes.size());
+    byte loaded[CFG_SIZE] = {};
+    zcfg::Load(loaded);
+    EXPECT_EQ(zcfg::Get32(loaded, CFG_SCORES), 123456u) << "the first 304 bytes count";
+
+    WriteAll("game.cfg", block, 100);
+    zcfg::Load(loaded);
+    EXPECT_EQ(zcfg::Get32(loaded, CFG_SCORES), 10000u) << "100 bytes do not match their checksums";
+    EXPECT_EQ(loaded[5], block[5]) << "what was read of the reserved bytes stays";
+}
+
+TEST_F(Settings, ValuesOutOfRangeAreBroughtIntoRange) {
+    struct Case {
+        byte music, sound, autoshot, mute, wantMusic, wantSound, wantAuto, wantMute;
+    } cases[] = {{64, 65, 0, 1, 64, 64, 0, 1}, {200, 255, 7, 9, 64, 64, 1, 1}, {0, 1, 1, 0, 0, 1, 1, 0}};
+    for (const Case& c : cases) {
+        byte block[CFG_SIZE];
+        Custom(block);
+        block[CFG_MUSIC_VOLUME] = c.music;
+        block[CFG_SOUND_VOLUME] = c.sound;
+        block[CFG_AUTOSHOT] = c.autoshot;
+        block[CFG_MUTE] = c.mute;
+        Seal(block);
+        WriteAll("game.cfg", block, CFG_SIZE);
+        byte loaded[CFG_SIZE] = {};
+        zcfg::Load(loaded);
+        EXPECT_EQ(loaded[CFG_MUSIC_VOLUME], c.wantMusic);
+        EXPECT_EQ(loaded[CFG_SOUND_VOLUME], c.wantSound);
+        EXPECT_EQ(loaded[CFG_AUTOSHOT], c.wantAuto);
+        EXPECT_EQ(loaded[CFG_MUTE], c.wantMute);
+    }
+}
+
+TEST_F(Settings, AFullNameSlotIsReadAs31Characters) {
+    byte block[CFG_SIZE];
+    Custom(block);
+    std::memset(block + CFG_NAMES + 32, 'Z', 32); // rank 1: no terminator in its slot
+    Seal(block);
+    WriteAll("game.cfg", block, CFG_SIZE);
+    byte loaded[CFG_SIZE] = {};
+    zcfg::Load(loaded);
+    char name[CFG_NAME_SIZE];
+    zcfg::Name(loaded, 1, name);
+    EXPECT_EQ(std::string(name), std::string(31, 'Z'));
+    EXPECT_EQ(loaded[CFG_NAMES + 63], 'Z') << "the stored bytes stay";
+}
+
+TEST_F(Settings, AFailedSaveKeepsTheOldFile) {
+    byte block[CFG_SIZE];
+    Custom(block);
+    ASSERT_TRUE(zcfg::Save(block));
+    auto before = ReadAll("game.cfg");
+    ASSERT_EQ(mkdir("game.cfg.tmp", 0755), 0); // the temporary file cannot be made
+    block[CFG_SPEED] = 0;
+    EXPECT_FALSE(zcfg::Save(block));
+    EXPECT_EQ(ReadAll("game.cfg"), before);
+}
+
+} // namespace
