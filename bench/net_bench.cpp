@@ -32,12 +32,6 @@ Bytes payloadOf(size_t n) {
     return p;
 }
 
-Bytes frameOf(const Bytes& payload) {
-    Bytes f(size_t(QNetFrameLength(payload.data(), dword(payload.size()))));
-    QNetFrameWrite(f.data(), payload.data(), dword(payload.size()));
-    return f;
-}
-
 // ---- Rings ---------------------------------------------------------------------------------------
 
 // The reference: packets stored as a 4-byte length and the bytes, copied in and out.

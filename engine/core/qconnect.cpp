@@ -333,22 +333,22 @@ void ClassQConnect::Send(const void* data, dword length, int32_t client) {
     if (type == 0 || mainSocket < 0 || (length && !data)) return;
     if (server && (client < 0 || client > QCONNECT_CLIENTS)) return;
     dword frameLength = 0;
-    QarnSend(client, data, length, &frameLength, true);
-    QarnSend(client, data, length, &frameLength, false);
+    QarnSend(client, data, length, frameLength, true);
+    QarnSend(client, data, length, frameLength, false);
 }
 
-void ClassQConnect::QarnSend(int32_t client, const void* data, dword length, dword* frameLength,
+void ClassQConnect::QarnSend(int32_t client, const void* data, dword length, dword& frameLength,
                              bool measure) {
-    if (!frameLength || (length && !data)) return;
+    if (length && !data) return;
     const byte* payload = static_cast<const byte*>(data);
     const uint64_t needed = QNetFrameLength(payload, length);
     if (measure) {
-        *frameLength = needed > 0xFFFFFFFFu ? 0xFFFFFFFFu : dword(needed);
+        frameLength = needed > 0xFFFFFFFFu ? 0xFFFFFFFFu : dword(needed);
         return;
     }
     // A longer frame's length field would wrap and let the receiver take a frame hidden in the
     // payload; such a payload is not sent at all.
-    if (needed > QNETFRAME_MAX || needed != *frameLength) return;
+    if (needed > QNETFRAME_MAX || needed != frameLength) return;
     byte local[2048];
     byte* frame = needed <= sizeof local ? local : static_cast<byte*>(ClassQMemory::Alloc(dword(needed)));
     if (!frame) return;

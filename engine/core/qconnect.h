@@ -70,9 +70,9 @@ class ClassQConnect {
     // nobody.
     void Send(const void* data, dword length, int32_t client);
     void SendRaw(const void* data, dword length, int32_t client);
-    // measure: *frameLength receives the frame's length and nothing is sent. Otherwise sends the
+    // measure: frameLength receives the frame's length and nothing is sent. Otherwise sends the
     // frame of that length in one piece; frames over 65535 bytes are never sent.
-    void QarnSend(int32_t client, const void* data, dword length, dword* frameLength, bool measure);
+    void QarnSend(int32_t client, const void* data, dword length, dword& frameLength, bool measure);
     void RequestPing(int32_t client);
     void RespondPing(int32_t client);
     void SendPingData(int32_t client, bool request);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -157,6 +158,20 @@ void addRequestLine(RequestText& t, const char* method, const QHTTPRequest& r, c
     t.Add(r.host);
 }
 
+// A POST of body with its content type: the request line, the type and length lines, the
+// shared tail and the body. Null when the text cannot be made.
+byte* postText(const QHTTPRequest& r, const char* contentType, const RequestText& body, dword* n) {
+    RequestText t;
+    addRequestLine(t, "POST ", r, nullptr);
+    t.Add("\r\nContent-Type: ");
+    t.Add(contentType);
+    t.Add("\r\nContent-Length: ");
+    t.AddNumber(body.Length());
+    addTail(t, r);
+    t.Add(body);
+    return t.Take(n);
+}
+
 } // namespace
 
 bool ClassQConnect::SendHTTPText(QHTTPRequest* request, byte* text, dword length) {
@@ -192,14 +207,8 @@ void ClassQConnect::SendHTTPPost(QHTTPRequest* request) {
     if (!request || !fieldsSafe(*request) || !namesSafe(*request, false)) return;
     RequestText query;
     addQuery(query, *request);
-    RequestText t;
-    addRequestLine(t, "POST ", *request, nullptr);
-    t.Add("\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: ");
-    t.AddNumber(query.Length());
-    addTail(t, *request);
-    t.Add(query);
     dword n = 0;
-    byte* text = t.Take(&n);
+    byte* text = postText(*request, "application/x-www-form-urlencoded", query, &n);
     SendHTTPText(request, text, n);
 }
 
@@ -229,16 +238,9 @@ bool ClassQConnect::SendHTTPPostMultipart(QHTTPRequest* request) {
         body.Add(boundary);
         body.Add("--\r\n");
     }
-    RequestText t;
-    addRequestLine(t, "POST ", *request, nullptr);
-    t.Add("\r\nContent-Type: multipart/form-data; boundary=");
-    t.Add(boundary);
-    t.Add("\r\nContent-Length: ");
-    t.AddNumber(body.Length());
-    addTail(t, *request);
-    t.Add(body);
+    const std::string type = std::string("multipart/form-data; boundary=") + boundary;
     dword n = 0;
-    byte* text = t.Take(&n);
+    byte* text = postText(*request, type.c_str(), body, &n);
     if (!text) return false;
     return SendHTTPText(request, text, n);
 }

@@ -145,22 +145,16 @@ TEST(Connect, ServerAndClientEventsInOrder) {
     EXPECT_EQ(server.clientSocket[0], -1);
 }
 
-TEST(Connect, UnresolvableNameRaisesNothing) {
-    Recorder app;
-    ClassQConnect c;
-    ASSERT_EQ(c.Init(1, &app), 0);
-    EXPECT_FALSE(c.SearchHost("no-such-host.invalid", freePort()));
-    EXPECT_TRUE(app.events.empty());
-    EXPECT_EQ(c.mainSocket, -1);
-}
-
-TEST(Connect, RefusedConnectionFails) {
-    Recorder app;
-    ClassQConnect c;
-    ASSERT_EQ(c.Init(1, &app), 0);
-    EXPECT_FALSE(c.SearchHost("127.0.0.1", freePort()));
-    EXPECT_TRUE(app.events.empty());
-    EXPECT_EQ(c.mainSocket, -1);
+TEST(Connect, FailedConnectsRaiseNothing) {
+    // A name the lookup cannot resolve, and an address where nobody listens.
+    for (const char* host : {"no-such-host.invalid", "127.0.0.1"}) {
+        Recorder app;
+        ClassQConnect c;
+        ASSERT_EQ(c.Init(1, &app), 0);
+        EXPECT_FALSE(c.SearchHost(host, freePort())) << host;
+        EXPECT_TRUE(app.events.empty()) << host;
+        EXPECT_EQ(c.mainSocket, -1) << host;
+    }
 }
 
 TEST(Connect, SixteenClientsThenTheLowestFreeNumber) {
@@ -373,9 +367,8 @@ TEST(Connect, PeerThatNeverReadsIsDroppedWithinTheSendTime) {
     // The peer got whole frames and, at most, the start of the one that timed out; nothing
     // follows a cut frame, as the connection ends with it.
     std::string got = readToClose(peer, 3000);
-    std::string frame(block.size() + 8, 0);
-    QNetFrameWrite(reinterpret_cast<byte*>(&frame[0]), reinterpret_cast<const byte*>(block.data()),
-                   dword(block.size()));
+    const std::vector<byte> framed = frameOf(std::vector<byte>(block.begin(), block.end()));
+    const std::string frame(framed.begin(), framed.end());
     ASSERT_GT(got.size(), frame.size());
     size_t at = 0;
     for (; at + frame.size() <= got.size(); at += frame.size())

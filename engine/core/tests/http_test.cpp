@@ -440,6 +440,33 @@ TEST(HttpRequest, PendingRequestLifetime) {
     close(listener);
 }
 
+TEST(HttpRequest, OversizedHeaderFromAPeerIsRefused) {
+    uint16_t port = 0;
+    int listener = listenLoopback(port);
+    Recorder app;
+    QHTTPStack stack;
+    ASSERT_TRUE(stack.Alloc(4096));
+    int refused = 0;
+    app.hook = [&](const Event& e) {
+        if (e.type == 4 && !stack.Push(e.data.data(), dword(e.data.size()))) ++refused;
+    };
+    ClassQConnect c;
+    c.Init(1, &app);
+    QHTTPRequest r;
+    prepare(r, port);
+    c.SendHTTPGet(&r);
+    int peer = acceptWithin(listener);
+    ASSERT_GE(peer, 0);
+    readBytes(peer, 1 << 20, 100);
+    sendAll(peer, "HTTP/1.0 200 OK\r\nX-Filler: " + std::string(10000, 'f') + "\r\n\r\nbody");
+    close(peer);
+    ASSERT_TRUE(pollUntil({&c}, [&] { return !app.of(3).empty(); }));
+    EXPECT_GT(refused, 0);
+    QHTTPRESPONSE_INFO info;
+    EXPECT_FALSE(stack.GetResponseInfo(&info));
+    close(listener);
+}
+
 // ---- Responses -----------------------------------------------------------------------------------
 
 TEST(HttpStack, HeaderInPiecesAndFields) {

@@ -4,6 +4,7 @@
 #define QARN_NET_SUPPORT_H
 
 #include "qarn.h"
+#include "qnetframe.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -108,6 +109,13 @@ inline std::string bytes(std::initializer_list<int> b) {
     for (int v : b)
         s += char(v);
     return s;
+}
+
+// The frame a sender writes for payload.
+inline std::vector<byte> frameOf(const std::vector<byte>& payload) {
+    std::vector<byte> out(size_t(QNetFrameLength(payload.data(), dword(payload.size()))));
+    out.resize(QNetFrameWrite(out.data(), payload.data(), dword(payload.size())));
+    return out;
 }
 
 struct Event {

@@ -1,4 +1,5 @@
 // Framed packets: the frames a sender writes and the receive ring that takes them apart again.
+#include "net_support.h"
 #include "qnetframe.h"
 #include "qnetstack.h"
 
@@ -8,15 +9,11 @@
 #include <random>
 #include <vector>
 
+using nettest::frameOf;
+
 namespace {
 
 using Bytes = std::vector<byte>;
-
-Bytes frameOf(const Bytes& payload) {
-    Bytes out(size_t(QNetFrameLength(payload.data(), dword(payload.size()))));
-    out.resize(QNetFrameWrite(out.data(), payload.data(), dword(payload.size())));
-    return out;
-}
 
 struct Popped {
     int result;
