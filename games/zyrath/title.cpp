@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -204,7 +205,8 @@ void ClassTitle::GetMenuStr(char* buffer, byte menu, byte item) {
         char name[64] = "";
         mainData->core->input->GetKeyName(workingKeys[action - 15], name, sizeof name);
         name[16] = 0;
-        std::snprintf(buffer, 32, "%s%s", menuText[menu][item], name);
+        const std::string text = std::string(menuText[menu][item]) + name;
+        std::snprintf(buffer, 32, "%s", text.c_str()); // cut to the item's 31 characters
     } else {
         std::snprintf(buffer, 32, "%s", menuText[menu][item]);
     }
