@@ -2,16 +2,14 @@
 // instances and the frame step, driven through scripts as the game drives them.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "files_support.h"
 #include "host.h"
 #include "runtime_fixture.h"
 #include "ss_event.h"
@@ -303,19 +301,16 @@ TEST_F(SsReplays, ReplayThatCannotBeWrittenIsNotLeftCut) {
     std::string records;
     for (int i = 1; i <= 100; ++i)
         records += "SaveReplay(" + std::to_string(i) + ", 4) ";
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit r = {200, 200};
-        setrlimit(RLIMIT_FSIZE, &r);
-        _exit(RunError("ClearEvent() " + records + "SaveReplayFile('p', 'a.lua', 'b.lua', 3, 0)").empty()
-                  ? 0
-                  : 1);
-    }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(qarn_files_test::InChild(
+                  [&] {
+                      return RunError("ClearEvent() " + records +
+                                      "SaveReplayFile('p', 'a.lua', 'b.lua', 3, 0)")
+                                     .empty()
+                                 ? 0
+                                 : 1;
+                  },
+                  200),
+              0);
     EXPECT_FALSE(testsupport::fileExists(folder_ + "/replay/p_b.lua"));
     EXPECT_NE(testsupport::readText(folder_ + "/script/log.txt").find("p_b.lua"), std::string::npos);
 }

@@ -6,6 +6,8 @@ qarn_add_test(scriptshooter_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tables_test.cpp ${CMAKE_CURRENT_LIST_DIR}/blit_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/palette_test.cpp ${CMAKE_CURRENT_LIST_DIR}/script_test.cpp
   LIBS scriptshooter_test_fixture)
+# Its full-disk cases share the file tests' child with a file size limit.
+target_include_directories(scriptshooter_test PRIVATE ${CMAKE_SOURCE_DIR}/engine/core/tests)
 
 add_executable(scriptshooter_menu_stub ${CMAKE_CURRENT_LIST_DIR}/menu_stub.cpp)
 qarn_add_test(scriptshooter_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e_test.cpp LIBS qarn_test_support)

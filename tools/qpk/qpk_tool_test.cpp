@@ -15,22 +15,13 @@
 
 namespace {
 
+using qarn_files_test::Le32s;
+using qarn_files_test::Put32;
 using qarn_files_test::ReadAll;
 using qarn_files_test::TempDir;
 using qarn_files_test::WriteAll;
 
 const dword kEntrySize = 4u << 20;
-
-void Put32(std::string& s, size_t at, dword v) {
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<char>(v >> (8 * i));
-}
-
-std::string Le32s(dword v) {
-    std::string s(4, '\0');
-    Put32(s, 0, v);
-    return s;
-}
 
 // Sets the entry count and a correct header checksum.
 void Seal(std::string& pack, dword count) {

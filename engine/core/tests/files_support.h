@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -53,6 +54,25 @@ inline std::u16string U16(const std::string& s) {
     for (char c : s)
         w += static_cast<char16_t>(static_cast<unsigned char>(c));
     return w;
+}
+
+// Little-endian 32-bit values inside byte strings, as pack files hold them.
+inline uint32_t Le32(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+inline void Put32(std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        s[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+
+inline std::string Le32s(uint32_t v) {
+    std::string s(4, '\0');
+    Put32(s, 0, v);
+    return s;
 }
 
 inline std::string ReadAll(const std::string& path) {

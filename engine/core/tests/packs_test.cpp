@@ -21,28 +21,13 @@
 
 namespace {
 
+using qarn_files_test::Le32;
+using qarn_files_test::Le32s;
+using qarn_files_test::Put32;
 using qarn_files_test::ReadAll;
 using qarn_files_test::TempDir;
 using qarn_files_test::U16;
 using qarn_files_test::WriteAll;
-
-dword Le32(const std::string& s, size_t at) {
-    return static_cast<dword>(static_cast<unsigned char>(s[at])) |
-           static_cast<dword>(static_cast<unsigned char>(s[at + 1])) << 8 |
-           static_cast<dword>(static_cast<unsigned char>(s[at + 2])) << 16 |
-           static_cast<dword>(static_cast<unsigned char>(s[at + 3])) << 24;
-}
-
-void Put32(std::string& s, size_t at, dword v) {
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<char>(v >> (8 * i));
-}
-
-std::string Le32s(dword v) {
-    std::string s(4, '\0');
-    Put32(s, 0, v);
-    return s;
-}
 
 // Text that every codec shrinks well.
 std::string Compressible(size_t n) {

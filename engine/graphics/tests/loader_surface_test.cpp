@@ -1,4 +1,5 @@
 // Loading images into surfaces through the display's loader slots, and the BMP export.
+#include "files_support.h"
 #include "loader_support.h"
 #include "surface_fixture.h"
 
@@ -12,9 +13,6 @@
 
 #include <cstdio>
 #include <string>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -303,17 +301,8 @@ TEST(LoaderSurface, BmpThatCannotBeWrittenWholeIsAFailure) {
     ASSERT_EQ(s.Create(64, 64, 6, 0), 0);
     std::string name = TempName("full.bmp");
     remove(name.c_str());
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit r = {4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &r);
-        _exit(s.WriteBmp(name.c_str(), nullptr) ? 1 : 0);
-    }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the cut file was reported written";
+    EXPECT_EQ(qarn_files_test::InChild([&] { return s.WriteBmp(name.c_str(), nullptr) ? 1 : 0; }, 4096), 0)
+        << "the cut file was reported written";
     EXPECT_TRUE(ReadFileBytes(name).empty());
     // With room it is written whole.
     EXPECT_TRUE(s.WriteBmp(name.c_str(), nullptr));

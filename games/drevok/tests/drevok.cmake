@@ -2,6 +2,8 @@
 set(DREVOK_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 qarn_add_test(drevok_world_test SOURCES ${DREVOK_TEST_DIR}/world_test.cpp LIBS drevok_core)
 qarn_add_test(drevok_highscores_test SOURCES ${DREVOK_TEST_DIR}/highscores_test.cpp LIBS drevok_core)
+# Its full-disk cases share the file tests' child with a file size limit.
+target_include_directories(drevok_highscores_test PRIVATE ${CMAKE_SOURCE_DIR}/engine/core/tests)
 qarn_add_test(drevok_play_test SOURCES ${DREVOK_TEST_DIR}/play_test.cpp LIBS drevok_app)
 qarn_add_test(drevok_assets_test SOURCES ${DREVOK_TEST_DIR}/assets_test.cpp
   LIBS PkgConfig::SDL PkgConfig::SDL_IMAGE)

@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "files_support.h"
 #include "highscores.h"
 
 namespace drevok {
@@ -185,17 +183,8 @@ TEST_F(HighScoreFiles, AFailedSaveKeepsTheOldFile) {
     t.Store(0, 77, Name("X").c_str());
     // A full disk (no file may grow beyond 100 bytes): the old table stays whole, no new file is
     // left beside it.
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit r = {100, 100};
-        setrlimit(RLIMIT_FSIZE, &r);
-        _exit(t.SaveHighScores(path.c_str()) ? 1 : 0);
-    }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed save was reported done";
+    EXPECT_EQ(qarn_files_test::InChild([&] { return t.SaveHighScores(path.c_str()) ? 1 : 0; }, 100), 0)
+        << "the failed save was reported done";
     EXPECT_EQ(read(), old);
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"highscores.txt"});
 
