@@ -128,7 +128,8 @@ int loadScore(const char* path, Hiscore* table) {
             if (std::sscanf(line, "%u %u %63s", &score, &stage, name) < 2) break;
             read[count].score = score;
             read[count].stage = stage;
-            std::snprintf(read[count].name, sizeof read[count].name, "%s", name);
+            std::snprintf(read[count].name, sizeof read[count].name, "%.*s",
+                          static_cast<int>(sizeof read[count].name) - 1, name);
             ++count;
         }
         std::fclose(f);
