@@ -8,8 +8,9 @@
 
 namespace {
 
-// Tracked blocks carry their slot index in front of the caller's bytes. The header is 16 bytes so
-// that the caller's address keeps the heap's 16-byte alignment; only its first 4 bytes are used.
+// Tracked blocks carry their slot index in front of the caller's bytes. Blocks start on 16 bytes
+// (more than a 32-bit heap promises) and the header is 16 bytes, so the caller's address is
+// 16-byte aligned on every processor; only the header's first 4 bytes are used.
 const dword kTrackedHeader = 16;
 const dword kSlotStep = 256;
 
@@ -216,8 +217,9 @@ void* ClassQMemory::AllocList(dword n) {
         slot = m_slotCount;
         m_slotCount = count;
     }
-    byte* block = static_cast<byte*>(Alloc(n + kTrackedHeader));
-    if (!block) return nullptr;
+    void* aligned = nullptr;
+    if (posix_memalign(&aligned, kTrackedHeader, size_t(n) + kTrackedHeader) != 0) return nullptr;
+    byte* block = static_cast<byte*>(aligned);
     std::memcpy(block, &slot, sizeof slot);
     m_sizes[slot] = n + 4;
     m_blocks[slot] = block;
