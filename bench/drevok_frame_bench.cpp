@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "game.h"
-#include "host.h"
+#include "host_sdl.h"
 
 namespace {
 

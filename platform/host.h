@@ -18,7 +18,8 @@
  *   GP2X_MENU=PATH         the device menu to exec on exit
  *   GP2X_AUDIO_OUT=FILE    the sound kit's mixed output as a WAV file (read by the kit, hss.h)
  *
- * All functions have C linkage so that modules written in C can call them too.
+ * All functions have C linkage so that modules written in C can call them too. The calls that
+ * stand in for SDL's are in host_sdl.h, so that code without SDL (the engine) needs no SDL here.
  */
 #ifndef QARN_PLATFORM_HOST_H
 #define QARN_PLATFORM_HOST_H
@@ -26,8 +27,6 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <sys/time.h>
-
-#include <SDL/SDL.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -165,32 +164,6 @@ void host_pump(void);
 /* Bit n set while button n is held. */
 uint32_t host_pad_state(void);
 int host_pad_button(int button);
-
-/* ---- SDL programs ---------------------------------------------------------------------------
- * Drop-in replacements for the SDL calls the layer covers. */
-
-int host_SDL_Init(Uint32 flags);
-void host_SDL_Quit(void);
-/* What the device's SDL answers before a mode is set: its display is 16-bit 5:6:5. */
-const SDL_VideoInfo* host_SDL_GetVideoInfo(void);
-SDL_Surface* host_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags);
-/* Shows the screen surface: this is one frame. */
-int host_SDL_Flip(SDL_Surface* screen);
-void host_SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
-Uint32 host_SDL_GetTicks(void);
-void host_SDL_Delay(Uint32 ms);
-/* Joystick button events of the pad come first, then the other SDL events; keys that stand for
- * buttons are consumed, and Escape or closing the window ends the program. */
-int host_SDL_PollEvent(SDL_Event* event);
-int host_SDL_WaitEvent(SDL_Event* event);
-int host_SDL_NumJoysticks(void);
-SDL_Joystick* host_SDL_JoystickOpen(int index);
-void host_SDL_JoystickClose(SDL_Joystick* joystick);
-int host_SDL_JoystickNumButtons(SDL_Joystick* joystick);
-Uint8 host_SDL_JoystickGetButton(SDL_Joystick* joystick, int button);
-void host_SDL_JoystickUpdate(void);
-/* The device's SDL display-area call: nothing to do on a PC. */
-void host_SDL_GP2X_Display(SDL_Rect* area);
 
 /* ---- Screenshots ---------------------------------------------------------------------------- */
 

@@ -17,10 +17,6 @@ const char* const kButtonNames[HOST_BUTTON_COUNT] = {
     "UP", "UPLEFT", "LEFT", "DOWNLEFT", "DOWN", "DOWNRIGHT", "RIGHT", "UPRIGHT", "START", "SELECT",
     "L",  "R",      "A",    "B",        "X",    "Y",         "VOLUP", "VOLDOWN", "CLICK"};
 
-// Arrow keys are kept apart from the buttons so that two of them can make a diagonal.
-constexpr uint32_t kArrowUp = 1u << 24, kArrowDown = 1u << 25, kArrowLeft = 1u << 26, kArrowRight = 1u << 27;
-constexpr uint32_t kArrows = kArrowUp | kArrowDown | kArrowLeft | kArrowRight;
-
 uint32_t dpadFromArrows(uint32_t keys) {
     bool up = keys & kArrowUp, down = keys & kArrowDown, left = keys & kArrowLeft, right = keys & kArrowRight;
     if (up && down) up = down = false;
@@ -35,58 +31,6 @@ uint32_t dpadFromArrows(uint32_t keys) {
     else if (right)
         b = HOST_BTN_RIGHT;
     return b < 0 ? 0 : 1u << b;
-}
-
-// Keyboard of the window: the bit it sets, or 0 for keys that stand for no button.
-uint32_t keyBit(SDLKey key) {
-    switch (key) {
-    case SDLK_UP:
-        return kArrowUp;
-    case SDLK_DOWN:
-        return kArrowDown;
-    case SDLK_LEFT:
-        return kArrowLeft;
-    case SDLK_RIGHT:
-        return kArrowRight;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return 1u << HOST_BTN_START;
-    case SDLK_TAB:
-    case SDLK_RSHIFT:
-        return 1u << HOST_BTN_SELECT;
-    case SDLK_z:
-        return 1u << HOST_BTN_A;
-    case SDLK_x:
-        return 1u << HOST_BTN_B;
-    case SDLK_a:
-        return 1u << HOST_BTN_X;
-    case SDLK_s:
-        return 1u << HOST_BTN_Y;
-    case SDLK_q:
-        return 1u << HOST_BTN_L;
-    case SDLK_w:
-        return 1u << HOST_BTN_R;
-    case SDLK_PAGEUP:
-        return 1u << HOST_BTN_VOLUP;
-    case SDLK_PAGEDOWN:
-        return 1u << HOST_BTN_VOLDOWN;
-    case SDLK_c:
-        return 1u << HOST_BTN_CLICK;
-    default:
-        return 0;
-    }
-}
-
-int padToken; // SDL_Joystick handle of the pad: only its address is used
-SDL_Joystick* padHandle() {
-    return reinterpret_cast<SDL_Joystick*>(&padToken);
-}
-
-void queueEvent(const SDL_Event& e) {
-    std::deque<SDL_Event>& q = state().events;
-    // A program that never reads events must not make the queue grow without end.
-    if (q.size() >= 512) q.pop_front();
-    q.push_back(e);
 }
 
 } // namespace
@@ -143,15 +87,7 @@ void updatePad() {
     uint32_t bits = s.scriptBits | s.joystickBits | (keys & ~kArrows) | dpadFromArrows(keys);
     uint32_t changed = bits ^ s.reportedBits;
     for (int b = 0; changed && b < HOST_BUTTON_COUNT; ++b) {
-        if (!(changed & (1u << b))) continue;
-        SDL_Event e{};
-        bool down = bits & (1u << b);
-        e.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-        e.jbutton.type = e.type;
-        e.jbutton.which = 0;
-        e.jbutton.button = Uint8(b);
-        e.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-        queueEvent(e);
+        if (changed & (1u << b)) padChanged(b, bits & (1u << b));
     }
     s.reportedBits = bits;
 }
@@ -187,33 +123,7 @@ int host_button_from_name(const char* name) {
 void host_pump(void) {
     host_init();
     checkSwitchOff();
-    State& s = state();
-    if (!s.headless && SDL_WasInit(SDL_INIT_VIDEO)) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) host_power_off(0);
-            if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
-                if (e.key.keysym.sym == SDLK_ESCAPE) host_power_off(0);
-                if (uint32_t bit = keyBit(e.key.keysym.sym)) {
-                    if (e.type == SDL_KEYDOWN) {
-                        s.keyboardBits |= bit;
-                        s.keyboardTaps |= bit;
-                    } else
-                        s.keyboardBits &= ~bit;
-                    continue;
-                }
-            }
-            queueEvent(e);
-        }
-    }
-    if (!s.headless && s.realJoystick[0]) {
-        SDL_JoystickUpdate();
-        uint32_t bits = 0;
-        int n = SDL_JoystickNumButtons(s.realJoystick[0]);
-        for (int b = 0; b < n && b < HOST_BUTTON_COUNT; ++b)
-            if (SDL_JoystickGetButton(s.realJoystick[0], b)) bits |= 1u << b;
-        s.joystickBits = bits;
-    }
+    pumpWindow();
     updatePad();
 }
 
@@ -225,69 +135,6 @@ uint32_t host_pad_state(void) {
 int host_pad_button(int button) {
     if (button < 0 || button >= HOST_BUTTON_COUNT) return 0;
     return (host_pad_state() >> button) & 1;
-}
-
-int host_SDL_PollEvent(SDL_Event* event) {
-    host_pump();
-    std::deque<SDL_Event>& q = state().events;
-    if (q.empty()) return 0;
-    if (event) {
-        *event = q.front();
-        q.pop_front();
-    }
-    return 1;
-}
-
-int host_SDL_WaitEvent(SDL_Event* event) {
-    while (!host_SDL_PollEvent(event))
-        host_sleep_us(10000);
-    return 1;
-}
-
-int host_SDL_NumJoysticks(void) {
-    host_init();
-    int real = (!state().headless && SDL_WasInit(SDL_INIT_JOYSTICK)) ? SDL_NumJoysticks() : 0;
-    return real > 1 ? real : 1;
-}
-
-SDL_Joystick* host_SDL_JoystickOpen(int index) {
-    host_init();
-    State& s = state();
-    if (index < 0 || index > 1) return nullptr;
-    if (!s.headless) {
-        if (!SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_InitSubSystem(SDL_INIT_JOYSTICK);
-        if (!s.realJoystick[index] && index < SDL_NumJoysticks())
-            s.realJoystick[index] = SDL_JoystickOpen(index);
-    }
-    if (index == 0) return padHandle();
-    return s.realJoystick[1];
-}
-
-void host_SDL_JoystickClose(SDL_Joystick* joystick) {
-    State& s = state();
-    if (joystick && joystick == s.realJoystick[1]) {
-        SDL_JoystickClose(joystick);
-        s.realJoystick[1] = nullptr;
-    }
-}
-
-int host_SDL_JoystickNumButtons(SDL_Joystick* joystick) {
-    if (joystick == padHandle()) return HOST_BUTTON_COUNT;
-    return joystick ? SDL_JoystickNumButtons(joystick) : 0;
-}
-
-Uint8 host_SDL_JoystickGetButton(SDL_Joystick* joystick, int button) {
-    host_init();
-    if (joystick == padHandle()) {
-        if (button < 0 || button >= HOST_BUTTON_COUNT) return 0;
-        return Uint8((state().reportedBits >> button) & 1);
-    }
-    return joystick ? SDL_JoystickGetButton(joystick, button) : 0;
-}
-
-void host_SDL_JoystickUpdate(void) {
-    host_pump();
-    if (state().realJoystick[1]) SDL_JoystickUpdate();
 }
 
 } // extern "C"

@@ -5,7 +5,6 @@
 #include "host.h"
 
 #include <cstdint>
-#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,13 +75,6 @@ struct State {
     uint32_t keyboardTaps = 0; // keys pressed since the last frame was shown
     uint32_t joystickBits = 0;
     uint32_t reportedBits = 0; // what the program has been told
-    std::deque<SDL_Event> events;
-
-    // SDL.
-    bool sdlVideo = false;         // the layer started SDL video
-    SDL_Surface* window = nullptr; // the real window surface
-    SDL_Surface* shadow = nullptr; // what SDL programs draw into when the window is scaled
-    SDL_Joystick* realJoystick[2] = {nullptr, nullptr};
 };
 
 State& state();
@@ -101,9 +93,20 @@ std::vector<ScriptEvent> parseInputScript(const std::string& path);
 void applyScript(uint32_t uptoFrame);
 void updatePad();
 
-// Window.
+// Arrow keys are kept apart from the buttons so that two of them can make a diagonal.
+constexpr uint32_t kArrowUp = 1u << 24, kArrowDown = 1u << 25, kArrowLeft = 1u << 26, kArrowRight = 1u << 27;
+constexpr uint32_t kArrows = kArrowUp | kArrowDown | kArrowLeft | kArrowRight;
+
+// The SDL side of the layer: the window, its keyboard, a real joystick and the SDL programs' event
+// queue (host_sdl.cpp). A build without SDL links host_nosdl.cpp instead: no window, no events.
 bool openWindow(int width, int height);
+// True while a window shows the frames.
+bool windowShown();
 void presentRgb(const std::vector<uint8_t>& rgb, int w, int h);
+// Reads the window's keyboard and a real joystick 0 into keyboardBits and joystickBits.
+void pumpWindow();
+// A button of the pad changed: the joystick event that SDL programs read.
+void padChanged(int button, bool down);
 
 } // namespace host
 

@@ -5,7 +5,7 @@
 
 #include <SDL/SDL_image.h>
 
-#include "host.h"
+#include "host_sdl.h"
 
 namespace drevok {
 

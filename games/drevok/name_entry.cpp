@@ -1,6 +1,6 @@
 // The end of a game's way into the high-score table: insertion and the name-entry screen.
 #include "app.h"
-#include "host.h"
+#include "host_sdl.h"
 
 namespace drevok {
 

@@ -6,7 +6,7 @@
 #include <SDL/SDL_image.h>
 
 #include "app.h"
-#include "host.h"
+#include "host_sdl.h"
 
 namespace drevok {
 

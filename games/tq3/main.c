@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host.h"
+#include "host_sdl.h"
 #include "tq3.h"
 #include "tq3_internal.h"
 

@@ -1,6 +1,6 @@
 // A small program on the host layer for its tests: it does what its first argument names and
 // prints what it sees, one fact a line.
-#include "host.h"
+#include "host_sdl.h"
 
 #include <SDL/SDL.h>
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "host.h"
+#include "host_sdl.h"
 #include "ss_host.h"
 #include "ss_instance.h"
 #include "ss_script.h"

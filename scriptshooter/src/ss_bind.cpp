@@ -8,7 +8,7 @@ extern "C" {
 }
 #include <luabind/luabind.hpp>
 
-#include "host.h"
+#include "host_sdl.h"
 #include "ss_event.h"
 #include "ss_host.h"
 #include "ss_instance.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host.h"
+#include "host_sdl.h"
 
 namespace ss {
 

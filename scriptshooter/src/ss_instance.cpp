@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "host.h"
+#include "host_sdl.h"
 #include "ss_event.h"
 #include "ss_host.h"
 #include "ss_script.h"

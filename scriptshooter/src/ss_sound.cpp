@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "host.h"
+#include "host_sdl.h"
 #include "ss_host.h"
 
 namespace ss {

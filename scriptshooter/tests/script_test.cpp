@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "files_support.h"
-#include "host.h"
+#include "host_sdl.h"
 #include "runtime_fixture.h"
 #include "ss_event.h"
 #include "ss_host.h"

@@ -4,7 +4,11 @@ qarn_add_test(timer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/timer_test.cpp LIBS e
 qarn_add_test(math_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/math_test.cpp LIBS engine)
 qarn_add_test(frame_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/frame_test.cpp LIBS engine)
 
-# End to end: a program on the engine and a stand-in for the device menu.
+# End to end: a program on the engine and a stand-in for the device menu, read back through the
+# PC's PNG library.
+if(NOT QARN_PC_LIBS)
+  return()
+endif()
 add_executable(frame_app ${CMAKE_CURRENT_LIST_DIR}/frame_app.cpp)
 target_link_libraries(frame_app PRIVATE engine)
 add_executable(frame_menu ${CMAKE_CURRENT_LIST_DIR}/frame_menu.cpp)

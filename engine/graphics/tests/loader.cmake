@@ -1,4 +1,8 @@
 # Image loaders: conformance against the corpus and reference decoders, protocol and prefix tests.
+# Against the PC's reference decoders: not in a cross build.
+if(NOT QARN_PC_LIBS)
+  return()
+endif()
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
 

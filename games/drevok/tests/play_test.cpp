@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "game.h"
-#include "host.h"
+#include "host_sdl.h"
 
 namespace drevok {
 namespace {

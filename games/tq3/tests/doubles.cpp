@@ -8,7 +8,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "host.h"
+#include "host_sdl.h"
 #include "tq3.h"
 
 namespace {

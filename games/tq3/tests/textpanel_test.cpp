@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "host_sdl.h"
 #include "tq3.h"
 
 namespace {

@@ -1,0 +1,17 @@
+# The handheld's processor: 32-bit little-endian ARM Linux, built with Debian's cross compiler
+# (gcc-arm-linux-gnueabi). The programs run on a PC under qemu-arm with the compiler's runtime,
+# which is how CTest starts them in such a build.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
+set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
+
+set(QARN_ARM_SYSROOT /usr/arm-linux-gnueabi)
+set(CMAKE_FIND_ROOT_PATH ${QARN_ARM_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(QARN_QEMU_ARM qemu-arm REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${QARN_QEMU_ARM} -L ${QARN_ARM_SYSROOT})
