@@ -228,6 +228,30 @@ TEST_F(FileOps, SetSize) {
     EXPECT_EQ(ReadAll(At("f")), std::string(10, 'x') + std::string(20, '\0'));
 }
 
+// Offsets are 32-bit unsigned: a file is sized, sought, written, read and opened at any of them,
+// also on a processor whose system file offset would stop at 2 GB. Sparse: it costs no space.
+TEST_F(FileOps, OffsetsBeyondTwoGigabytes) {
+    const dword end = 0xC0000000u;
+    ASSERT_TRUE(file.Open("big", 2));
+    ASSERT_TRUE(file.SetSize(end));
+    EXPECT_EQ(file.Size(), end);
+    EXPECT_EQ(file.SizeC("big"), end);
+    file.Seek(end - 4);
+    EXPECT_EQ(file.Tell(), end - 4);
+    EXPECT_TRUE(file.Write("tail", 4));
+    EXPECT_EQ(file.Tell(), end);
+    file.Seek(end - 4);
+    char buf[4] = {};
+    EXPECT_TRUE(file.Read(buf, 4));
+    EXPECT_EQ(std::string(buf, 4), "tail");
+    file.Close();
+    ASSERT_TRUE(file.Open("big", 1));
+    EXPECT_EQ(file.Size(), end);
+    file.Seek(end - 2);
+    EXPECT_TRUE(file.Read(buf, 2));
+    EXPECT_EQ(std::string(buf, 2), "il");
+}
+
 TEST_F(FileOps, MoveDataHandlesOverlapBothWays) {
     std::string bytes;
     for (int i = 0; i < 400; ++i)
