@@ -3,6 +3,9 @@
 
 #include "qarn_startup.h"
 
+#include "host.h"
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -185,6 +188,8 @@ int ClassQarn::StartFramework(int) {
 
     SetStatusMsg("Initializing application...");
     math.Init();
+    // The screen-wipe maps draw from rand: the host seed makes runs repeatable.
+    std::srand(host_seed(uint32_t(host_time())));
     input.SetDefaultMappings();
     result = OnInit(data->instance);
     SetStatusMsg("Initializing display...");

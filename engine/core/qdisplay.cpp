@@ -181,6 +181,8 @@ int ClassQDisplay::Initialize() {
             return 1;
         }
         internalFont.SetColorKey(0xFF00FF);
+        internalFont.BuildTableVwf(128);
+        internalFont.SetFontCharacters(32, 127);
     }
     pointerWidth = fbWidth;
     pointerHeight = fbHeight;

@@ -88,6 +88,13 @@ class ClassQDisplay : public ClassQDisplayBase {
     int CreateSurface(Q2DSurfaceRGBA* surface, const char* fileName, dword flags);
     int CreateSurface(Q2DSurfaceRGBA* surface, const wchar16* fileName, dword flags);
 
+    // Screen transitions: one step of type 0-7 at a 16.16 progress into the destination.
+    void Wipe(Q2DSurface* destination, Q2DSurface* from, Q2DSurface* to, dword progress, byte type,
+              const void* data, int32_t parameter);
+    void StartWipe(byte type, Q2DSurface* surface);
+    // Fills width x height bytes with random thresholds (type 0).
+    void MapScreenWipe(unsigned char* map, dword width, dword height, byte type);
+
     bool IsOpen() const { return format != 0; }
     Q2DSurface* GetBackBuffer() { return &backBuffer; }
 

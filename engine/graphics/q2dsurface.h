@@ -36,6 +36,21 @@ enum {
 // span tables keep columns in 16 bits.
 enum { Q2DSURFACE_MAXDIM = 16384 };
 
+// Parameters of a transformed blit: 16.16 scales, a turn in 4096ths, mirror bits 0x01 (x) and
+// 0x02 (y).
+struct Q2DBLTFX {
+    int32_t flags;
+    dword property;
+    int32_t scaleX;
+    int32_t scaleY;
+    dword rotation;
+    uint8_t mirror;
+};
+
+// A pixel shader: (destination, source, column and row in the rectangle, user value) to the new
+// destination pixel, pixels as 0x00RRGGBB.
+typedef dword (*QPIXELSHADER)(dword destination, dword source, int32_t column, int32_t row, dword user);
+
 struct Q2DSURFACEINFO {
     int32_t xStep;      // bytes per logical x
     int32_t yStep;      // bytes per logical y
@@ -68,6 +83,13 @@ class Q2DSurfaceBase {
                             const Q2DSurfaceBase* source) const;
 
     bool IsCreated() const { return (state & 0x0F) == 1; }
+
+    // Pixel-exact collision: this surface's rectangle (null: all of it) placed at (x1, y1) on the
+    // screen against the other's placed at (x2, y2), through both collision masks (a surface
+    // without one collides by its rectangle). The point gets the first colliding pixel, or
+    // (-1, -1).
+    bool Intersect(int32_t x1, int32_t y1, const tagRECT* rect1, int32_t x2, int32_t y2, const tagRECT* rect2,
+                   Q2DSurfaceBase* other, tagPOINT* point);
 
     QCD* qcd;        // core-data link
     tagRECT clipper; // physical, right and bottom exclusive
@@ -144,6 +166,39 @@ class Q2DSurface : public Q2DSurfaceBase {
     void TexturePoly(int32_t x1, int32_t y1, int32_t u1, int32_t v1, int32_t x2, int32_t y2, int32_t u2,
                      int32_t v2, int32_t x3, int32_t y3, int32_t u3, int32_t v3, Q2DSurface* texture,
                      int32_t flags, dword property);
+    // Transformed blits about a destination centre; the record gets the flags and property as
+    // drawn. Pixel shaders combine source and destination per pixel.
+    int BltFx(int32_t x, int32_t y, Q2DSurface* source, const tagRECT* sourceRect, Q2DBLTFX* fx);
+    int Blt(int32_t x, int32_t y, Q2DSurface* source, const tagRECT* sourceRect, uint16_t rotation,
+            dword scale, byte mirror, int32_t flags, dword property);
+    int BltPixelShader(int32_t x, int32_t y, Q2DSurface* source, const tagRECT* sourceRect,
+                       QPIXELSHADER shader, int32_t flags, dword user);
+    // Perspective floor or ceiling from a map; the area, when given, gets the part drawn.
+    void Landscape(tagRECT* area, int32_t height, int32_t x, int32_t y, uint16_t angle, int16_t slope,
+                   uint16_t zoom, Q2DSurface* map);
+    int GetLandscapePoint(const tagRECT* area, int32_t height, int32_t x, int32_t y, uint16_t angle,
+                          int16_t slope, uint16_t zoom, int32_t mapX, int32_t mapY, Q2DSurface* map,
+                          QVECTOR3D* out);
+
+    // Bitmap fonts: this surface as a strip of glyphs, or the target of text drawn with one.
+    Q2DSurface* SetFontPadding(int32_t x, int32_t y);
+    Q2DSurface* SetFontCharacters(uint16_t first, uint16_t last);
+    void SetFontCharacterSet(const char* text);
+    void SetFontCharacterSet(const wchar16* text);
+    void BuildTableVwf(dword count);
+    int32_t GetFontWidth(const char* text);
+    int32_t GetFontWidth(const wchar16* text);
+    int32_t GetFontWidthV(const char* text, bool firstLineOnly);
+    int32_t GetFontWidthV(const wchar16* text, bool firstLineOnly);
+    int32_t GetFontHeight(const char* text);
+    int32_t GetFontHeight(const wchar16* text);
+    void DrawFont(int32_t x, int32_t y, Q2DSurface* font, const char* text, int32_t flags, dword property);
+    void DrawFont(int32_t x, int32_t y, Q2DSurface* font, const wchar16* text, int32_t flags, dword property);
+    void DrawFont(int32_t x, int32_t y, Q2DSurface* font, int32_t number, int32_t flags, dword property);
+
+    // Collision mask: a bit for every pixel that is not the key and averages threshold or more.
+    void BuildTableMask(uint8_t threshold);
+
     // One triangle side (physical 22.10) into the span tables, with no, two or three values.
     void ScanPolyLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     void ScanPolyLine(int32_t x1, int32_t y1, int32_t a1, int32_t b1, int32_t x2, int32_t y2, int32_t a2,
@@ -194,5 +249,21 @@ class Q2DSurface : public Q2DSurfaceBase {
 // Colour word (0x00BBGGRR) to the native value of a format and back.
 dword QxColorToNative(dword colour, int format);
 dword QxNativeToColor(dword value, int format);
+
+// The collision decision on physical input: the two rectangles one after the other.
+bool QxMiscIntersect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const tagRECT* rects,
+                     const uint32_t* mask1, const uint32_t* mask2, int32_t physWidth1, int32_t physWidth2,
+                     tagPOINT* point);
+
+// The shader loops (rectangle physical, pitches in pixels) and the four ready-made shaders.
+void MemBlt(QPIXELSHADER shader, int32_t x, int32_t y, unsigned char* dst, const unsigned char* src,
+            const tagRECT* rect, int32_t dstPitch, int32_t srcPitch, int format, dword user);
+void MemBltColorkey(QPIXELSHADER shader, int32_t x, int32_t y, unsigned char* dst, const unsigned char* src,
+                    const tagRECT* rect, int32_t dstPitch, int32_t srcPitch, int format, dword user,
+                    dword key);
+dword QPShader_AND(dword d, dword s, int32_t column, int32_t row, dword user);
+dword QPShader_OR(dword d, dword s, int32_t column, int32_t row, dword user);
+dword QPShader_XOR(dword d, dword s, int32_t column, int32_t row, dword user);
+dword QPShader_Grayscale(dword d, dword s, int32_t column, int32_t row, dword user);
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "q2dsurface.h"
 #include "qblit_internal.h"
+#include "qblit_kernels.h"
 #include "qdither.h"
 #include "qspan.h"
 
@@ -36,6 +37,33 @@ template <int F> inline uint32_t PackRgb(uint32_t r, uint32_t g, uint32_t b) {
         return r << 16 | g << 8 | b;
 }
 
+// A span whose values stay well inside 32 bits, as every span of colours does: the pixel's
+// values from its index, so that the loop has no carried sum.
+template <int F, bool Dithered>
+void GradientRun32(unsigned char* p, int32_t n, const int64_t* v, const int64_t* step, int32_t index0) {
+    const int32_t r0 = int32_t(v[0]), g0 = int32_t(v[1]), b0 = int32_t(v[2]);
+    const int32_t dr = int32_t(step[0]), dg = int32_t(step[1]), db = int32_t(step[2]);
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t r = uint32_t(r0 + i * dr) >> 16 & 0xFF, g = uint32_t(g0 + i * dg) >> 16 & 0xFF,
+                 b = uint32_t(b0 + i * db) >> 16 & 0xFF;
+        if constexpr (Dithered) {
+            r = Dither<F, 0>(r, index0 + i);
+            g = Dither<F, 1>(g, index0 + i);
+            b = Dither<F, 2>(b, index0 + i);
+        }
+        const uint32_t px = PackRgb<F>(r, g, b);
+        if constexpr (F == 5)
+            WriteRaw(p + 3 * size_t(i), 3, px);
+        else
+            reinterpret_cast<typename qpx::Layout<F>::T*>(p)[i] = typename qpx::Layout<F>::T(px);
+    }
+}
+
+inline bool Fits(int64_t start, int64_t step, int64_t n) {
+    const int64_t end = start + step * (n - 1), limit = int64_t(1) << 30;
+    return start > -limit && start < limit && end > -limit && end < limit && step > -limit && step < limit;
+}
+
 template <int F, bool Dithered>
 void GradientRows(unsigned char* buf, const qspan::Tables& t, int32_t pitch, int32_t first, int32_t last) {
     const int bytes = BytesOf(F);
@@ -44,12 +72,18 @@ void GradientRows(unsigned char* buf, const qspan::Tables& t, int32_t pitch, int
         const int32_t lc = t.left[row], rc = t.right[row];
         const int64_t xl = t.L(0, row), xr = t.R(0, row);
         int64_t v[3], step[3];
+        bool fits = true;
         for (int k = 0; k < 3; ++k) {
             const qspan::RowStep s = qspan::StepAlong(xl, xr, t.L(k + 1, row), t.R(k + 1, row), lc);
             v[k] = s.start * 64;
             step[k] = s.step * 64;
+            fits = fits && Fits(v[k], step[k], rc - lc + 1);
         }
         unsigned char* p = buf + (size_t(row) * size_t(pitch) + size_t(lc)) * size_t(bytes);
+        if (fits) {
+            GradientRun32<F, Dithered>(p, rc - lc + 1, v, step, row);
+            continue;
+        }
         for (int32_t col = lc; col <= rc; ++col, p += bytes) {
             uint32_t r = uint32_t(v[0] >> 16) & 0xFF, g = uint32_t(v[1] >> 16) & 0xFF,
                      b = uint32_t(v[2] >> 16) & 0xFF;

@@ -49,6 +49,10 @@ bool BeginRows(Q2DSurface& s, int64_t minX, int64_t maxX, int64_t minY, int64_t 
                int32_t& last) {
     if (maxX < 1024 || (maxY >> 10) - 1 < 0 || (minY >> 10) >= s.height || (minX >> 10) >= s.width)
         return false;
+    return ResetRows(s, minY, maxY, first, last);
+}
+
+bool ResetRows(Q2DSurface& s, int64_t minY, int64_t maxY, int32_t& first, int32_t& last) {
     const int64_t f = minY >> 10 > s.clipper.top ? minY >> 10 : s.clipper.top;
     const int64_t l = (maxY >> 10) - 1 < s.clipper.bottom - 1 ? (maxY >> 10) - 1 : s.clipper.bottom - 1;
     if (f > l) return false;

@@ -44,6 +44,9 @@ void MapTexel(const Q2DSurface& texture, int64_t& u, int64_t& v);
 // false when the shape lies off the surface or covers no row.
 bool BeginRows(Q2DSurface& s, int64_t minX, int64_t maxX, int64_t minY, int64_t maxY, int32_t& first,
                int32_t& last);
+// Rows [first, last] between the extents within the clipper, reset for scanning; false when
+// none.
+bool ResetRows(Q2DSurface& s, int64_t minY, int64_t maxY, int32_t& first, int32_t& last);
 // Scans one side with its first count interpolated values.
 void ScanSide(Q2DSurface& s, const Corner& a, const Corner& b, int count);
 // Clamps the spans of rows [first, last] to the clipper (an empty span has right below left).

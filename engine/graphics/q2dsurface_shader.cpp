@@ -1,0 +1,106 @@
+// Pixel shaders: a caller's function combines every source pixel with the destination pixel
+// under it, both given as 0x00RRGGBB.
+#include "q2dsurface.h"
+#include "qblit_internal.h"
+
+using namespace qblit;
+
+namespace {
+
+// Stored value to 0x00RRGGBB, channels at the top of each byte, and back by truncation.
+inline dword Expand(uint32_t v, int format) {
+    switch (format) {
+    case 2:
+        return (v & 0xF00) << 12 | (v & 0xF0) << 8 | (v & 0xF) << 4;
+    case 3:
+        return (v & 0x7C00) << 9 | (v & 0x3E0) << 6 | (v & 0x1F) << 3;
+    case 4:
+        return (v & 0xF800) << 8 | (v & 0x7E0) << 5 | (v & 0x1F) << 3;
+    default:
+        return v & 0xFFFFFF;
+    }
+}
+
+inline uint32_t Pack(dword c, int format) {
+    switch (format) {
+    case 2:
+        return (c >> 12 & 0xF00) | (c >> 8 & 0xF0) | (c >> 4 & 0xF);
+    case 3:
+        return (c >> 9 & 0x7C00) | (c >> 6 & 0x3E0) | (c >> 3 & 0x1F);
+    case 4:
+        return (c >> 8 & 0xF800) | (c >> 5 & 0x7E0) | (c >> 3 & 0x1F);
+    case 5:
+        return c & 0xFFFFFF;
+    default:
+        return c;
+    }
+}
+
+void Walk(QPIXELSHADER shader, int32_t x, int32_t y, unsigned char* dst, const unsigned char* src,
+          const tagRECT* r, int32_t dstPitch, int32_t srcPitch, int format, dword user, bool keyed,
+          uint32_t key) {
+    const int bytes = BytesOf(format);
+    if (!bytes || !r || (!shader && format != 1)) return;
+    const int32_t w = r->right - r->left, h = r->bottom - r->top;
+    for (int32_t j = 0; j < h; ++j) {
+        unsigned char* d = dst + (size_t(y + j) * size_t(dstPitch) + size_t(x)) * size_t(bytes);
+        const unsigned char* s =
+            src + (size_t(r->top + j) * size_t(srcPitch) + size_t(r->left)) * size_t(bytes);
+        for (int32_t i = 0; i < w; ++i, d += bytes, s += bytes) {
+            const uint32_t sv = ReadRaw(s, bytes);
+            if (keyed && sv == key) continue;
+            if (format == 1) {
+                *d = uint8_t(sv);
+                continue;
+            }
+            const dword out = shader(Expand(ReadRaw(d, bytes), format), Expand(sv, format), i, j, user);
+            WriteRaw(d, bytes, Pack(out, format));
+        }
+    }
+}
+
+} // namespace
+
+void MemBlt(QPIXELSHADER shader, int32_t x, int32_t y, unsigned char* dst, const unsigned char* src,
+            const tagRECT* rect, int32_t dstPitch, int32_t srcPitch, int format, dword user) {
+    Walk(shader, x, y, dst, src, rect, dstPitch, srcPitch, format, user, false, 0);
+}
+
+void MemBltColorkey(QPIXELSHADER shader, int32_t x, int32_t y, unsigned char* dst, const unsigned char* src,
+                    const tagRECT* rect, int32_t dstPitch, int32_t srcPitch, int format, dword user,
+                    dword key) {
+    Walk(shader, x, y, dst, src, rect, dstPitch, srcPitch, format, user, true, key);
+}
+
+dword QPShader_AND(dword d, dword s, int32_t, int32_t, dword) {
+    return d & s;
+}
+dword QPShader_OR(dword d, dword s, int32_t, int32_t, dword) {
+    return d | s;
+}
+dword QPShader_XOR(dword d, dword s, int32_t, int32_t, dword) {
+    return d ^ s;
+}
+dword QPShader_Grayscale(dword, dword s, int32_t, int32_t, dword) {
+    return (((s >> 16 & 0xFF) + (s >> 8 & 0xFF) + (s & 0xFF)) / 3) * 0x010101;
+}
+
+int Q2DSurface::BltPixelShader(int32_t x, int32_t y, Q2DSurface* source, const tagRECT* sourceRect,
+                               QPIXELSHADER shader, int32_t flags, dword user) {
+    if (!source) return 1;
+    if (format != source->format) return 11;
+    tagRECT r;
+    const int res = GetBltFastPositions(x, y, &r, sourceRect, source);
+    if (res != 0) return res;
+    if (!pixels || !source->pixels) return 12;
+    ++lockCount;
+    ++source->lockCount;
+    if (flags & 0x01)
+        MemBltColorkey(shader, x, y, pixels, source->pixels, &r, pitch, source->pitch, format, user,
+                       source->colorKey);
+    else
+        MemBlt(shader, x, y, pixels, source->pixels, &r, pitch, source->pitch, format, user);
+    source->Unlock();
+    Unlock();
+    return 0;
+}
