@@ -224,15 +224,20 @@ TEST(Render3D, SortOrdersByKeyLargestFirst) {
     EXPECT_EQ(m.drawList[2]->depth, 5 * 256);
 }
 
-TEST(Render3D, LightOfColours) {
-    Core3D core;
-    Q3DSurface m;
+// An object of one triangle at z 0: (0, 0), (b, 0), (c, d).
+void OneTriangle(Q3DSurface& m, Core3D& core, int32_t b, int32_t c, int32_t d, dword colour) {
     m.LinkQCD(&core.qcd);
     ASSERT_EQ(m.Create(3, 1), 0);
     m.SetVertex(0, 0, 0, 0);
-    m.SetVertex(1, 100, 0, 0);
-    m.SetVertex(2, 0, 100, 0);
-    m.SetPolygon(0, 0, 1, 2, 0x8040FF);
+    m.SetVertex(1, b, 0, 0);
+    m.SetVertex(2, c, d, 0);
+    m.SetPolygon(0, 0, 1, 2, colour);
+}
+
+TEST(Render3D, LightOfColours) {
+    Core3D core;
+    Q3DSurface m;
+    OneTriangle(m, core, 100, 0, 100, 0x8040FF);
     // No light source: every polygon at the ambient level 64, a quarter of its colour.
     EXPECT_EQ(m.CalculateColor(0, 0x8040FF), 0x20103Fu);
     m.SetLightSource(0, 0, 1, 256, 0);
@@ -352,12 +357,7 @@ TEST(Render3D, GouraudWritesVertexColoursPolygonByPolygon) {
 TEST(Render3D, NothingIsDrawnWithoutObjectOrSurface) {
     Core3D core;
     Q3DSurface m;
-    m.LinkQCD(&core.qcd);
-    ASSERT_EQ(m.Create(3, 1), 0);
-    m.SetVertex(0, 0, 0, 0);
-    m.SetVertex(1, 40, 0, 0);
-    m.SetVertex(2, 40, 40, 0);
-    m.SetPolygon(0, 0, 1, 2, 0xFFFFFF);
+    OneTriangle(m, core, 40, 40, 40, 0xFFFFFF);
     Q2DSurface notCreated;
     notCreated.LinkQCD(&core.qcd);
     EXPECT_NE(notCreated.Render(0, 0, &m, 0x200, 0), 0);
