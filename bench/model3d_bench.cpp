@@ -1,6 +1,7 @@
 // The 3D object and the RGBA surface, each beside the reference it is measured against in the
-// same binary: a 65535-face model against the 768-face corpus model per face, and the RGBA blit
-// of a 64x64 alpha sprite against a keyed blit of the same size.
+// same binary: Render of the ship against FillPolyV of the same projected triangles, Gouraud and
+// textured against flat, a 65535-face model against the 768-face corpus model per face, and the
+// RGBA blit of a 64x64 alpha sprite against a keyed blit of the same size.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -41,6 +42,97 @@ Core& TheCore() {
     static Core core;
     return core;
 }
+
+// ---- Render of the ship ------------------------------------------------------------------
+
+// The ship as the demo shows it: doubled, turned, coloured, the game's light; a texture bound
+// with a few coordinates for the textured mode.
+struct Scene {
+    Q3DSurface ship;
+    Q2DSurface screen, texture;
+    Scene() {
+        Core& core = TheCore();
+        const std::vector<uint8_t> file = assetkit::encode3ds(assetkit::ship3ds());
+        ship.LinkQCD(&core.qcd);
+        ship.LoadModel(const_cast<uint8_t*>(file.data()), dword(file.size()), 4);
+        screen.LinkQCD(&core.qcd);
+        screen.Create(320, 240, 4, 1);
+        texture.LinkQCD(&core.qcd);
+        texture.Create(64, 64, 4, 1);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                texture.PutPixel(x, y, ((x ^ y) & 8) ? 0x3060C0 : 0xC0C0C0, 0, 0);
+        for (dword n = 0; n < ship.polygonCapacity; ++n) {
+            ship.SetColor(n, n % 3 ? 0xB0B0B0 : 0x4060E0);
+            ship.BindTexture(n, 0, 0, 256, 0, 0, 256, &texture);
+        }
+        ship.SetLightSource(128, 128, -128, 48, 32);
+        ship.Scale(2 << 16, 2 << 16, 2 << 16);
+        ship.Rotate(200, 700, 100);
+    }
+};
+
+Scene& TheScene() {
+    static Scene scene;
+    return scene;
+}
+
+void RenderMode(benchmark::State& state, int32_t flags) {
+    Scene& s = TheScene();
+    for (auto _ : state) {
+        int r = s.screen.Render(0, 0, &s.ship, flags, 0);
+        benchmark::DoNotOptimize(r);
+    }
+}
+
+void BM_Render_ShipFlat(benchmark::State& state) {
+    RenderMode(state, 0x200);
+}
+BENCHMARK(BM_Render_ShipFlat)->Unit(benchmark::kMicrosecond);
+
+void BM_Render_ShipGouraud(benchmark::State& state) {
+    RenderMode(state, 0x400);
+}
+BENCHMARK(BM_Render_ShipGouraud)->Unit(benchmark::kMicrosecond);
+
+void BM_Render_ShipTextured(benchmark::State& state) {
+    RenderMode(state, 0x800);
+}
+BENCHMARK(BM_Render_ShipTextured)->Unit(benchmark::kMicrosecond);
+
+// The preparation alone (projection, culling, light, sort): what Render adds to the fills.
+void BM_PrepareRender_Ship(benchmark::State& state) {
+    Scene& s = TheScene();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.ship.PrepareRender(320, 240, true));
+}
+BENCHMARK(BM_PrepareRender_Ship)->Unit(benchmark::kMicrosecond);
+
+// The reference: the same triangles, projected once beforehand, straight to FillPolyV.
+void BM_FillPolyV_ShipTriangles(benchmark::State& state) {
+    Scene& s = TheScene();
+    struct Tri {
+        int32_t c[6];
+        dword colour;
+    };
+    std::vector<Tri> tris;
+    const dword count = s.ship.PrepareRender(s.screen.GetWidth(), s.screen.GetHeight(), true);
+    for (dword i = 0; i < count; ++i) {
+        const QPOLYGON3D& p = *s.ship.renderList[i];
+        Tri t;
+        for (int k = 0; k < 3; ++k) {
+            t.c[2 * k] = p.corner[k]->sx >> 6;
+            t.c[2 * k + 1] = p.corner[k]->sy >> 6;
+        }
+        t.colour = p.litColour;
+        tris.push_back(t);
+    }
+    for (auto _ : state)
+        for (const Tri& t : tris)
+            s.screen.FillPolyV(t.c[0], t.c[1], t.c[2], t.c[3], t.c[4], t.c[5], t.colour, 0x200, 0);
+    state.counters["triangles"] = double(tris.size());
+}
+BENCHMARK(BM_FillPolyV_ShipTriangles)->Unit(benchmark::kMicrosecond);
 
 // ---- LoadModel, per face ----------------------------------------------------------------
 
@@ -101,7 +193,9 @@ void BM_BltFast_Rgba64(benchmark::State& state) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             const int d2 = (x - 32) * (x - 32) + (y - 32) * (y - 32);
-            const int alpha = d2 < 24 * 24 ? 255 : d2 >= 32 * 32 ? 0 : 255 * (32 * 32 - d2) / (32 * 32 - 24 * 24);
+            const int alpha = d2 < 24 * 24    ? 255
+                              : d2 >= 32 * 32 ? 0
+                                              : 255 * (32 * 32 - d2) / (32 * 32 - 24 * 24);
             const dword colour = rng() & 0xFFFFFF;
             if (premultiplied)
                 sprite.PutPixel(x, y, colour, dword(255 - alpha));

@@ -9,6 +9,7 @@
 
 struct QLDR_2DCALLBACKINFO;
 class Q2DSurfaceRGBA;
+class Q3DSurface;
 
 // Pixel formats: 1 palette index (8 bits), 2 0x0RGB (16), 3 1:5:5:5 (16), 4 5:6:5 (16),
 // 5 bytes B,G,R (24), 6 word 0x00RRGGBB (32).
@@ -210,6 +211,11 @@ class Q2DSurface : public Q2DSurfaceBase {
                 dword property);
     int BltFast(int32_t x, int32_t y, Q2DSurfaceRGBA* source, const tagRECT* sourceRect, int32_t flags,
                 dword property);
+
+    // Draws a 3D object centred on this surface, moved by (x, y) pixels; flags bits 8-11 choose
+    // textured (0x800), Gouraud (0x400), wire frame (0x100, no culling) or flat lit (0x200) drawing,
+    // the low byte goes to the primitives.
+    int Render(int32_t x, int32_t y, Q3DSurface* object, int32_t flags, dword property);
 
     // Image loading and BMP export (implemented with the loaders).
     int LoadImage(void* data, dword length, byte format, dword flags);

@@ -2,7 +2,6 @@
 // the model loader's callbacks.
 #include "q3dsurface.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "q2dsurface.h"
@@ -207,13 +206,18 @@ dword Q3DSurface::PolygonsInUse() const {
 }
 
 // Every vertex takes the mean normal of the polygon corners that lie exactly at its position,
-// whichever vertex those corners use. Vertices are grouped by position once (sorted), so a model
-// of tens of thousands of vertices costs a sort rather than a pass over the polygons per vertex;
-// the sums are 64-bit.
+// whichever vertex those corners use. Vertices are grouped by position once (hashed), so a model
+// of tens of thousands of vertices costs one pass rather than a pass over the polygons per
+// vertex; the sums are 64-bit.
 void Q3DSurface::PolygonNormals() {
     if (!vertices || !polygons) return;
     const dword count = vertexCapacity;
-    dword* order = static_cast<dword*>(ClassQMemory::Alloc(count * 4));
+    // Open addressing over a table of at least twice as many slots as vertices; each vertex's
+    // group is the first vertex found at its position.
+    dword slots = 1;
+    while (slots < count * 2u && slots < 0x40000000u)
+        slots <<= 1;
+    dword* table = static_cast<dword*>(ClassQMemory::Alloc(slots * 4));
     dword* group = static_cast<dword*>(ClassQMemory::Alloc(count * 4));
     struct Sum {
         int64_t x, y, z;
@@ -221,25 +225,27 @@ void Q3DSurface::PolygonNormals() {
     };
     Sum* sums = static_cast<Sum*>(ClassQMemory::Alloc(
         uint64_t(count) * sizeof(Sum) > 0xFFFFFFFFull ? 0 : dword(uint64_t(count) * sizeof(Sum))));
-    if (order && group && sums) {
-        for (dword i = 0; i < count; ++i)
-            order[i] = i;
-        const QVERTEX3D* vs = vertices;
-        std::sort(order, order + count, [vs](dword a, dword b) {
-            const QVERTEX3D &p = vs[a], &q = vs[b];
-            if (p.x != q.x) return p.x < q.x;
-            if (p.y != q.y) return p.y < q.y;
-            return p.z < q.z;
-        });
-        dword groups = 0;
+    if (table && group && sums) {
+        std::memset(table, 0, size_t(slots) * 4);
         for (dword i = 0; i < count; ++i) {
-            const QVERTEX3D& v = vertices[order[i]];
-            if (i > 0) {
-                const QVERTEX3D& prev = vertices[order[i - 1]];
-                if (v.x != prev.x || v.y != prev.y || v.z != prev.z) ++groups;
+            const QVERTEX3D& v = vertices[i];
+            dword h =
+                (uint32_t(v.x) * 0x9E3779B1u) ^ (uint32_t(v.y) * 0x85EBCA77u) ^ (uint32_t(v.z) * 0xC2B2AE3Du);
+            h ^= h >> 15;
+            for (h &= slots - 1;; h = (h + 1) & (slots - 1)) {
+                if (table[h] == 0) {
+                    table[h] = i + 1;
+                    group[i] = i;
+                    break;
+                }
+                const QVERTEX3D& first = vertices[table[h] - 1];
+                if (first.x == v.x && first.y == v.y && first.z == v.z) {
+                    group[i] = table[h] - 1;
+                    break;
+                }
             }
-            group[order[i]] = groups;
         }
+        const dword groups = count - 1;
         std::memset(sums, 0, size_t(groups + 1) * sizeof(Sum));
         for (dword n = 0; n < polygonTop; ++n) {
             if (!polygonUsed[n]) continue;
@@ -284,7 +290,7 @@ void Q3DSurface::PolygonNormals() {
             v.nz = v.wnz = int32_t(z / k);
         }
     }
-    ClassQMemory::DeAlloc(order);
+    ClassQMemory::DeAlloc(table);
     ClassQMemory::DeAlloc(group);
     ClassQMemory::DeAlloc(sums);
 }

@@ -2,6 +2,10 @@
 //   qimg IN OUT.bmp     load IN into a 32-bit surface and write it with the engine's BMP writer
 //   qimg --info IN      print the format, the size and the loader's result; for a 3DS model its
 //                       vertex and polygon counts and whether it has texture coordinates
+//   qimg --render MODEL OUT.bmp [--scale N] [--rotate AX,AY,AZ] [--flags HEX] [--light X,Y,Z,A,I]
+//                       draw a 3DS model with the engine's renderer onto a black 320x240 picture:
+//                       scaled by N, turned by the angles (4096 a turn), render flags (default
+//                       0x200, flat lit) and light (default 128,128,-128,48,32)
 #include "q2dsurface.h"
 #include "q3dsurface.h"
 #include "qarn_types.h"
@@ -15,6 +19,7 @@
 #include "qmemory.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -65,15 +70,74 @@ const char* ResultText(int r) {
     }
 }
 
+// Render options: what --render draws and how.
+struct RenderOptions {
+    const char* out = nullptr;
+    int32_t scale = 1;
+    int32_t rotate[3] = {0, 0, 0};
+    int32_t flags = 0x200;
+    int32_t light[5] = {128, 128, -128, 48, 32};
+};
+
+// A list of count integers separated by commas, in the given base; false unless it is exactly that.
+bool ParseList(const char* text, int32_t* out, int count, int base) {
+    for (int i = 0; i < count; ++i) {
+        char* end = nullptr;
+        const long v = std::strtol(text, &end, base);
+        if (end == text || v < INT32_MIN || v > INT32_MAX) return false;
+        out[i] = int32_t(v);
+        if (i + 1 < count) {
+            if (*end != ',') return false;
+            text = end + 1;
+        } else if (*end) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseRenderOptions(int argc, char** argv, RenderOptions& o) {
+    if (argc < 4) return false;
+    o.out = argv[3];
+    for (int i = 4; i < argc; i += 2) {
+        if (i + 1 >= argc) return false;
+        const char *name = argv[i], *value = argv[i + 1];
+        bool ok;
+        if (std::strcmp(name, "--scale") == 0)
+            ok = ParseList(value, &o.scale, 1, 10);
+        else if (std::strcmp(name, "--rotate") == 0)
+            ok = ParseList(value, o.rotate, 3, 10);
+        else if (std::strcmp(name, "--flags") == 0)
+            ok = ParseList(value, &o.flags, 1, 16);
+        else if (std::strcmp(name, "--light") == 0)
+            ok = ParseList(value, o.light, 5, 10);
+        else
+            ok = false;
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Writes the surface as a BMP file; false when nothing usable was written.
+bool WriteBmpFile(Q2DSurface& surface, const char* out) {
+    std::remove(out);
+    return surface.WriteBmp(out, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    bool info = argc == 3 && std::strcmp(argv[1], "--info") == 0;
-    if (!info && (argc != 3 || argv[1][0] == '-')) {
-        std::fprintf(stderr, "usage: qimg IN OUT.bmp | qimg --info IN\n");
+    const bool info = argc == 3 && std::strcmp(argv[1], "--info") == 0;
+    const bool render = argc >= 4 && std::strcmp(argv[1], "--render") == 0;
+    RenderOptions options;
+    if ((render && !ParseRenderOptions(argc, argv, options)) ||
+        (!info && !render && (argc != 3 || argv[1][0] == '-'))) {
+        std::fprintf(stderr,
+                     "usage: qimg IN OUT.bmp | qimg --info IN | qimg --render MODEL OUT.bmp [--scale N] "
+                     "[--rotate AX,AY,AZ] [--flags HEX] [--light X,Y,Z,A,I]\n");
         return 2;
     }
-    const char* in = info ? argv[2] : argv[1];
+    const char* in = info || render ? argv[2] : argv[1];
     std::vector<unsigned char> data;
     if (!ReadAll(in, data)) return Fail("cannot read the file", in);
     if (data.empty()) return Fail("the file is empty", in);
@@ -100,13 +164,33 @@ int main(int argc, char** argv) {
         Q3DSurface model;
         model.LinkQCD(&core);
         int result = model.LoadModel(data.data(), dword(data.size()), QFMT_XRGB8888);
-        if (!info) return Fail("a model is drawn with --render", in);
+        if (!info && !render) return Fail("a model is drawn with --render", in);
+        if (render) {
+            if (result != 0) {
+                char what[96];
+                std::snprintf(what, sizeof(what), "%s (result %d)", ResultText(result), result);
+                return Fail(what, in);
+            }
+            display.renderSize = 240;
+            Q2DSurface picture;
+            picture.LinkQCD(&core);
+            if (picture.Create(320, 240, QFMT_XRGB8888, 1) != 0)
+                return Fail("cannot make the picture", options.out);
+            model.Scale(int32_t(uint32_t(options.scale) << 16), int32_t(uint32_t(options.scale) << 16),
+                        int32_t(uint32_t(options.scale) << 16));
+            model.Rotate(options.rotate[0], options.rotate[1], options.rotate[2]);
+            model.SetLightSource(options.light[0], options.light[1], options.light[2],
+                                 dword(options.light[3]), dword(options.light[4]));
+            picture.Render(0, 0, &model, options.flags, 0);
+            return WriteBmpFile(picture, options.out) ? 0 : Fail("cannot write the BMP file", options.out);
+        }
         std::printf("3DS model: %u vertices, %u polygons\n", unsigned(model.vertexCapacity),
                     unsigned(model.polygonCapacity));
         std::printf("texture coordinates: %s\n", object.mappingData ? "yes" : "no");
         std::printf("result: %d (%s)\n", result, ResultText(result));
         return result == 0 ? 0 : 1;
     }
+    if (render) return Fail("not a 3DS model", in);
 
     Q2DSurface surface;
     surface.LinkQCD(&core);
@@ -134,7 +218,5 @@ int main(int argc, char** argv) {
         return Fail(what, in);
     }
     const char* out = argv[2];
-    std::remove(out);
-    if (!surface.WriteBmp(out, nullptr)) return Fail("cannot write the BMP file", out);
-    return 0;
+    return WriteBmpFile(surface, out) ? 0 : Fail("cannot write the BMP file", out);
 }

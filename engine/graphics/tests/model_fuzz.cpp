@@ -1,5 +1,7 @@
-// LoadModel on arbitrary bytes: the 3DS walks and the object's callbacks must stay within the
-// data and the arrays whatever the chunk lengths and counts say.
+// LoadModel on arbitrary bytes, then the render in three modes: the 3DS walks, the object's
+// callbacks and the projection must stay within the data, the arrays and the surface whatever
+// the chunk lengths, counts and positions say.
+#include "q2dsurface.h"
 #include "q3dsurface.h"
 #include "qdisplay.h"
 #include "qloader_3ds.h"
@@ -10,28 +12,40 @@
 #include <cstdint>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ClassQMemory memory;
-    static QARNCONFIG config;
-    static ClassQMath math;
-    static ClassQDisplay* display = [] {
-        auto* d = new ClassQDisplay;
-        d->RegisterLoader(new QLoader_3DS);
-        math.Init();
-        return d;
-    }();
+namespace {
+
+struct Setup {
+    ClassQMemory memory;
+    QARNCONFIG config;
+    ClassQMath math;
+    ClassQDisplay display;
     QCD core{};
-    core.display = display;
-    core.memory = &memory;
-    core.config = &config;
-    core.math = &math;
+    Q2DSurface screen;
+    Setup() {
+        core.display = &display;
+        core.memory = &memory;
+        core.config = &config;
+        core.math = &math;
+        math.Init();
+        display.RegisterLoader(new QLoader_3DS);
+        display.renderSize = 240;
+        screen.LinkQCD(&core);
+        screen.Create(80, 60, 4, 1);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Setup* setup = new Setup;
     std::vector<uint8_t> copy(data, data + size);
     Q3DSurface model;
-    model.LinkQCD(&core);
+    model.LinkQCD(&setup->core);
     if (model.LoadModel(copy.data(), dword(copy.size()), 6) == 0) {
         model.Rotate(100, 200, 300);
         model.SetLightSource(128, 128, -128, 48, 32);
-        model.PolygonNormals();
+        for (int32_t flags : {0x200, 0x100, 0x400})
+            setup->screen.Render(0, 0, &model, flags, 0);
     }
     return 0;
 }

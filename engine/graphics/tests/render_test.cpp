@@ -224,15 +224,20 @@ TEST(Render3D, SortOrdersByKeyLargestFirst) {
     EXPECT_EQ(m.drawList[2]->depth, 5 * 256);
 }
 
-TEST(Render3D, LightOfColours) {
-    Core3D core;
-    Q3DSurface m;
+// An object of one triangle at z 0: (0, 0), (b, 0), (c, d).
+void OneTriangle(Q3DSurface& m, Core3D& core, int32_t b, int32_t c, int32_t d, dword colour) {
     m.LinkQCD(&core.qcd);
     ASSERT_EQ(m.Create(3, 1), 0);
     m.SetVertex(0, 0, 0, 0);
-    m.SetVertex(1, 100, 0, 0);
-    m.SetVertex(2, 0, 100, 0);
-    m.SetPolygon(0, 0, 1, 2, 0x8040FF);
+    m.SetVertex(1, b, 0, 0);
+    m.SetVertex(2, c, d, 0);
+    m.SetPolygon(0, 0, 1, 2, colour);
+}
+
+TEST(Render3D, LightOfColours) {
+    Core3D core;
+    Q3DSurface m;
+    OneTriangle(m, core, 100, 0, 100, 0x8040FF);
     // No light source: every polygon at the ambient level 64, a quarter of its colour.
     EXPECT_EQ(m.CalculateColor(0, 0x8040FF), 0x20103Fu);
     m.SetLightSource(0, 0, 1, 256, 0);
@@ -241,6 +246,158 @@ TEST(Render3D, LightOfColours) {
     EXPECT_EQ(m.polygons[0].litColour, 0x8040FFu);
     m.VertexLighting();
     EXPECT_EQ(m.vertices[1].light, 256);
+}
+
+// Draws what Render should draw: the model's polygons, farthest first, through the primitives.
+void DrawAsTheModel(Q2DSurface& s, const Q3DSurface& m, const Expected& e, int32_t x, int32_t y,
+                    int32_t flags, dword property) {
+    std::vector<dword> vertexColour(m.vertexTop, 0);
+    for (size_t i = 0; i < e.order.size(); ++i) {
+        const QPOLYGON3D& p = m.polygons[e.order[i]];
+        dword c[3];
+        int32_t fx[3], fy[3], lx[3], ly[3];
+        for (int k = 0; k < 3; ++k) {
+            c[k] = dword(p.corner[k] - m.vertices);
+            fx[k] = int32_t((int64_t(x) << 10) + (e.sx[c[k]] >> 6));
+            fy[k] = int32_t((int64_t(y) << 10) + (e.sy[c[k]] >> 6));
+            lx[k] = int32_t(x + (e.sx[c[k]] >> 16));
+            ly[k] = int32_t(y + (e.sy[c[k]] >> 16));
+        }
+        if (flags & 0x800) {
+            if (p.texture)
+                s.TexturePolyV(fx[0], fy[0], p.u[0], p.v[0], fx[1], fy[1], p.u[1], p.v[1], fx[2], fy[2],
+                               p.u[2], p.v[2], p.texture, flags, property);
+        } else if (flags & 0x400) {
+            dword g[3];
+            for (int k = 0; k < 3; ++k)
+                g[k] = Lit(p.colour, e.level[c[k]]);
+            s.GradientPolyV(fx[0], fy[0], g[0], fx[1], fy[1], g[1], fx[2], fy[2], g[2], flags);
+        } else if (flags & 0x100) {
+            const dword colour = (flags & 0x200) ? e.litColour[i] : p.colour;
+            for (int k = 0; k < 3; ++k)
+                s.DrawLine(lx[k], ly[k], lx[(k + 1) % 3], ly[(k + 1) % 3], colour, flags, 0);
+        } else {
+            const dword colour = (flags & 0x200) ? e.litColour[i] : p.colour;
+            s.FillPolyV(fx[0], fy[0], fx[1], fy[1], fx[2], fy[2], colour, flags, property);
+        }
+    }
+}
+
+bool SamePixels(const Q2DSurface& a, const Q2DSurface& b) {
+    const size_t bytes = size_t(a.pitch) * size_t(a.height) * size_t(BytesOfFormat(a.format));
+    return std::memcmp(a.pixels, b.pixels, bytes) == 0;
+}
+
+TEST(Render3D, RenderDrawsWhatThePrimitivesDrawInEveryFormatAndMode) {
+    std::mt19937 rng(77);
+    const int32_t modes[] = {0, 0x200, 0x100, 0x300, 0x400, 0x440, 0x800, 0xE00, 0x208, 0x210};
+    for (int f = 1; f <= 6; ++f)
+        for (int32_t mode : modes) {
+            SCOPED_TRACE(std::to_string(f) + " mode " + std::to_string(mode));
+            Core3D core(240);
+            Q2DSurface texture;
+            texture.LinkQCD(&core.qcd);
+            ASSERT_EQ(texture.Create(16, 16, byte(f), 1), 0);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    texture.PutPixel(x, y, ((x ^ y) & 4) ? 0x2080F0 : 0xF0E010, 0, 0);
+            Q3DSurface m;
+            m.LinkQCD(&core.qcd);
+            RandomMesh(m, rng, 30, 24);
+            for (dword n = 0; n < 24; ++n) {
+                // Per-vertex texels in 8 fraction bits of the texture; some polygons untextured.
+                for (int k = 0; k < 3; ++k) {
+                    m.polygons[n].u[k] = int32_t(rng() % 257);
+                    m.polygons[n].v[k] = int32_t(rng() % 257);
+                }
+                m.BindTexture(n, m.polygons[n].u[0], m.polygons[n].v[0], m.polygons[n].u[1],
+                              m.polygons[n].v[1], m.polygons[n].u[2], m.polygons[n].v[2],
+                              n % 3 ? &texture : nullptr);
+            }
+            m.SetLightSource(60, -90, -120, 40, 30);
+            Q2DSurface rendered, drawn;
+            rendered.LinkQCD(&core.qcd);
+            drawn.LinkQCD(&core.qcd);
+            ASSERT_EQ(rendered.Create(160, 120, byte(f), 1), 0);
+            ASSERT_EQ(drawn.Create(160, 120, byte(f), 1), 0);
+            const dword property = mode & 8 ? 150 : 0;
+            Expected e = Model(m, 160, 120, (mode & 0x100) == 0, 240);
+            EXPECT_EQ(rendered.Render(5, -3, &m, mode, property), 0);
+            DrawAsTheModel(drawn, m, e, 5, -3, mode, property);
+            EXPECT_TRUE(SamePixels(rendered, drawn));
+            // Something was drawn at all (the mesh faces the camera somewhere).
+            Q2DSurface blank;
+            blank.LinkQCD(&core.qcd);
+            ASSERT_EQ(blank.Create(160, 120, byte(f), 1), 0);
+            EXPECT_FALSE(SamePixels(rendered, blank));
+        }
+}
+
+TEST(Render3D, GouraudWritesVertexColoursPolygonByPolygon) {
+    Core3D core;
+    Q3DSurface m;
+    m.LinkQCD(&core.qcd);
+    ASSERT_EQ(m.Create(4, 2), 0);
+    m.SetVertex(0, 0, 0, 0);
+    m.SetVertex(1, 40, 0, 0);
+    m.SetVertex(2, 40, 40, 0);
+    m.SetVertex(3, 0, 40, 10); // the second polygon is farther: drawn first
+    m.SetPolygon(0, 0, 1, 2, 0x0000FF);
+    m.SetPolygon(1, 0, 2, 3, 0x00FF00);
+    m.SetLightSource(0, 0, 1, 256, 0);
+    Q2DSurface s;
+    s.LinkQCD(&core.qcd);
+    ASSERT_EQ(s.Create(64, 64, 6, 1), 0);
+    s.Render(0, 0, &m, 0x400, 0);
+    EXPECT_EQ(m.vertices[0].colour, 0x0000FFu); // the last polygon drawn sets the shared corners
+    EXPECT_EQ(m.vertices[2].colour, 0x0000FFu);
+    EXPECT_EQ(m.vertices[3].colour, 0x00FF00u);
+}
+
+TEST(Render3D, NothingIsDrawnWithoutObjectOrSurface) {
+    Core3D core;
+    Q3DSurface m;
+    OneTriangle(m, core, 40, 40, 40, 0xFFFFFF);
+    Q2DSurface notCreated;
+    notCreated.LinkQCD(&core.qcd);
+    EXPECT_NE(notCreated.Render(0, 0, &m, 0x200, 0), 0);
+    Q2DSurface s;
+    s.LinkQCD(&core.qcd);
+    ASSERT_EQ(s.Create(64, 64, 4, 1), 0);
+    EXPECT_NE(s.Render(0, 0, nullptr, 0, 0), 0);
+    m.Free();
+    EXPECT_NE(s.Render(0, 0, &m, 0, 0), 0);
+    Q2DSurface blank;
+    blank.LinkQCD(&core.qcd);
+    ASSERT_EQ(blank.Create(64, 64, 4, 1), 0);
+    EXPECT_TRUE(SamePixels(s, blank));
+    EXPECT_EQ(s.lockCount, 0);
+}
+
+TEST(Render3D, VectorHelpers) {
+    Core3D core(240);
+    const QVECTOR3D a{3 * 256, 0, 0}, b{0, 2 * 256 + 200, 0};
+    EXPECT_EQ(Q3DSurface::DotProduct(&a, &a), 9);
+    EXPECT_EQ(Q3DSurface::DotProduct(&a, &b), 0);
+    QVECTOR3D c;
+    Q3DSurface::CrossProduct(&c, &a, &b);
+    EXPECT_EQ(c.x, 0);
+    EXPECT_EQ(c.y, 0);
+    EXPECT_EQ(c.z, 6); // factors shifted down first
+    QVECTOR3D v{0, 0, 10000};
+    Q3DSurface::Normalize(&v);
+    EXPECT_EQ(v.z, 10000 * 256 / 39);
+    QVECTOR3D n, p0{0, 0, 0}, p1{100 * 256, 0, 0}, p2{0, 100 * 256, 0};
+    Q3DSurface::RetrieveNormal(&n, &p0, &p1, &p2);
+    EXPECT_EQ(n.z, 65641);
+    EXPECT_EQ(n.x, 0);
+    Q3DSurface m;
+    m.LinkQCD(&core.qcd);
+    QVECTOR3D point{100 * 256, -50 * 256, 0};
+    tagPOINT out;
+    m.GetPerspective(&point, &out);
+    EXPECT_EQ(out.x >> 16, 23);
+    EXPECT_EQ(out.y >> 16, -12);
 }
 
 } // namespace
