@@ -8,9 +8,11 @@
 
 namespace {
 
-// Tracked blocks carry their slot index in front of the caller's bytes. The header is 16 bytes so
-// that the caller's address keeps the heap's 16-byte alignment; only its first 4 bytes are used.
-const dword kTrackedHeader = 16;
+// Tracked blocks carry their slot index in front of the caller's bytes. Blocks start on 64 bytes
+// and so do the caller's bytes, behind a header of 64: surface rows whose length is a multiple of
+// 64 bytes then all start on a cache line, where the blit loops read and write whole vectors.
+// Only the first 4 bytes of the header are used.
+const dword kTrackedHeader = 64;
 const dword kSlotStep = 256;
 
 // zlib's allocation callbacks. Internal to this file, so that they never clash with zlib's own
@@ -216,8 +218,9 @@ void* ClassQMemory::AllocList(dword n) {
         slot = m_slotCount;
         m_slotCount = count;
     }
-    byte* block = static_cast<byte*>(Alloc(n + kTrackedHeader));
-    if (!block) return nullptr;
+    void* aligned = nullptr;
+    if (posix_memalign(&aligned, kTrackedHeader, size_t(n) + kTrackedHeader) != 0) return nullptr;
+    byte* block = static_cast<byte*>(aligned);
     std::memcpy(block, &slot, sizeof slot);
     m_sizes[slot] = n + 4;
     m_blocks[slot] = block;
