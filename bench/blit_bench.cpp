@@ -1,5 +1,6 @@
 // Blit kernels, fills, format conversion and the flip, each beside memcpy/memset over the same
-// bytes so that the ratios hold on any machine.
+// bytes so that the ratios hold on any machine. The kernels are measured in both builds: the
+// portable loops, which the handheld runs, and the AVX2 ones.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -76,6 +77,17 @@ void BM_Memcpy(benchmark::State& st) {
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(n));
 }
 
+// memcpy of the bytes of the 319-pixel-wide sub-rectangle, in one block.
+void BM_Memcpy319(benchmark::State& st) {
+    size_t n = size_t(319) * 240 * size_t(st.range(0));
+    std::vector<unsigned char> a(n, 1), b(n, 2);
+    for (auto _ : st) {
+        std::memcpy(a.data(), b.data(), n);
+        benchmark::ClobberMemory();
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(n));
+}
+
 void BM_Memset(benchmark::State& st) {
     size_t n = size_t(320) * 240 * size_t(st.range(0));
     std::vector<unsigned char> a(n, 1);
@@ -97,11 +109,11 @@ void BM_Blt(benchmark::State& st, int f, int32_t flags, dword property) {
 }
 
 // A 319-pixel-wide blit (not a whole-row block move), to show the row-by-row copy.
-void BM_BltRows(benchmark::State& st, int f) {
-    Pair p(f, 320, 240, false);
+void BM_BltRows(benchmark::State& st, int f, int32_t flags = 0) {
+    Pair p(f, 320, 240, flags != 0);
     tagRECT r{1, 0, 320, 240};
     for (auto _ : st) {
-        benchmark::DoNotOptimize(p.dst.BltFast(0, 0, &p.src, &r, 0, 0));
+        benchmark::DoNotOptimize(p.dst.BltFast(0, 0, &p.src, &r, flags, 0));
         benchmark::ClobberMemory();
     }
     st.SetBytesProcessed(int64_t(st.iterations()) * 319 * 240 * BytesOf(f));
@@ -177,8 +189,36 @@ void BM_Flip(benchmark::State& st, int displayMode) {
 
 const char* kFormatNames[] = {"", "8", "12", "15", "16", "24", "32"};
 
+// The kernel builds to measure: the portable loops (what the handheld runs) always, the AVX2
+// ones when this processor has them. Each kernel benchmark puts its build in use first.
+struct Build {
+    const char* name;
+    QxFillKernelTables fill;
+};
+
+std::vector<Build> Builds() {
+    std::vector<Build> b{{"portable", qpx::FillKernelTables}};
+    if (QxFillKernelTables wide = QxAvx2Kernels()) b.push_back({"avx2", wide});
+    return b;
+}
+
+template <typename Fn> void RegisterPerBuild(const std::string& name, Fn fn) {
+    for (const Build& b : Builds()) {
+        const std::string full = name + "/" + b.name;
+        benchmark::RegisterBenchmark(full.c_str(), [fn, b](benchmark::State& st) {
+            QxUseKernels(b.fill);
+            fn(st);
+        });
+    }
+}
+
 void RegisterAll() {
     benchmark::RegisterBenchmark("memcpy_320x240/bytes_per_pixel", BM_Memcpy)->Arg(1)->Arg(2)->Arg(3)->Arg(4);
+    benchmark::RegisterBenchmark("memcpy_319x240/bytes_per_pixel", BM_Memcpy319)
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(3)
+        ->Arg(4);
     benchmark::RegisterBenchmark("memset_320x240/bytes_per_pixel", BM_Memset)->Arg(1)->Arg(2)->Arg(3)->Arg(4);
     struct K {
         const char* name;
@@ -204,27 +244,26 @@ void RegisterAll() {
     for (int f = 1; f <= 6; ++f) {
         for (const K& k : kernels) {
             std::string name = std::string("blt_320x240/") + k.name + "/fmt" + kFormatNames[f];
-            benchmark::RegisterBenchmark(
-                name.c_str(), [f, k](benchmark::State& st) { BM_Blt(st, f, k.flags, k.property); });
+            RegisterPerBuild(name, [f, k](benchmark::State& st) { BM_Blt(st, f, k.flags, k.property); });
         }
         std::string rows = std::string("blt_319x240_rows/copy/fmt") + kFormatNames[f];
         benchmark::RegisterBenchmark(rows.c_str(), [f](benchmark::State& st) { BM_BltRows(st, f); });
+        std::string keyedRows = std::string("blt_319x240_rows/keyed_copy/fmt") + kFormatNames[f];
+        RegisterPerBuild(keyedRows, [f](benchmark::State& st) { BM_BltRows(st, f, 0x01); });
         std::string fill = std::string("fill_320x240/solid/fmt") + kFormatNames[f];
         benchmark::RegisterBenchmark(fill.c_str(), [f](benchmark::State& st) { BM_Fill(st, f); });
     }
     benchmark::RegisterBenchmark("memcpy_8x8/fmt16", BM_Memcpy8x8);
     for (int32_t flags : {0L, 1L, 0x09L}) {
         std::string name = "blt_8x8/flags" + std::to_string(flags) + "/fmt16";
-        benchmark::RegisterBenchmark(name.c_str(),
-                                     [flags](benchmark::State& st) { BM_Glyph(st, 4, flags, 100); });
+        RegisterPerBuild(name, [flags](benchmark::State& st) { BM_Glyph(st, 4, flags, 100); });
     }
     for (int sf = 1; sf <= 6; ++sf)
         for (int df = 2; df <= 6; ++df) {
             if (df == sf) continue;
             std::string name =
                 std::string("convert_320x240/") + kFormatNames[df] + "_from_" + kFormatNames[sf];
-            benchmark::RegisterBenchmark(name.c_str(),
-                                         [df, sf](benchmark::State& st) { BM_Convert(st, df, sf); });
+            RegisterPerBuild(name, [df, sf](benchmark::State& st) { BM_Convert(st, df, sf); });
         }
     benchmark::RegisterBenchmark("flip_320x240/back16_to_fb16",
                                  [](benchmark::State& st) { BM_Flip(st, 32); });

@@ -3,6 +3,8 @@
 // with empty pools is the reference; the budget of a frame is 16 ms.
 #include <benchmark/benchmark.h>
 
+#include "bench_iterations.h"
+
 #include <cstdlib>
 
 #include <unistd.h>
@@ -105,6 +107,6 @@ void BM_DrevokFrameFullPools(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DrevokFrameEmptyPools)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrevokFrameFullPools)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrevokFrameFullPools)->Unit(benchmark::kMillisecond)->Apply(IterationsFromEnvironment);
 
 } // namespace

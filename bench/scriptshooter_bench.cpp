@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench_iterations.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -129,7 +131,7 @@ void BM_Update1000Instances(benchmark::State& state) {
         ss::Update();
     state.counters["budget_ms"] = 16;
 }
-BENCHMARK(BM_Update1000Instances)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Update1000Instances)->Unit(benchmark::kMillisecond)->Apply(IterationsFromEnvironment);
 
 void BM_Reference1000ScriptCalls(benchmark::State& state) {
     InitRuntime();

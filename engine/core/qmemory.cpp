@@ -8,10 +8,12 @@
 
 namespace {
 
-// Tracked blocks carry their slot index in front of the caller's bytes. Blocks start on 16 bytes
-// (more than a 32-bit heap promises) and the header is 16 bytes, so the caller's address is
-// 16-byte aligned on every processor; only the header's first 4 bytes are used.
-const dword kTrackedHeader = 16;
+// Tracked blocks carry their slot index in front of the caller's bytes, 16 bytes before them as
+// it always was. Blocks start on 64 bytes and so do the caller's bytes, behind a header of 64:
+// surface rows whose length is a multiple of 64 bytes then all start on a cache line, where the
+// blit loops read and write whole vectors.
+const dword kTrackedHeader = 64;
+const dword kSlotWordBefore = 16;
 const dword kSlotStep = 256;
 
 // zlib's allocation callbacks. Internal to this file, so that they never clash with zlib's own
@@ -220,7 +222,7 @@ void* ClassQMemory::AllocList(dword n) {
     void* aligned = nullptr;
     if (posix_memalign(&aligned, kTrackedHeader, size_t(n) + kTrackedHeader) != 0) return nullptr;
     byte* block = static_cast<byte*>(aligned);
-    std::memcpy(block, &slot, sizeof slot);
+    std::memcpy(block + kTrackedHeader - kSlotWordBefore, &slot, sizeof slot);
     m_sizes[slot] = n + 4;
     m_blocks[slot] = block;
     return block + kTrackedHeader;
@@ -230,7 +232,7 @@ void ClassQMemory::DeAllocList(void* p) {
     if (!p) return;
     byte* block = static_cast<byte*>(p) - kTrackedHeader;
     dword slot;
-    std::memcpy(&slot, block, sizeof slot);
+    std::memcpy(&slot, static_cast<byte*>(p) - kSlotWordBefore, sizeof slot);
     // Only a block that this instance handed out is released; anything else is left alone
     // rather than freeing memory that belongs to someone else.
     if (slot >= m_slotCount || m_sizes[slot] == 0 || m_blocks[slot] != block) return;

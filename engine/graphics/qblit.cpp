@@ -16,8 +16,10 @@ QxFillKernelTables QxAvx2Kernels() {
     return nullptr;
 }
 
-const QxKernelTables& QxKernels() {
-    static const QxKernelTables tables = [] {
+namespace {
+
+QxKernelTables& KernelsInUse() {
+    static QxKernelTables tables = [] {
         QxKernelTables t;
         if (QxFillKernelTables wide = QxAvx2Kernels())
             wide(t);
@@ -26,6 +28,16 @@ const QxKernelTables& QxKernels() {
         return t;
     }();
     return tables;
+}
+
+} // namespace
+
+const QxKernelTables& QxKernels() {
+    return KernelsInUse();
+}
+
+void QxUseKernels(QxFillKernelTables fill) {
+    if (fill) fill(KernelsInUse());
 }
 
 namespace {
@@ -145,7 +157,10 @@ int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT*
                 const size_t dStep = size_t(pitch) * bytes, sStep = size_t(source->pitch) * bytes;
                 // A blit of a surface onto itself further down runs bottom-up so that it reads
                 // every row before it is overwritten.
-                if (d > s && pixels == source->pixels) {
+                if (pixels != source->pixels) {
+                    for (int32_t j = 0; j < h; ++j)
+                        std::memcpy(d + j * dStep, s + j * sStep, rowBytes);
+                } else if (d > s) {
                     for (int32_t j = h - 1; j >= 0; --j)
                         std::memmove(d + j * dStep, s + j * sStep, rowBytes);
                 } else {

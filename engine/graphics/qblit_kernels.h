@@ -99,6 +99,8 @@ void FillKernelTables(QxKernelTables& t);
 // (the handheld's among them) uses the baseline loops.
 using QxFillKernelTables = void (*)(QxKernelTables&);
 QxFillKernelTables QxAvx2Kernels();
+// Puts the kernels of one build in use (the blit benchmark measures both); null changes nothing.
+void QxUseKernels(QxFillKernelTables fill);
 
 // Shift-opacity step for an opacity (1 for 128; 2 for 64, 192; 3 for 32, 224; 4 for 16, 240),
 // 0 for any other.

@@ -36,6 +36,67 @@ constexpr int BytesPer(int F) {
     return F == 1 ? 1 : F <= 4 ? 2 : F == 5 ? 3 : 4;
 }
 
+// The width and row count a kernel loops over: rows that follow each other in both buffers (the
+// rectangle as wide as both pitches) are one long row, so the loop is set up once. The pixel
+// order stays that of the rows top to bottom, left to right.
+inline void LoopShape(const QBLTKERNELARGS& k, int32_t& w, int32_t& rows) {
+    w = k.right - k.left;
+    rows = k.rows;
+    if (rows > 1 && w == k.dstPitch && w == k.srcPitch) {
+        w *= rows;
+        rows = 1;
+    }
+}
+
+inline bool Apart(const void* d, const void* s, size_t bytes) {
+    const unsigned char* db = static_cast<const unsigned char*>(d);
+    const unsigned char* sb = static_cast<const unsigned char*>(s);
+    return db + bytes <= sb || sb + bytes <= db;
+}
+
+// A keyed copy of a row whose source and destination do not overlap: every source pixel that is
+// not the key replaces the destination's.
+template <typename T> inline void KeyedCopyApart(T* __restrict d, const T* __restrict s, int32_t w, T key) {
+    int32_t i = 0;
+#ifdef QPX_AVX2
+    constexpr int32_t N = int32_t(32 / sizeof(T));
+    __m256i k;
+    if constexpr (sizeof(T) == 1)
+        k = _mm256_set1_epi8(char(key));
+    else if constexpr (sizeof(T) == 2)
+        k = _mm256_set1_epi16(short(key));
+    else
+        k = _mm256_set1_epi32(int(key));
+    for (; i + N <= w; i += N) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        __m256i hit;
+        if constexpr (sizeof(T) == 1)
+            hit = _mm256_cmpeq_epi8(sv, k);
+        else if constexpr (sizeof(T) == 2)
+            hit = _mm256_cmpeq_epi16(sv, k);
+        else
+            hit = _mm256_cmpeq_epi32(sv, k);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(sv, dv, hit));
+    }
+#endif
+    // Both pixels read whatever the key test says, so the select needs no masked store.
+    for (; i < w; ++i) {
+        const T sv = s[i], dv = d[i];
+        d[i] = sv == key ? dv : sv;
+    }
+}
+
+// A keyed copy row of 8, 16 or 32-bit pixels. Overlapping rows (a surface blitted onto itself)
+// go pixel by pixel, in the order they rely on.
+template <typename T> inline void KeyedCopyRow(T* d, const T* s, int32_t w, T key) {
+    if (Apart(d, s, size_t(w) * sizeof(T))) return KeyedCopyApart(d, s, w, key);
+    for (int32_t i = 0; i < w; ++i) {
+        const T v = s[i];
+        if (v != key) d[i] = v;
+    }
+}
+
 // One pixel of the general kernel: colour effect, opacity scaling, then add, subtract, blend or
 // write. An 8-bit destination takes the source index as it is.
 template <int F, unsigned FL> inline uint32_t GenericPx(uint32_t d, uint32_t s, uint32_t colour, uint32_t a) {
@@ -173,8 +234,7 @@ inline void KeyMerge24(unsigned char* d, const unsigned char* s, const unsigned 
 template <typename Px>
 inline void KeyedRow24(unsigned char* d, const unsigned char* s, int32_t w, uint32_t key, Px px) {
     key &= 0xFFFFFF;
-    const size_t bytes = size_t(w) * 3;
-    if (!(d + bytes <= s || s + bytes <= d)) return px(d, d, s, w, true);
+    if (!Apart(d, s, size_t(w) * 3)) return px(d, d, s, w, true);
     unsigned char o[3 * kBlock24 + 32];
     for (int32_t i = 0; i < w; i += kBlock24) {
         const int32_t n = w - i < kBlock24 ? w - i : kBlock24;
@@ -183,10 +243,30 @@ inline void KeyedRow24(unsigned char* d, const unsigned char* s, int32_t w, uint
     }
 }
 
+// Without a colour effect or key every byte of a 24-bit row is a channel of its own: the loops
+// run over bytes, with no pixel taken apart. o is apart from d and s.
+template <unsigned FL>
+inline void Bytes24(unsigned char* __restrict o, const unsigned char* __restrict d,
+                    const unsigned char* __restrict s, int32_t bytes, uint16_t a) {
+    for (int32_t b = 0; b < bytes; ++b)
+        o[b] = uint8_t(Channel8<FL>(d[b], s[b], 0, 0, a));
+}
+
+template <unsigned FL>
+inline void BytesInPlace24(unsigned char* __restrict d, const unsigned char* __restrict s, int32_t bytes,
+                           uint16_t a) {
+    for (int32_t b = 0; b < bytes; ++b)
+        d[b] = uint8_t(Channel8<FL>(d[b], s[b], 0, 0, a));
+}
+
 // n pixels of the general kernel into o (o may be d); with key, the key test per pixel.
 template <unsigned FL>
 void Px24(unsigned char* o, const unsigned char* d, const unsigned char* s, int32_t n, uint32_t key,
           uint32_t colour, uint16_t a) {
+    if constexpr ((FL & 7) == 0) {
+        if (o != d) return Bytes24<FL>(o, d, s, 3 * n, a);
+        if (Apart(d, s, size_t(n) * 3)) return BytesInPlace24<FL>(o, s, 3 * n, a);
+    }
     const uint16_t c0 = colour & 0xFF, c1 = (colour >> 8) & 0xFF, c2 = (colour >> 16) & 0xFF;
     const uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF, k2 = (key >> 16) & 0xFF;
     for (int32_t i = 0; i < n; ++i) {
@@ -217,8 +297,7 @@ template <unsigned FL>
 void Row24(unsigned char* d, const unsigned char* s, int32_t w, uint32_t key, uint32_t colour, uint16_t a) {
     if constexpr (FL == 1) {
         // A keyed copy merges the source's own bytes.
-        const size_t bytes = size_t(w) * 3;
-        if (d + bytes <= s || s + bytes <= d)
+        if (Apart(d, s, size_t(w) * 3))
             KeyMerge24(d, s, s, w, key & 0xFFFFFF);
         else
             Px24<FL>(d, d, s, w, key, colour, a);
@@ -238,13 +317,18 @@ void Row24(unsigned char* d, const unsigned char* s, int32_t w, uint32_t key, ui
 
 template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
     constexpr int B = BytesPer(F);
-    const int32_t w = k.right - k.left;
+    int32_t w, rows;
+    LoopShape(k, w, rows);
     const uint32_t key = k.key, colour = k.colour, a = k.opacity;
-    for (int32_t j = 0; j < k.rows; ++j) {
+    for (int32_t j = 0; j < rows; ++j) {
         unsigned char* d = k.dst + (size_t(k.y + j) * size_t(k.dstPitch) + size_t(k.x)) * B;
         const unsigned char* s = k.src + (size_t(k.srcTop + j) * size_t(k.srcPitch) + size_t(k.left)) * B;
         if constexpr (F == 5) {
             Row24<FL>(d, s, w, key, colour, uint16_t(a));
+        } else if constexpr (F == 1 ? (FL & 1) != 0 : FL == 1) {
+            // 8-bit surfaces take the source indices whatever the effect.
+            typedef typename Layout<F>::T T;
+            KeyedCopyRow(reinterpret_cast<T*>(d), reinterpret_cast<const T*>(s), w, T(key));
         } else {
             // Lanes of the pixel's own width: the key test and the select stay narrow.
             typedef typename Layout<F>::T T;
@@ -269,9 +353,10 @@ template <int N, bool HI> inline uint8_t ShiftByte(uint8_t db, uint8_t sb) {
 template <int F, int N, bool HI, bool KEY> void KShift(const QBLTKERNELARGS& k) {
     constexpr int B = BytesPer(F);
     constexpr uint32_t m = ShiftMask<F>(N);
-    const int32_t w = k.right - k.left;
+    int32_t w, rows;
+    LoopShape(k, w, rows);
     const uint32_t key = k.key;
-    for (int32_t j = 0; j < k.rows; ++j) {
+    for (int32_t j = 0; j < rows; ++j) {
         unsigned char* d = k.dst + (size_t(k.y + j) * size_t(k.dstPitch) + size_t(k.x)) * B;
         const unsigned char* s = k.src + (size_t(k.srcTop + j) * size_t(k.srcPitch) + size_t(k.left)) * B;
         if constexpr (F == 5) {

@@ -286,11 +286,28 @@ byte GetDestDir(Instance* i, int x, int y) {
     return DirectionOf(Wrap(int64_t(x) - GetX(i)), Wrap(int64_t(y) - GetY(i)));
 }
 
+namespace {
+
+// An instance's screen position and squared collision radius, as the circle test reads them.
+struct HitCircle {
+    int64_t x, y, r2;
+};
+
+HitCircle CircleOf(const Instance* i) {
+    const int64_t r = i->object ? i->object->size : 0;
+    return HitCircle{ScreenX(i), ScreenY(i), r * r};
+}
+
+bool Touch(const HitCircle& a, const HitCircle& b) {
+    const int64_t dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy < a.r2 + b.r2;
+}
+
+} // namespace
+
 bool CheckHit(Instance* a, Instance* b) {
     if (!a || !b) return false;
-    int64_t dx = int64_t(GetX(a)) - GetX(b), dy = int64_t(GetY(a)) - GetY(b);
-    int64_t ra = a->object ? a->object->size : 0, rb = b->object ? b->object->size : 0;
-    return dx * dx + dy * dy < ra * ra + rb * rb;
+    return Touch(CircleOf(a), CircleOf(b));
 }
 
 bool CheckRectHit(Instance* i, int x, int y, int w, int h) {
@@ -334,11 +351,17 @@ void StepList(ListId id) {
         } else if (id == PBULLET) {
             int x = GetX(inst), y = GetY(inst);
             if (x < -5 || x > 325 || y < -5) Dispose(inst);
+            // The bullet's circle is read again only after a script call, the one thing in this
+            // loop that can move it or change its object.
+            HitCircle bullet = CircleOf(inst);
             for (ListId e : {ENEMY0, ENEMY1}) {
                 for (auto eit = lists[e].begin(); eit != lists[e].end(); ++eit) {
                     Instance* enemy = *eit;
                     if (!enemy) continue;
-                    if (CheckHit(inst, enemy)) CallScript("e_col", enemy, inst);
+                    if (Touch(bullet, CircleOf(enemy))) {
+                        CallScript("e_col", enemy, inst);
+                        bullet = CircleOf(inst);
+                    }
                     if (*eit && (*eit)->disposed) MoveToPool(eit);
                 }
             }

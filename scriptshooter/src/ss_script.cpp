@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 
 extern "C" {
 #include <lauxlib.h>
@@ -104,6 +105,50 @@ void ReportScriptError(const char* message) {
     fprintf(stderr, "%s\n", message);
 }
 
+namespace {
+
+// Each instance's script reference is made once per script state and kept in its registry, so a
+// call pushes it instead of building a new one (and leaving it to the collector) every time.
+struct ScriptRefs {
+    lua_State* state = nullptr;
+    std::unordered_map<const Instance*, int> refs;
+};
+
+ScriptRefs& Refs() {
+    static ScriptRefs r;
+    return r;
+}
+
+void PushInstance(lua_State* L, Instance* i) {
+    if (!i) {
+        lua_pushnil(L);
+        return;
+    }
+    ScriptRefs& r = Refs();
+    auto found = r.refs.find(i);
+    if (found == r.refs.end()) {
+        luabind::object(L, i).push(L);
+        found = r.refs.emplace(i, luaL_ref(L, LUA_REGISTRYINDEX)).first;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, found->second);
+}
+
+// The global function of that name, called in protected mode with the instances as arguments,
+// as the binding's own call does: a failure raises its error.
+void CallWith(const std::string& function, Instance* a, Instance* b, int count) {
+    lua_State* L = script_state;
+    if (Refs().state != L) {
+        Refs().refs.clear();
+        Refs().state = L;
+    }
+    lua_getglobal(L, function.c_str());
+    if (count > 0) PushInstance(L, a);
+    if (count > 1) PushInstance(L, b);
+    if (luabind::detail::pcall(L, count, 0)) throw luabind::error(L);
+}
+
+} // namespace
+
 void InitScript() {
     lua_State* L = lua_open();
     script_state = L;
@@ -119,6 +164,8 @@ void CloseScript() {
     ClearEvent();
     if (script_state) lua_close(script_state);
     script_state = nullptr;
+    Refs().refs.clear();
+    Refs().state = nullptr;
 }
 
 bool DoFile(const std::string& path) {
@@ -193,11 +240,11 @@ void CallScript(const std::string& function) {
 }
 
 void CallScript(const std::string& function, Instance* a) {
-    luabind::call_function<void>(script_state, function.c_str(), a);
+    CallWith(function, a, nullptr, 1);
 }
 
 void CallScript(const std::string& function, Instance* a, Instance* b) {
-    luabind::call_function<void>(script_state, function.c_str(), a, b);
+    CallWith(function, a, b, 2);
 }
 
 int Mod(int a, int b) {
