@@ -258,8 +258,8 @@ void DrawAsTheModel(Q2DSurface& s, const Q3DSurface& m, const Expected& e, int32
         int32_t fx[3], fy[3], lx[3], ly[3];
         for (int k = 0; k < 3; ++k) {
             c[k] = dword(p.corner[k] - m.vertices);
-            fx[k] = int32_t((int64_t(x) << 10) + (e.sx[c[k]] >> 6));
-            fy[k] = int32_t((int64_t(y) << 10) + (e.sy[c[k]] >> 6));
+            fx[k] = int32_t(int64_t(x) * 1024 + (e.sx[c[k]] >> 6));
+            fy[k] = int32_t(int64_t(y) * 1024 + (e.sy[c[k]] >> 6));
             lx[k] = int32_t(x + (e.sx[c[k]] >> 16));
             ly[k] = int32_t(y + (e.sy[c[k]] >> 16));
         }
