@@ -2,6 +2,7 @@
 #include "files_support.h"
 #include "loader_support.h"
 #include "surface_fixture.h"
+#include "surface_load_fixture.h"
 
 #include "qdither.h"
 #include "qloader_bmp.h"
@@ -30,27 +31,6 @@ struct CountingLoader : ClassQLoaderBase {
         return answer;
     }
 };
-
-struct LoadCore : TestCore {
-    LoadCore() {
-        display.RegisterLoader(new QLoader_BMP);
-        display.RegisterLoader(new QLoader_GIF);
-        display.RegisterLoader(new QLoader_PNG);
-        display.RegisterLoader(new QLoader_JPG);
-    }
-};
-
-Bytes RgbaPng(dword w, dword h, const std::vector<dword>& px) {
-    PngSpec s;
-    s.width = w;
-    s.height = h;
-    s.colourType = 6;
-    Bytes samples;
-    for (dword c : px)
-        for (int i = 0; i < 4; i++)
-            samples.push_back((unsigned char)(c >> (8 * i)));
-    return EncodePng(s, samples);
-}
 
 TEST(LoaderSurface, SlotsAreTriedInOrderUntilOneAnswers) {
     struct Case {

@@ -2,6 +2,7 @@
 // orientation, colour replacement, alpha masks, the font width and its blit onto a 2D surface.
 #include "loader_support.h"
 #include "surface_fixture.h"
+#include "surface_load_fixture.h"
 
 #include "q2dsurface_rgba.h"
 #include "qdither.h"
@@ -19,27 +20,6 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-struct LoadCore : TestCore {
-    LoadCore() {
-        display.RegisterLoader(new QLoader_BMP);
-        display.RegisterLoader(new QLoader_GIF);
-        display.RegisterLoader(new QLoader_PNG);
-        display.RegisterLoader(new QLoader_JPG);
-    }
-};
-
-Bytes RgbaPng(dword w, dword h, const std::vector<dword>& px) {
-    PngSpec s;
-    s.width = w;
-    s.height = h;
-    s.colourType = 6;
-    Bytes samples;
-    for (dword c : px)
-        for (int i = 0; i < 4; i++)
-            samples.push_back((unsigned char)(c >> (8 * i)));
-    return EncodePng(s, samples);
-}
 
 // A colour word 0x00BBGGRR to the native colour bits of a format, written out per format.
 uint32_t Native(uint32_t c, int f) {
