@@ -33,9 +33,10 @@ bool plausibleWav(const uint8_t* d, uint32_t size) {
             fmt = body;
             fmtLen = len;
         } else if (std::memcmp(d + pos, "data", 4) == 0) {
-            if (!fmt) return false; // SDL reads the format first
+            // SDL allocates the length the chunk claims before reading it.
+            if (!fmt || len > avail) return false;
             data = body;
-            dataLen = len > avail ? avail : len;
+            dataLen = len;
             break;
         }
         if (len > avail) return false;

@@ -83,6 +83,8 @@ TEST(SoundKitLoad, TakesPlayableWavAndTrackerFilesAndRefusesTheRest) {
     badPredictor[90] = 9; // the first block's predictor index, after the 90-byte header
     auto truncated = pcm16;
     truncated.resize(30);
+    auto overlong = pcm16; // the data chunk claims 2 GB
+    overlong[40] = 0x20, overlong[41] = 0, overlong[42] = 0, overlong[43] = 0x80;
     auto noData = assetkit::encodeWav(constantSound(0.5f, 0), 16);
     std::vector<uint8_t> garbage(500, 0x41);
     struct Case {
@@ -92,7 +94,7 @@ TEST(SoundKitLoad, TakesPlayableWavAndTrackerFilesAndRefusesTheRest) {
     } cases[] = {{"pcm16", pcm16, 0},         {"pcm8", pcm8, 0},
                  {"adpcm", adpcm, 0},         {"bad predictor", badPredictor, 1},
                  {"truncated", truncated, 1}, {"no samples", noData, 1},
-                 {"garbage", garbage, 1}};
+                 {"data past the end", overlong, 1}, {"garbage", garbage, 1}};
     for (const Case& c : cases) {
         hssSound s;
         EXPECT_EQ(s.load(c.bytes.data(), uint32_t(c.bytes.size())), c.answer) << c.what;
