@@ -44,7 +44,8 @@ struct Game {
         if (display.Open(nullptr, &qcd, 32, 320, 240, false) != 0) return;
         RegisterDisplayLoaders(&display);
         zcfg::Reset(cfg);
-        data = MAINDATA{0, 0, &graphics, &sound, &player, &console, cfg, &buttons, &qcd, {}};
+        data = MAINDATA{0,        0,    &graphics, &sound,  &player, &console, cfg,
+                        &buttons, &qcd, {},        nullptr, nullptr, nullptr};
         graphics.Init(&display, &data);
         for (dword step = 0; step < 32; ++step)
             if (!graphics.ScriptLoad(u"", step)) return;

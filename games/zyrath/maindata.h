@@ -48,8 +48,13 @@ enum {
 };
 
 // The play state shared by the level and every entity behaviour.
-struct ClassPlayer {
-    int32_t scrollX, scrollY;
+class ClassPlayer {
+  public:
+    void InitReset();  // new game
+    void LevelReset(); // level start
+    void DeathReset(); // ship lost
+
+    int32_t scrollX, scrollY; // 24.8
     int32_t wheelPush;
     int32_t moveDir;
     int32_t scrollSpeed;
@@ -78,17 +83,46 @@ struct ClassPlayer {
     uint8_t bossSpecials;
     uint8_t burstStep;
 };
+enum : int32_t { BOSS_COLUMN_NONE = 0xFFFFFF };
 
-// The kind record of an entity, 60 bytes as "entinfo.dat" stores it; the play modules define its
-// fields.
+// The kind record of an entity: 60 bytes, the same layout in "entinfo.dat" and in memory.
+#pragma pack(push, 1)
 struct ENTINFO {
-    uint8_t bytes[60];
+    uint16_t sheetX, sheetY; // units of 3 pixels in the file, pixels once loaded
+    uint32_t param1, param2, param3, param4;
+    uint32_t score;
+    uint32_t hp;
+    uint32_t damage;
+    uint32_t drawParam;
+    uint32_t flags;
+    uint16_t w, h; // as sheetX
+    uint16_t frames;
+    uint16_t frameMs;
+    uint16_t behaviour;
+    uint16_t deathKind;
+    uint8_t drawMode;
+    uint8_t group;
+    uint8_t sfxCreate;
+    uint8_t sfxHit;
+    uint8_t sfxAction;
+    uint8_t sfxDeath;
+    uint8_t reserved[2];
 };
+#pragma pack(pop)
+static_assert(sizeof(ENTINFO) == 60, "the kind record is 60 bytes");
 enum { ENTITY_KINDS = 300, BEHAVIOURS = 64 };
 
-class ClassEntity;
-typedef int32_t (*EntityBehaviour)(ClassEntity* entity, int32_t* input, dword ms, dword event,
-                                   int32_t parameter);
+// An object waiting to enter the view: world centre in pixels, kind (bit 15: parked) and the value
+// it is created with.
+struct SPAWNENTRY {
+    int32_t x, y;
+    uint16_t kind;
+    uint16_t param;
+};
+enum : uint16_t { SPAWN_PARKED = 0x8000, SPAWN_KIND = 0x7FFF, SPAWN_ENTRIES = 256 };
+
+// A behaviour: (entity, input array, slice ms, event, parameter).
+typedef int32_t (*EntityBehaviour)(void* entity, int32_t* input, dword ms, byte event, dword param);
 
 struct MAINDATA {
     byte saveRequest;
@@ -101,6 +135,9 @@ struct MAINDATA {
     QBUTTONLIST* buttons;
     QCD* core;
     byte collisionMatrix[256];
+    ENTINFO* kinds;              // the application's kind table
+    EntityBehaviour* behaviours; // and its behaviour table
+    SPAWNENTRY* spawnBuffer;     // the level's, set when a game starts
 };
 
 // A module's frame function, as the frame calls it through its table.

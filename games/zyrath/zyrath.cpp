@@ -1,6 +1,7 @@
 #include "zyrath.h"
 
 #include "host.h"
+#include "qmemory.h"
 #include "qtimer.h"
 
 #include <cstdlib>
@@ -61,6 +62,8 @@ void ClassMain::LinkData() {
     mainData.config = configBlock;
     mainData.buttons = &buttonList;
     mainData.core = &qcd;
+    mainData.kinds = entityKinds;
+    mainData.behaviours = behaviours;
     mainData.saveRequest = 0;
 }
 
@@ -81,13 +84,22 @@ void ClassMain::AttachModules() {
 }
 
 void ClassMain::AttachEntityScripts() {
-    // The play modules fill the behaviour table; this build has none.
-    std::memset(behaviours, 0, sizeof behaviours);
+    zentity::AttachBehaviours(behaviours);
 }
 
 bool ClassMain::LoadEntityInfo() {
-    // The kind table comes with the play modules; until then every kind stays zero.
-    return true;
+    // Any failure on the way leaves every kind at its defaults; the game still runs.
+    byte* data = nullptr;
+    dword size = 0;
+    ClassQFile file;
+    if (file.Open("res\\misc.qpk", 1)) {
+        if (file.PackGetFileData(&data, &size, "entinfo.dat") != 0) data = nullptr;
+        file.Close();
+    }
+    zentity::LoadKinds(entityKinds, data, data ? size : 0);
+    if (data) ClassQMemory::DeAlloc(data);
+    zentity::FillMatrix(mainData.collisionMatrix);
+    return data != nullptr;
 }
 
 int ClassMain::OnInit(dword) {

@@ -65,11 +65,11 @@ Script WholeWalk() {
     s.tap(1820, "B");
     s.taps(1880, "UP", 5); // Start Game
     s.tap(1930, "B");
-    s.tap(1960, "START"); // pause
-    s.tap(2020, "UP");    // Quit in the pause menu
-    s.tap(2030, "B");
-    s.tap(2140, "UP"); // Quit Game
-    s.tap(2150, "B");
+    s.tap(2000, "START"); // pause, once the level has slid in
+    s.tap(2060, "UP");    // Quit in the pause menu
+    s.tap(2070, "B");
+    s.tap(2180, "UP"); // Quit Game
+    s.tap(2190, "B");
     return s;
 }
 
@@ -139,7 +139,7 @@ class ZyrathRun : public ::testing::Test {
 };
 
 TEST_F(ZyrathRun, WalkThroughEveryScreenSavesTheSettingsAndRepeatsExactly) {
-    const std::string shots = "150,600,700,1420,1640,1800,1950,2010";
+    const std::string shots = "150,600,700,1420,1640,1800,1950,2050";
     Outcome first = Play(WholeWalk(), shots);
     ASSERT_EQ(first.status, 0) << first.output;
 
