@@ -72,6 +72,18 @@ class ClassEntity {
     void SetupShipBehaviour(word index);
     int32_t AMoveShipGas(int32_t* input, dword ms, byte event, dword param);
     int32_t PMoveSpaceShip(int32_t* input, dword ms, byte event, dword param);
+    bool ActionHeld(dword action) const;
+    // The Charger's glow (kind 2) that param4 names, or null.
+    ClassEntity* Glow() const;
+    void ShowGlow();
+    void FreeGlow();
+    void ShipSteer(const int32_t* input, int32_t ms);
+    void ShipFire(int32_t ms);
+    void FireCharge(bool held, int32_t ms);
+    void FireAutoCharge(int32_t ms);
+    void FireBurst(bool fire, int32_t ms);
+    void FireSpread(int level);
+    void FireRockets(int level);
 
     // ---- Shots, effects and pickups (entity_shots.cpp)
     void SetupShotKind();
@@ -88,6 +100,15 @@ class ClassEntity {
     int32_t RMoveChargeMax(int32_t* input, dword ms, byte event, dword param);
     int32_t RMoveExplode(int32_t* input, dword ms, byte event, dword param);
     int32_t AMoveHeatSeek(int32_t* input, dword ms, byte event, dword param);
+    // The live entity a slot field names (of kind k unless k is 0), or null: a slot field names
+    // an entity only below 256.
+    ClassEntity* At(int32_t slot, word k) const;
+    // Moves along value (0 up, 1024 right) at speed for ms milliseconds.
+    void MoveByAngle(int32_t speed, dword ms);
+    // A shot's trail: kind param2 every param3 ms, param4 the clock.
+    void LeaveTrail(dword ms);
+    // The heat seeker's heading toward a point dx, dy pixels away.
+    static int32_t HeadingTo(int32_t dx, int32_t dy);
 
     // ---- Enemies (entity_enemies.cpp)
     void SetupEnemyKind();

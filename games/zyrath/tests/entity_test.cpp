@@ -360,7 +360,7 @@ TEST(EntityAnimation, SheetXByFrame) {
     ClassEntity& ship = w.Make(2, 120, 0, 0);
     plain.aniMs = ship.aniMs = 100;
     EXPECT_EQ(plain.GetAniSheetX(), 0);
-    EXPECT_EQ(ship.GetAniSheetX(), 10);
+    EXPECT_EQ(ship.GetAniSheetX(), 10 + 2 * 10) << "the ship is created on its level-flight frame, 2";
     EXPECT_EQ(w.pool[3].GetAniSheetX(), 0);
 }
 
