@@ -35,6 +35,22 @@ enum : word {
 
 const dword popupPoints[6] = {10, 20, 50, 100, 250, 500};
 
+// Kinds that only scatter smoke or sparks and go: what each makes, in order.
+struct EffectPart {
+    word kind, spawn;
+    int32_t value, dx, dy;
+};
+const EffectPart effectParts[] = {
+    {KIND_PUFF, KIND_SMOKE_DRIFT, 2432, 0, 0}, {KIND_PUFF, KIND_SMOKE_DRIFT, 3712, 0, 0},
+    {KIND_PUFF, KIND_SMOKE, 0, 0, 0},          {KIND_SPARKS_2, KIND_SPARK, 11136, 0, 0},
+    {KIND_SPARKS_2, KIND_SPARK, 11392, 0, 0},  {KIND_SPARKS_3, KIND_SPARK, 11008, 0, 3},
+    {KIND_SPARKS_3, KIND_SPARK, 11264, 0, 0},  {KIND_SPARKS_3, KIND_SPARK, 11520, 0, -3},
+    {KIND_SPARKS_7, KIND_SPARK, 11008, 12, 0}, {KIND_SPARKS_7, KIND_SPARK, 11264, 12, 0},
+    {KIND_SPARKS_7, KIND_SPARK, 11520, 12, 0}, {KIND_SPARKS_7, KIND_SPARK, 10880, -6, 0},
+    {KIND_SPARKS_7, KIND_SPARK, 11136, -6, 0}, {KIND_SPARKS_7, KIND_SPARK, 11392, -6, 0},
+    {KIND_SPARKS_7, KIND_SPARK, 11648, -6, 0},
+};
+
 // Free-slot and "none" values both fail: a slot field names an entity only below 256.
 bool IsSlot(int32_t slot) {
     return slot >= 0 && slot < int32_t(ENTITY_SLOTS);
@@ -73,31 +89,15 @@ void ClassEntity::LeaveTrail(dword ms) {
 
 void ClassEntity::SetupShotKind() {
     switch (kind) {
-    case KIND_PUFF:
-        Spawn(KIND_SMOKE_DRIFT, 2432, 0, 0, 0, 0);
-        Spawn(KIND_SMOKE_DRIFT, 3712, 0, 0, 0, 0);
-        Spawn(KIND_SMOKE, 0, 0, 0, 0, 0);
-        Destroy();
-        break;
     case KIND_RING:
         Spawn(KIND_RING_FLASH, 0, 0, 0, 0, 0);
         break;
+    case KIND_PUFF:
     case KIND_SPARKS_2:
-        Spawn(KIND_SPARK, 11136, 0, 0, 0, 0);
-        Spawn(KIND_SPARK, 11392, 0, 0, 0, 0);
-        Destroy();
-        break;
     case KIND_SPARKS_3:
-        Spawn(KIND_SPARK, 11008, 0, 3, 0, 0);
-        Spawn(KIND_SPARK, 11264, 0, 0, 0, 0);
-        Spawn(KIND_SPARK, 11520, 0, -3, 0, 0);
-        Destroy();
-        break;
     case KIND_SPARKS_7:
-        for (int32_t angle : {11008, 11264, 11520})
-            Spawn(KIND_SPARK, angle, 12, 0, 0, 0);
-        for (int32_t angle : {10880, 11136, 11392, 11648})
-            Spawn(KIND_SPARK, angle, -6, 0, 0, 0);
+        for (const EffectPart& part : effectParts)
+            if (part.kind == kind) Spawn(part.spawn, part.value, part.dx, part.dy, 0, 0);
         Destroy();
         break;
     case KIND_SPARK:
