@@ -1,0 +1,228 @@
+// zyrath's play on a headless display with the game's own packs. Each case has its reference here:
+// a busy 35 ms play frame (240 live entities of every kind with a behaviour, two bosses, drawing
+// and HUD) against the frame with the ship alone; sprite contact over a full pool against a plain
+// all-pairs box test of the same boxes; both tile layers against one full-screen keyed blit.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+#include <unistd.h>
+
+#include "qarn_startup.h"
+#include "zyrath.h"
+
+namespace {
+
+struct Play {
+    ClassQMemory memory;
+    QARNCONFIG config;
+    ClassQDisplay display;
+    ClassQMath math;
+    ClassQInput input;
+    QCD qcd{};
+    byte cfg[CFG_SIZE] = {};
+    MAINDATA data{};
+    ClassGraphics graphics;
+    ClassSound sound;
+    ClassConsole console;
+    ClassPlayer player{};
+    QBUTTONLIST buttons{};
+    ENTINFO kinds[ENTITY_KINDS];
+    EntityBehaviour behaviours[BEHAVIOURS];
+    std::unique_ptr<ClassLevel> level{new ClassLevel};
+    ClassEntity busy[ENTITY_SLOTS], shipOnly[ENTITY_SLOTS];
+    ClassPlayer busyPlayer{}, shipPlayer{};
+    int32_t in[INPUT_COUNT] = {};
+    bool ready = false;
+
+    Play() {
+        setenv("GP2X_HEADLESS", "1", 1);
+        setenv("GP2X_CLOCK", "virtual", 1);
+        if (chdir(QARN_DIST_DIR "/zyrath") != 0) return;
+        math.Init();
+        input.SetDefaultMappings();
+        qcd.display = &display;
+        qcd.memory = &memory;
+        qcd.config = &config;
+        qcd.math = &math;
+        qcd.input = &input;
+        config.width = 320;
+        config.height = 240;
+        if (display.Open(nullptr, &qcd, 32, 320, 240, false) != 0) return;
+        RegisterDisplayLoaders(&display);
+        zcfg::Reset(cfg);
+        data.graphics = &graphics;
+        data.sound = &sound;
+        data.player = &player;
+        data.console = &console;
+        data.config = cfg;
+        data.buttons = &buttons;
+        data.core = &qcd;
+        data.kinds = kinds;
+        data.behaviours = behaviours;
+        graphics.Init(&display, &data);
+        for (dword step = 0; step < 32; ++step)
+            if (!graphics.ScriptLoad(u"", step)) return;
+        LoadKinds();
+        zentity::AttachBehaviours(behaviours);
+        zentity::FillMatrix(data.collisionMatrix);
+        dword link = PARAM_LINK, enter = PARAM_ENTER, module = MODULE_LEVEL;
+        level->Manage(nullptr, nullptr, &link, reinterpret_cast<int32_t*>(&data), 0);
+        std::srand(11);
+        level->Manage(display.GetBackBuffer(), &module, &enter, in, 0);
+        level->state = LEVEL_PLAY;
+        if (!Populated()) return;
+        ready = true;
+    }
+
+    void LoadKinds() {
+        byte* bytes = nullptr;
+        dword size = 0;
+        ClassQFile file;
+        if (file.Open("res\\misc.qpk", 1)) {
+            if (file.PackGetFileData(&bytes, &size, "entinfo.dat") != 0) bytes = nullptr;
+            file.Close();
+        }
+        zentity::LoadKinds(kinds, bytes, bytes ? size : 0);
+        if (bytes) ClassQMemory::DeAlloc(bytes);
+    }
+
+    // Two saved pools: the ship alone, and the ship with two bosses and 237 others of every kind
+    // that has a behaviour, scattered over the view.
+    bool Populated() {
+        ClassEntity* pool = level->entities;
+        for (int i = 1; i < ENTITY_SLOTS; ++i)
+            pool[i].Destroy();
+        player.scrollSpeed = 16000;
+        player.bossColumn = BOSS_COLUMN_NONE;
+        std::memcpy(static_cast<void*>(shipOnly), pool, sizeof shipOnly);
+        shipPlayer = player;
+
+        std::vector<word> withBehaviour;
+        for (word k = 1; k < ENTITY_KINDS; ++k)
+            if (kinds[k].behaviour && k != 120 && k != 132 && k != 6) withBehaviour.push_back(k);
+        if (withBehaviour.empty()) return false;
+        player.bossVariant = 1;
+        player.scrollSpeed = 0;
+        player.bossColumn = 25;
+        const int32_t vx = player.scrollX >> 8, vy = player.scrollY >> 8;
+        pool[0].CreateAt(vx + 320 - 30, vy + 70, 132, 0, 6, 0);
+        pool[0].CreateAt(vx + 320 - 30, vy + 97, 132, 1, 6, 0);
+        player.bossesAlive = 2;
+        for (int i = 0, n = 0; n < 240 && i < 4000; ++i) {
+            const word k = withBehaviour[size_t(i) % withBehaviour.size()];
+            if (pool[0].CreateAt(vx + 20 + std::rand() % 280, vy + 10 + std::rand() % 150, k, 0, 0, 0) !=
+                ENTITY_NONE)
+                ++n;
+        }
+        int live = 0;
+        for (int i = 0; i < ENTITY_SLOTS; ++i)
+            live += pool[i].kind != 0;
+        std::memcpy(static_cast<void*>(busy), pool, sizeof busy);
+        busyPlayer = player;
+        return live >= 200;
+    }
+
+    void Restore(const ClassEntity* from, const ClassPlayer& p) {
+        std::memcpy(static_cast<void*>(level->entities), from, sizeof busy);
+        player = p;
+    }
+    void Frame() {
+        level->ProcessEntities(in, 35);
+        level->RenderAll(display.GetBackBuffer());
+    }
+};
+
+Play& ThePlay() {
+    static Play p;
+    return p;
+}
+
+void BM_BusyPlayFrame(benchmark::State& st) {
+    Play& p = ThePlay();
+    if (!p.ready) return st.SkipWithError("no display, packs or kinds");
+    for (auto _ : st) {
+        p.Restore(p.busy, p.busyPlayer);
+        p.Frame();
+    }
+}
+BENCHMARK(BM_BusyPlayFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ShipOnlyPlayFrame(benchmark::State& st) {
+    Play& p = ThePlay();
+    if (!p.ready) return st.SkipWithError("no display, packs or kinds");
+    for (auto _ : st) {
+        p.Restore(p.shipOnly, p.shipPlayer);
+        p.Frame();
+    }
+}
+BENCHMARK(BM_ShipOnlyPlayFrame)->Unit(benchmark::kMillisecond);
+
+// A full pool of invulnerable entities without behaviours, so contact changes nothing.
+void FullContactPool(Play& p) {
+    p.Restore(p.busy, p.busyPlayer);
+    for (ClassEntity& e : p.level->entities) {
+        if (e.kind == 0)
+            e.OnCreate((p.player.scrollX >> 8) + std::rand() % 320,
+                       (p.player.scrollY >> 8) + std::rand() % 168, 120, 0, 0, 0);
+        e.flags |= ENTITY_INVULNERABLE;
+        e.behaviour = nullptr;
+        e.group = byte(1 + e.index % 6);
+        e.value = 0;
+    }
+}
+
+void BM_SpriteColission(benchmark::State& st) {
+    Play& p = ThePlay();
+    if (!p.ready) return st.SkipWithError("no display, packs or kinds");
+    FullContactPool(p);
+    for (auto _ : st)
+        p.level->entities[0].SpriteColission();
+}
+BENCHMARK(BM_SpriteColission);
+
+void BM_AllPairsBoxes(benchmark::State& st) {
+    Play& p = ThePlay();
+    if (!p.ready) return st.SkipWithError("no display, packs or kinds");
+    FullContactPool(p);
+    struct Box {
+        int32_t l, t, r, b;
+    };
+    std::vector<Box> boxes;
+    for (const ClassEntity& e : p.level->entities)
+        boxes.push_back(Box{e.x >> 8, e.y >> 8, (e.x >> 8) + e.w, (e.y >> 8) + e.h});
+    for (auto _ : st) {
+        int hits = 0;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                hits += boxes[i].l < boxes[j].r && boxes[j].l < boxes[i].r && boxes[i].t < boxes[j].b &&
+                        boxes[j].t < boxes[i].b;
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_AllPairsBoxes);
+
+void BM_TileLayers(benchmark::State& st) {
+    Play& p = ThePlay();
+    if (!p.ready) return st.SkipWithError("no display, packs or kinds");
+    // A fully covered view whatever the level data holds.
+    for (int i = 0; i < RING_SIZE * RING_SIZE; ++i)
+        if (p.level->ringMap[i] == 0) p.level->ringMap[i] = byte(1 + std::rand() % 127);
+    for (auto _ : st) {
+        p.level->RenderTiles(p.display.GetBackBuffer(), 1000, 300, 0);
+        p.level->RenderTiles(p.display.GetBackBuffer(), 1000, 300, 1);
+    }
+}
+BENCHMARK(BM_TileLayers);
+
+void BM_FullScreenKeyedBlit(benchmark::State& st) {
+    Play& p = ThePlay();
+    if (!p.ready) return st.SkipWithError("no display, packs or kinds");
+    for (auto _ : st)
+        p.display.GetBackBuffer()->BltFast(0, 0, &p.graphics.GetBackGround(), nullptr, 0x01, 0);
+}
+BENCHMARK(BM_FullScreenKeyedBlit);
+
+} // namespace
