@@ -1,5 +1,8 @@
-// Makes zyrath's three packs into a folder: "gfx.qpk", "sfx.qpk" and "bgm.qpk".
+// Makes zyrath's packs into a folder: "gfx.qpk", "sfx.qpk", "bgm.qpk" and "misc.qpk" (the kind
+// table "entinfo.dat") and "level.qpk" (the level file, its only entry).
 // Usage: zyrath_assets FOLDER (run under GP2X_CLOCK=virtual so the packs come out the same).
+#include "kinds.h"
+#include "level_data.h"
 #include "qfile.h"
 #include "zyrath_assets.h"
 
@@ -37,5 +40,10 @@ int main(int argc, char** argv) {
                                 dir + "/sfx.qpk");
     ok &= assetkit::reportWrite(WritePack(dir + "/bgm.qpk", zyrath::Tunes()), "zyrath_assets",
                                 dir + "/bgm.qpk");
+    ok &= assetkit::reportWrite(WritePack(dir + "/misc.qpk", {{"entinfo.dat", zyrath::EntInfoFile()}}),
+                                "zyrath_assets", dir + "/misc.qpk");
+    ok &= assetkit::reportWrite(
+        WritePack(dir + "/level.qpk", {{"level.dat", zyrath::LevelFile(zyrath::Level())}}), "zyrath_assets",
+        dir + "/level.qpk");
     return ok ? 0 : 1;
 }

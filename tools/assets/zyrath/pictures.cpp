@@ -112,7 +112,8 @@ Canvas TitlePicture() {
 Canvas LevelBackground() {
     Canvas c(320, 240);
     // Stored 0x20 darker per channel than shown: the game brightens it on load.
-    Space(c, 37, rgb(0, 0, 8), rgb(6, 0, 18), true, 0.75);
+    // One flat tone under the clouds and stars: a gradient would show a seam where copies meet.
+    Space(c, 37, rgb(3, 0, 13), rgb(3, 0, 13), true, 0.75);
     return c;
 }
 
@@ -144,62 +145,6 @@ Canvas KeyCap() {
     return c;
 }
 
-Canvas Sheet() {
-    Canvas c(256, 256, kKey);
-    // The player's ship, 32 x 16, at (0, 0): the play modules add their own cells.
-    Canvas ship(32, 16);
-    ship.polygon({0, 4, 22, 6, 31, 8, 22, 10, 0, 12}, rgb(190, 200, 220));
-    ship.polygon({6, 0, 16, 6, 6, 6}, rgb(90, 110, 170));
-    ship.polygon({6, 16, 16, 10, 6, 10}, rgb(90, 110, 170));
-    ship.ellipse(18, 8, 4, 2, rgb(80, 200, 255));
-    ship.rect(0, 7, 3, 2, rgb(255, 160, 40));
-    ship.shade(0.2, 0.2, 0.4);
-    ship.outline(rgb(20, 20, 40));
-    ship.keyTransparent(kKey);
-    c.draw(ship, 0, 0);
-    return c;
-}
-
-// 16 x 16 tiles of 15 pixels: 1 to 63 rock of the background, 64 and above metal.
-Canvas Tiles() {
-    Canvas c(240, 240, kKey);
-    Random rnd(51);
-    for (int t = 1; t < 256; ++t) {
-        const int x0 = 15 * (t & 15), y0 = 15 * (t >> 4);
-        const bool metal = t >= 64;
-        const Rgba base =
-            metal ? rgb(90 + (t % 4) * 10, 100 + (t % 3) * 10, 120) : rgb(60 + t % 5 * 6, 44, 50 + t % 7 * 4);
-        for (int y = 0; y < 15; ++y)
-            for (int x = 0; x < 15; ++x) {
-                int n = rnd.range(-12, 12);
-                Rgba p = assetkit::scale(base, 1.0 + n / 100.0 + (metal ? (x + y < 4 ? 0.3 : 0) : 0));
-                if (metal && (x == 0 || y == 0)) p = assetkit::scale(base, 1.4);
-                if (metal && (x == 14 || y == 14)) p = assetkit::scale(base, 0.5);
-                if (metal && (x == 3 || x == 11) && (y == 3 || y == 11)) p = rgb(40, 40, 50);
-                c.set(x0 + x, y0 + y, p);
-            }
-    }
-    return c;
-}
-
-Canvas HudPanel() {
-    Canvas c(320, 72, kKey);
-    c.gradient(0, 4, 320, 68, rgb(70, 80, 100), rgb(24, 26, 36));
-    c.line(0, 4, 319, 4, rgb(170, 190, 220));
-    c.line(0, 5, 319, 5, rgb(110, 120, 150));
-    c.rect(4, 10, 96, 58, rgb(8, 20, 14)); // radar screen
-    c.frame(3, 9, 98, 60, rgb(140, 160, 190));
-    for (int r = 10; r < 50; r += 12)
-        for (int a = 0; a < 360; a += 3)
-            c.set(52 + int(r * std::cos(a * M_PI / 180)), 39 + int(r * 0.6 * std::sin(a * M_PI / 180)),
-                  rgb(30, 90, 50));
-    c.rect(110, 48, 120, 10, rgb(20, 20, 28)); // shield bar trough
-    c.frame(109, 47, 122, 12, rgb(140, 160, 190));
-    c.rect(250, 14, 40, 40, rgb(20, 20, 28)); // weapon icon box
-    c.frame(249, 13, 42, 42, rgb(140, 160, 190));
-    return c;
-}
-
 } // namespace
 
 std::vector<uint8_t> Bmp(const Canvas& c) {
@@ -218,9 +163,9 @@ std::vector<Entry> Pictures() {
         e.push_back(std::move(f));
     e.push_back({"qarnbanner.png", Png(Banner())});
     e.push_back({"kbkey.png", Png(KeyCap())});
-    e.push_back({"sheet.bmp", Bmp(Sheet())});
-    e.push_back({"tiles.bmp", Bmp(Tiles())});
-    e.push_back({"hudpic.bmp", Bmp(HudPanel())});
+    e.push_back({"sheet.bmp", Bmp(SpriteSheet())});
+    e.push_back({"tiles.bmp", Bmp(TilesPicture())});
+    e.push_back({"hudpic.bmp", Bmp(HudPicture())});
     return e;
 }
 

@@ -70,6 +70,22 @@ Sound Explosion(double seconds, uint32_t seed) {
     return s;
 }
 
+// A wet, wobbling squelch: a low tone bending down with a fast vibrato and a little noise.
+Sound Blob(double seconds) {
+    Sound s = assetkit::silence(seconds, kRate);
+    Random rnd(19);
+    double phase = 0;
+    for (size_t i = 0; i < s.samples.size(); ++i) {
+        const double t = double(i) / kRate, k = t / seconds;
+        const double f = (260 - 170 * k) * (1 + 0.25 * std::sin(2 * 3.14159265 * 28 * t));
+        phase += f / kRate;
+        const double v =
+            assetkit::sine(phase) * 0.8 + assetkit::triangle(phase * 2) * 0.2 + (rnd.unit() - 0.5) * 0.15;
+        s.samples[i] = float(v * assetkit::adsr(t, seconds, 0.01, seconds * 0.3, 0.7, seconds * 0.4) * 0.85);
+    }
+    return s;
+}
+
 } // namespace
 
 std::vector<Entry> Effects() {
@@ -99,7 +115,7 @@ std::vector<Entry> Effects() {
         {Sweep(0.6, 100, 400, saw, 0.15, 16), true},                    // 16 boss warning
         {Explosion(1.8, 17), true},                                     // 17 boss destroyed
         {Chime({60, 67, 72, 76, 79, 84}, 0.12, 1.0), true},             // 18 intro chime
-        {Sweep(0.1, 300, 150, triangle, 0.3, 19), false},               // 19 shot blocked
+        {Blob(0.32), false},                                            // 19 blob grabs the ship
         {Sweep(0.4, 500, 900, sine, 0.05, 20), false},                  // 20 respawn
         {Sweep(0.07, 1200, 1000, triangle, 0, 21), false},              // 21 score tick
         {Chime({76, 72, 67, 60}, 0.15, 0.6), true},                     // 22 game over

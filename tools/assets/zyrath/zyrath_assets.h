@@ -24,6 +24,12 @@ std::vector<Entry> Effects();
 // The 4 looping tunes of "bgm.qpk"; tune 1 is the title theme.
 std::vector<Entry> Tunes();
 
+// "sheet.bmp": every kind's pictures where the kind table lays them out.
+assetkit::Canvas SpriteSheet();
+// "tiles.bmp" (16 tiles of 15 x 15 a row) and "hudpic.bmp" (320 x 72).
+assetkit::Canvas TilesPicture();
+assetkit::Canvas HudPicture();
+
 // BMP bytes of a canvas (24-bit), through a temporary file of the kit's writer.
 std::vector<uint8_t> Bmp(const assetkit::Canvas& c);
 std::vector<uint8_t> Png(const assetkit::Canvas& c);

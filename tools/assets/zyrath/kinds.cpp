@@ -1,0 +1,582 @@
+// The kind table. Speeds are in the behaviours' angle units: a speed of 100 is about 37 pixels a
+// second. The scroll runs at about 23 pixels a second, so enemy shots and rockets must clearly beat
+// it and the player's shots cross the screen in about a second.
+#include "kinds.h"
+
+#include <algorithm>
+
+namespace zyrath {
+namespace {
+
+// Chained set-up of one table row.
+struct B {
+    Kind k{};
+    B(uint16_t kind, Art art, int w, int h) {
+        k.kind = kind;
+        k.art = art;
+        k.w = uint16_t(w);
+        k.h = uint16_t(h);
+        k.cols = k.rows = 1;
+        k.drawParam = 128;
+        k.drawMode = 1;
+    }
+    B& grid(int cols, int rows, int baseRow = 0) {
+        k.cols = uint8_t(cols), k.rows = uint8_t(rows), k.baseRow = uint8_t(baseRow);
+        return *this;
+    }
+    B& anim(int frames, int ms) {
+        k.frames = uint16_t(frames), k.frameMs = uint16_t(ms);
+        return *this;
+    }
+    B& does(int behaviour, int deathKind = 0) {
+        k.behaviour = uint16_t(behaviour), k.deathKind = uint16_t(deathKind);
+        return *this;
+    }
+    B& params(uint32_t p1, uint32_t p2 = 0, uint32_t p3 = 0, uint32_t p4 = 0) {
+        k.param1 = p1, k.param2 = p2, k.param3 = p3, k.param4 = p4;
+        return *this;
+    }
+    B& stats(uint8_t group, uint32_t hp, uint32_t damage, uint32_t score = 0) {
+        k.group = group, k.hp = hp, k.damage = damage, k.score = score;
+        return *this;
+    }
+    B& flags(uint32_t f) {
+        k.flags = f;
+        return *this;
+    }
+    B& draw(uint8_t mode, uint32_t param = 128) {
+        k.drawMode = mode, k.drawParam = param;
+        return *this;
+    }
+    B& sfx(uint8_t create, uint8_t hit = 0, uint8_t action = 0, uint8_t death = 0) {
+        k.sfxCreate = create, k.sfxHit = hit, k.sfxAction = action, k.sfxDeath = death;
+        return *this;
+    }
+    B& variant(int v) {
+        k.variant = uint8_t(v);
+        return *this;
+    }
+    operator Kind() const { return k; }
+};
+
+const uint8_t kKeyed = 0x01, kGlow = 0x11, kFaded = 0x09;
+// Flag sets of the usual families.
+const uint32_t kParticle = KF_LOW_SLOTS | KF_NO_TILES;
+const uint32_t kShot = KF_LOW_SLOTS | KF_OFFSCREEN;
+const uint32_t kFoe = KF_TRACKED | KF_OFFSCREEN | KF_FLASH;
+const uint32_t kPickup = KF_INVULNERABLE | KF_TRACKED | KF_OFFSCREEN;
+// Hidden helpers: timers, bursts that spawn their parts and free themselves.
+const uint32_t kHelper = KF_HIDDEN | KF_NO_TILES;
+
+std::vector<Kind> MakeKinds() {
+    std::vector<Kind> t = {
+        B(0, Art::None, 12, 12),
+        // The delay timer: invisible; its death creates the thing it waits for.
+        B(1, Art::None, 3, 3).does(1).flags(kHelper | KF_LOW_SLOTS),
+        B(2, Art::ChargeGlow, 15, 15).grid(3, 1).anim(3, 60).does(5).flags(kParticle | Layer(5)).draw(kGlow),
+        B(3, Art::None, 3, 3).flags(kHelper | KF_LOW_SLOTS), // smoke puff: three particles
+        B(4, Art::None, 3, 3).flags(kHelper),                // big asteroid breaks into three
+        B(5, Art::None, 3, 3).flags(kHelper),                // medium asteroid breaks into three
+        B(6, Art::None, 3, 3).flags(kHelper),                // a boss's death: bookkeeping and carcass
+        B(7, Art::None, 3, 3).does(18).flags(kHelper),       // the boss's barrage
+        B(8, Art::None, 3, 3).flags(kHelper),                // small asteroid: rubble only
+        B(9, Art::BigBlast, 48, 48)
+            .grid(8, 1)
+            .anim(8, 80)
+            .does(11)
+            .params(150)
+            .flags(kParticle | Layer(6))
+            .draw(kGlow)
+            .sfx(SFX_LARGE_BLAST),
+        B(10, Art::None, 3, 3).flags(kHelper | KF_LOW_SLOTS), // spark bursts of two, three, seven
+        B(11, Art::None, 3, 3).flags(kHelper | KF_LOW_SLOTS),
+        B(12, Art::None, 3, 3).flags(kHelper | KF_LOW_SLOTS),
+
+        // Pickups: Charger, Spreader, Rocket, 100 and 500 points, repair.
+        B(50, Art::Pickup, 18, 18)
+            .grid(6, 1)
+            .anim(6, 100)
+            .does(8, 12)
+            .params(0)
+            .stats(G_ENEMY_SHOT, 1, 0)
+            .flags(kPickup | Layer(3))
+            .sfx(0, 0, 0, SFX_WEAPON)
+            .variant(0),
+        B(51, Art::Pickup, 18, 18)
+            .grid(6, 1)
+            .anim(6, 100)
+            .does(8, 12)
+            .params(1)
+            .stats(G_ENEMY_SHOT, 1, 0)
+            .flags(kPickup | Layer(3))
+            .sfx(0, 0, 0, SFX_WEAPON)
+            .variant(1),
+        B(52, Art::Pickup, 18, 18)
+            .grid(6, 1)
+            .anim(6, 100)
+            .does(8, 12)
+            .params(2)
+            .stats(G_ENEMY_SHOT, 1, 0)
+            .flags(kPickup | Layer(3))
+            .sfx(0, 0, 0, SFX_WEAPON)
+            .variant(2),
+        B(53, Art::Pickup, 18, 18)
+            .grid(6, 1)
+            .anim(6, 100)
+            .does(8, 12)
+            .params(3)
+            .stats(G_ENEMY_SHOT, 1, 0, 100)
+            .flags(kPickup | Layer(3))
+            .sfx(0, 0, 0, SFX_POWER_UP)
+            .variant(3),
+        B(54, Art::Pickup, 18, 18)
+            .grid(6, 1)
+            .anim(6, 100)
+            .does(8, 12)
+            .params(4)
+            .stats(G_ENEMY_SHOT, 1, 0, 500)
+            .flags(kPickup | Layer(3))
+            .sfx(0, 0, 0, SFX_POWER_UP)
+            .variant(4),
+        B(55, Art::Pickup, 18, 18)
+            .grid(6, 1)
+            .anim(6, 100)
+            .does(8, 12)
+            .params(5)
+            .stats(G_ENEMY_SHOT, 1, 0)
+            .flags(kPickup | Layer(3))
+            .sfx(0, 0, 0, SFX_POWER_UP)
+            .variant(5),
+
+        // The player's shots. Charger: 75 tap, 76 and 77 charged (spark trails), 78 full charge.
+        B(75, Art::ShotSmall, 12, 6)
+            .grid(2, 1)
+            .anim(2, 50)
+            .does(3, 10)
+            .params(1000)
+            .stats(G_PLAYER_SHOT, 1, 30)
+            .flags(kShot | Layer(5))
+            .draw(kGlow)
+            .sfx(SFX_SHOT),
+        B(76, Art::ShotCharge, 18, 9)
+            .grid(2, 1)
+            .anim(2, 50)
+            .does(3, 11)
+            .params(1050)
+            .stats(G_PLAYER_SHOT, 1, 60)
+            .flags(kShot | Layer(5))
+            .draw(kGlow)
+            .sfx(SFX_CHARGE_SHOT)
+            .variant(0),
+        B(77, Art::ShotCharge, 24, 12)
+            .grid(2, 1)
+            .anim(2, 50)
+            .does(3, 11)
+            .params(1050)
+            .stats(G_PLAYER_SHOT, 1, 120)
+            .flags(kShot | Layer(5))
+            .draw(kGlow)
+            .sfx(SFX_CHARGE_SHOT)
+            .variant(1),
+        // Contact with entities does not stop the full charge: it is invulnerable and dies on rock.
+        B(78, Art::ShotFull, 36, 18)
+            .grid(2, 1)
+            .anim(2, 50)
+            .does(10, 12)
+            .params(1100, 226, 128)
+            .stats(G_PLAYER_SHOT, 1, 200)
+            .flags(kShot | KF_INVULNERABLE | Layer(5))
+            .draw(kGlow)
+            .sfx(SFX_CHARGE_SHOT),
+        // Spreader: five pictures by angle (the creation picks one).
+        B(79, Art::ShotSpread, 12, 12)
+            .grid(5, 1)
+            .does(3, 10)
+            .params(950)
+            .stats(G_PLAYER_SHOT, 1, 25)
+            .flags(kShot | Layer(5))
+            .draw(kGlow)
+            .sfx(SFX_SPREAD)
+            .variant(0),
+        B(80, Art::ShotSpread, 12, 12)
+            .grid(5, 1)
+            .does(3, 10)
+            .params(950)
+            .stats(G_PLAYER_SHOT, 1, 30)
+            .flags(kShot | Layer(5))
+            .draw(kGlow)
+            .sfx(SFX_SPREAD)
+            .variant(1),
+        B(81, Art::ShotSpread, 12, 12)
+            .grid(5, 1)
+            .does(3, 10)
+            .params(950)
+            .stats(G_PLAYER_SHOT, 1, 45)
+            .flags(kShot | Layer(5))
+            .draw(kGlow)
+            .sfx(SFX_SPREAD)
+            .variant(2),
+        // Rockets and their blasts (the ship names the blast as the rocket's death spawn).
+        B(82, Art::Rocket, 15, 6)
+            .grid(2, 1)
+            .anim(2, 60)
+            .does(3)
+            .params(700, 237, 80)
+            .stats(G_PLAYER_SHOT, 1, 40)
+            .flags(kShot | Layer(5))
+            .sfx(SFX_ROCKET)
+            .variant(0),
+        B(83, Art::Blast, 24, 24)
+            .grid(6, 1)
+            .anim(6, 60)
+            .does(2)
+            .params(1)
+            .stats(G_PLAYER_SHOT, 1, 30)
+            .flags(KF_INVULNERABLE | kParticle | Layer(6))
+            .draw(kGlow)
+            .sfx(SFX_SMALL_BLAST)
+            .variant(0),
+        B(84, Art::Blast, 36, 36)
+            .grid(6, 1)
+            .anim(6, 60)
+            .does(2)
+            .params(1)
+            .stats(G_PLAYER_SHOT, 1, 40)
+            .flags(KF_INVULNERABLE | kParticle | Layer(6))
+            .draw(kGlow)
+            .sfx(SFX_SMALL_BLAST)
+            .variant(1),
+        B(85, Art::Rocket, 18, 9)
+            .grid(2, 1)
+            .anim(2, 60)
+            .does(3)
+            .params(750, 3, 96)
+            .stats(G_PLAYER_SHOT, 1, 60)
+            .flags(kShot | Layer(5))
+            .sfx(SFX_ROCKET)
+            .variant(1),
+        B(86, Art::Seeker, 12, 12)
+            .grid(8, 1)
+            .does(15)
+            .params(600)
+            .stats(G_PLAYER_SHOT, 1, 60)
+            .flags(kShot | Layer(5))
+            .sfx(SFX_ROCKET),
+        B(87, Art::ShotStar, 12, 12)
+            .grid(4, 2)
+            .does(3, 10)
+            .params(950)
+            .stats(G_PLAYER_SHOT, 1, 30)
+            .flags(kShot | Layer(5))
+            .draw(kGlow),
+
+        // Enemy shots and exhaust.
+        B(100, Art::EnemyShot, 9, 6)
+            .grid(2, 2)
+            .anim(2, 60)
+            .does(3, 10)
+            .params(330)
+            .stats(G_ENEMY_SHOT, 1, 100)
+            .flags(kShot | Layer(5))
+            .draw(kGlow)
+            .sfx(SFX_ENEMY_SHOT),
+        B(101, Art::Smoke, 9, 9)
+            .grid(5, 1)
+            .anim(5, 80)
+            .does(4)
+            .params(80)
+            .flags(kParticle | Layer(2))
+            .draw(kFaded, 150)
+            .variant(0),
+        B(102, Art::DrillShot, 9, 9)
+            .grid(4, 1)
+            .does(3, 10)
+            .params(300)
+            .stats(G_ENEMY_SHOT, 1, 100)
+            .flags(kShot | Layer(5))
+            .draw(kGlow)
+            .sfx(SFX_ENEMY_SHOT),
+        B(103, Art::BossShot, 12, 12)
+            .grid(4, 1)
+            .anim(4, 60)
+            .does(3, 10)
+            .params(420)
+            .stats(G_ENEMY_SHOT, 1, 120)
+            .flags(kShot | Layer(5))
+            .draw(kGlow)
+            .sfx(SFX_ENEMY_SHOT),
+        B(104, Art::BossFan, 12, 12)
+            .grid(4, 1)
+            .anim(4, 60)
+            .does(3, 10)
+            .params(350)
+            .stats(G_ENEMY_SHOT, 1, 120)
+            .flags(kShot | Layer(5))
+            .draw(kGlow),
+        B(105, Art::HopShot, 15, 9)
+            .grid(2, 1)
+            .anim(2, 60)
+            .does(3, 10)
+            .params(500)
+            .stats(G_ENEMY_SHOT, 1, 120)
+            .flags(kShot | Layer(5))
+            .draw(kGlow)
+            .sfx(SFX_ENEMY_SHOT),
+        B(106, Art::HotExhaust, 9, 9)
+            .grid(4, 1)
+            .anim(4, 60)
+            .does(4)
+            .params(100)
+            .stats(G_ENEMY_SHOT, 1, 50)
+            .flags(kParticle | Layer(2))
+            .draw(kGlow),
+        B(107, Art::SpreadShot, 9, 9)
+            .grid(4, 1)
+            .anim(4, 60)
+            .does(3, 10)
+            .params(380)
+            .stats(G_ENEMY_SHOT, 1, 100)
+            .flags(kShot | Layer(5))
+            .draw(kGlow),
+
+        // The player's ship: five tilt pictures; param4 is its charge glow's slot, none yet.
+        B(120, Art::Ship, 33, 18)
+            .grid(5, 1)
+            .does(20, 9)
+            .params(0, 0, 0, 256)
+            .stats(G_SHIP, 1000, 100)
+            .flags(KF_FLASH | Layer(4))
+            .sfx(0, SFX_HIT, 0, SFX_SHIP_LOST),
+
+        // Enemies. Gun ship: turning pictures on its base row, flying left and right on the next.
+        B(125, Art::GunShip, 30, 21)
+            .grid(8, 2)
+            .does(24, 234)
+            .params(0, 0, 256)
+            .stats(G_ENEMY, 60, 200, 100)
+            .flags(kFoe | Layer(3))
+            .sfx(0, SFX_HIT),
+        B(126, Art::EnemyRocket, 30, 12)
+            .grid(3, 2)
+            .anim(3, 60)
+            .does(25, 234)
+            .params(120)
+            .stats(G_ENEMY, 30, 200, 50)
+            .flags(kFoe | Layer(3))
+            .sfx(0, SFX_HIT),
+        B(127, Art::Drill, 18, 24)
+            .grid(10, 1)
+            .does(26, 234)
+            .params(0, 0, 0, 256)
+            .stats(G_ENEMY, 500, 200, 250)
+            .flags(kFoe | Layer(3))
+            .sfx(0, SFX_HIT),
+        B(128, Art::Blob, 21, 21)
+            .grid(8, 1)
+            .does(27, 234)
+            .params(0, 0, 0, 256)
+            .stats(G_BLOB, 120, 0, 100)
+            .flags(kFoe | KF_NO_TILES | Layer(3))
+            .sfx(0, SFX_HIT, SFX_BLOB),
+        // Asteroids: animation styles 1, 0 and 2 (the big one's last three pictures stand above its
+        // base row).
+        B(129, Art::Asteroid, 36, 36)
+            .grid(11, 4, 3)
+            .does(28, 4)
+            .params(1)
+            .stats(G_ROCK, 200, 300, 50)
+            .flags(kFoe | Layer(2))
+            .sfx(0, SFX_HIT, 0, SFX_SMALL_BLAST)
+            .variant(0),
+        B(130, Art::Asteroid, 24, 24)
+            .grid(7, 2)
+            .does(28, 5)
+            .params(0)
+            .stats(G_ROCK, 100, 200, 20)
+            .flags(kFoe | Layer(2))
+            .sfx(0, SFX_HIT, 0, SFX_SMALL_BLAST)
+            .variant(1),
+        B(131, Art::Asteroid, 15, 15)
+            .grid(9, 2)
+            .does(28, 8)
+            .params(2)
+            .stats(G_ROCK, 40, 100, 10)
+            .flags(kFoe | Layer(2))
+            .sfx(0, SFX_HIT, 0, SFX_SMALL_BLAST)
+            .variant(2),
+        // The boss: not tracked (the radar draws its own dot) and never culled.
+        B(132, Art::Boss, 60, 42)
+            .grid(3, 2)
+            .does(29, 9)
+            .stats(G_ENEMY, 1200, 300)
+            .flags(KF_FLASH | Layer(3))
+            .sfx(SFX_BOSS_ARRIVES, SFX_BOSS_HIT, 0, SFX_BOSS_DIES),
+
+        // Effects.
+        B(225, Art::ChargeSpark, 9, 9).grid(5, 2).does(6).flags(kParticle | Layer(5)).draw(kGlow),
+        B(226, Art::Spark, 6, 6)
+            .grid(4, 1)
+            .anim(4, 50)
+            .does(4)
+            .params(250)
+            .flags(kParticle | Layer(5))
+            .draw(kGlow),
+        B(227, Art::WeaponIcon, 24, 18).grid(3, 3).flags(KF_HIDDEN),
+        B(228, Art::Popup, 21, 9).does(7).flags(kParticle | Layer(7)).draw(kFaded, 255).variant(0),
+        B(229, Art::Popup, 21, 9).does(7).flags(kParticle | Layer(7)).draw(kFaded, 255).variant(1),
+        B(230, Art::Popup, 21, 9).does(7).flags(kParticle | Layer(7)).draw(kFaded, 255).variant(2),
+        B(231, Art::Popup, 21, 9).does(7).flags(kParticle | Layer(7)).draw(kFaded, 255).variant(3),
+        B(232, Art::Popup, 21, 9).does(7).flags(kParticle | Layer(7)).draw(kFaded, 255).variant(4),
+        B(233, Art::Popup, 21, 9).does(7).flags(kParticle | Layer(7)).draw(kFaded, 255).variant(5),
+        B(234, Art::Explosion, 30, 30)
+            .grid(7, 1)
+            .anim(7, 70)
+            .does(11)
+            .params(100)
+            .flags(kParticle | Layer(6))
+            .draw(kGlow)
+            .sfx(SFX_SMALL_BLAST),
+        B(235, Art::Bubble, 24, 24)
+            .grid(4, 1)
+            .anim(4, 120)
+            .does(9)
+            .stats(G_ENEMY_SHOT, 1, 0)
+            .flags(KF_INVULNERABLE | KF_OFFSCREEN | Layer(4))
+            .draw(kFaded, 160),
+        B(236, Art::RadarDots, 3, 3).grid(1, 10).flags(KF_HIDDEN),
+        B(237, Art::Smoke, 9, 9).grid(5, 1).anim(5, 80).does(2).flags(kParticle | Layer(2)).draw(kFaded, 140),
+        B(238, Art::Smoke, 9, 9)
+            .grid(5, 1)
+            .anim(5, 80)
+            .does(4)
+            .params(60)
+            .flags(kParticle | Layer(2))
+            .draw(kFaded, 140),
+        B(239, Art::BossSmoke, 9, 9).grid(4, 1).anim(4, 60).does(2).flags(kParticle | Layer(2)).draw(kGlow),
+        // Afterimage: takes the boss's picture and fades out after one 200 ms frame.
+        B(240, Art::None, 60, 42).anim(1, 200).does(2).params(1).flags(kParticle | Layer(2)).draw(kFaded, 90),
+        B(241, Art::BossGlow, 24, 24).grid(3, 2).does(16).flags(kParticle | Layer(5)).draw(kGlow),
+        B(242, Art::Bomb, 12, 12)
+            .grid(4, 1)
+            .anim(4, 80)
+            .does(17, 10)
+            .stats(G_ENEMY_SHOT, 1, 120)
+            .flags(kShot | Layer(5)),
+        B(243, Art::RadarDot, 6, 6).flags(KF_HIDDEN).variant(0),
+        B(244, Art::RadarDot, 6, 6).flags(KF_HIDDEN).variant(1),
+        B(245, Art::Debris, 9, 9).grid(6, 1).anim(6, 80).does(4).params(150).flags(kParticle | Layer(2)),
+        // The exhaust: main flame (param1 0), three lengths, under the ship.
+        B(246, Art::Exhaust, 21, 9).grid(3, 1).does(19).params(0).flags(kParticle | Layer(3)).draw(kGlow),
+        B(247, Art::SubBlast, 18, 18)
+            .grid(6, 3)
+            .anim(6, 60)
+            .does(2)
+            .params(1)
+            .flags(kParticle | Layer(6))
+            .draw(kGlow),
+    };
+    return t;
+}
+
+// Shelf packing, tallest cells first, on a sheet 480 pixels wide; the top-left 24 x 24 stays keyed
+// for the kinds without a picture.
+SheetLayout MakeLayout() {
+    SheetLayout l;
+    l.width = 480;
+    l.cells.assign(KIND_RECORDS, Cell{});
+    std::vector<const Kind*> order;
+    for (const Kind& k : Kinds())
+        if (k.art != Art::None) order.push_back(&k);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Kind* a, const Kind* b) { return a->h * a->rows > b->h * b->rows; });
+    int x = 24, y = 0, shelf = 24;
+    for (const Kind* k : order) {
+        const int w = k->w * k->cols, h = k->h * k->rows;
+        if (x + w > l.width) {
+            x = 0;
+            y += shelf;
+            shelf = 0;
+        }
+        l.cells[k->kind] = Cell{x, y + k->baseRow * k->h};
+        x += w;
+        shelf = std::max(shelf, h);
+    }
+    l.height = y + shelf;
+    return l;
+}
+
+void Put16(std::vector<uint8_t>& b, size_t at, unsigned v) {
+    b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8);
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+} // namespace
+
+const std::vector<Kind>& Kinds() {
+    static const std::vector<Kind> kinds = MakeKinds();
+    return kinds;
+}
+
+const Kind* FindKind(unsigned kind) {
+    for (const Kind& k : Kinds())
+        if (k.kind == kind) return &k;
+    return nullptr;
+}
+
+const SheetLayout& Layout() {
+    static const SheetLayout layout = MakeLayout();
+    return layout;
+}
+
+std::vector<uint8_t> KindRecord(unsigned kind) {
+    std::vector<uint8_t> r(KIND_RECORD_SIZE, 0);
+    const Kind* k = FindKind(kind);
+    if (!k) { // the loader's defaults: a 12 x 12 box drawn keyed
+        Put32(r, 32, 128);
+        Put16(r, 40, 4);
+        Put16(r, 42, 4);
+        r[52] = 1;
+        return r;
+    }
+    const Cell c = kind < KIND_RECORDS ? Layout().cells[kind] : Cell{};
+    Put16(r, 0, unsigned(c.x / 3));
+    Put16(r, 2, unsigned(c.y / 3));
+    Put32(r, 4, k->param1);
+    Put32(r, 8, k->param2);
+    Put32(r, 12, k->param3);
+    Put32(r, 16, k->param4);
+    Put32(r, 20, k->score);
+    Put32(r, 24, k->hp);
+    Put32(r, 28, k->damage);
+    Put32(r, 32, k->drawParam);
+    Put32(r, 36, k->flags);
+    Put16(r, 40, k->w / 3u);
+    Put16(r, 42, k->h / 3u);
+    Put16(r, 44, k->frames);
+    Put16(r, 46, k->frameMs);
+    Put16(r, 48, k->behaviour);
+    Put16(r, 50, k->deathKind);
+    r[52] = k->drawMode;
+    r[53] = k->group;
+    r[54] = k->sfxCreate;
+    r[55] = k->sfxHit;
+    r[56] = k->sfxAction;
+    r[57] = k->sfxDeath;
+    return r;
+}
+
+std::vector<uint8_t> EntInfoFile() {
+    const unsigned count = unsigned(Kinds().back().kind) + 1;
+    std::vector<uint8_t> f(2, 0);
+    Put16(f, 0, count);
+    for (unsigned i = 0; i < count; ++i) {
+        auto r = KindRecord(i);
+        f.insert(f.end(), r.begin(), r.end());
+    }
+    return f;
+}
+
+} // namespace zyrath
