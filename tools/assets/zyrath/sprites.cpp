@@ -290,12 +290,31 @@ void Pickup(Canvas& c, int col, int type) {
     c.ellipse(6 + col * 0.8, 5, 1.5, 1, rgb(255, 255, 255, 200)); // the moving shine
 }
 
+// The HUD draws the icon additively at half strength and without the key: bright strokes on
+// black.
 void WeaponIcon(Canvas& c, int col, int row) {
-    Canvas p(18, 18);
-    Pickup(p, 0, row);
-    c.draw(p, 0, 0);
+    const Rgba colours[] = {rgb(140, 210, 255), rgb(160, 255, 160), rgb(255, 190, 110)};
+    const Rgba ink = colours[row], white = rgb(255, 255, 255);
+    c.fill(rgb(0, 0, 0));
+    c.frame(0, 0, 18, 18, assetkit::scale(ink, 0.6));
+    switch (row) {
+    case 0:
+        c.polygon({11, 2, 4, 10, 8.5, 10, 7, 16, 14, 7.5, 9.5, 7.5}, white);
+        break;
+    case 1:
+        for (int a : {-4, 0, 4}) {
+            c.line(3, 9, 15, 9 + a, ink);
+            c.line(3, 10, 15, 10 + a, ink);
+        }
+        c.circle(3.5, 9.5, 2, white);
+        break;
+    default:
+        c.polygon({2, 7, 12, 7, 16, 9.5, 12, 12, 2, 12}, white);
+        c.polygon({2, 5, 5, 7, 5, 12, 2, 14}, ink);
+        break;
+    }
     for (int i = 0; i <= col; ++i) // level pips
-        c.rect(20, 13 - i * 5, 3, 4, rgb(255, 220, 80));
+        c.rect(20, 13 - i * 5, 3, 4, rgb(255, 230, 90));
 }
 
 // Variant v is the v-th of the popup values 10, 20, 50, 100, 250, 500.
@@ -544,7 +563,10 @@ Canvas SpriteSheet() {
                 for (int y = 0; y < k.h; ++y)
                     for (int x = 0; x < k.w; ++x) {
                         Rgba p = f.get(x, y);
-                        if (p.r == kKey.r && p.g == kKey.g && p.b == kKey.b) continue;
+                        if (p.r == kKey.r && p.g == kKey.g && p.b == kKey.b) {
+                            if (k.art != Art::WeaponIcon) continue;
+                            p = rgb(0, 0, 0); // drawn without the key
+                        }
                         sheet.set(cell.x + col * k.w + x, top + row * k.h + y, p);
                     }
             }
