@@ -262,8 +262,9 @@ std::vector<Kind> MakeKinds() {
             .stats(G_PLAYER_SHOT, 1, 60)
             .flags(kShot | Layer(5))
             .sfx(SFX_ROCKET),
+        // Eight directions on two rows of four, and the two steep angles of the fan in column 4.
         B(87, Art::ShotStar, 12, 12)
-            .grid(4, 2)
+            .grid(5, 2)
             .does(3, 10)
             .params(950)
             .stats(G_PLAYER_SHOT, 1, 30)
@@ -276,7 +277,7 @@ std::vector<Kind> MakeKinds() {
             .anim(2, 60)
             .does(3, 10)
             .params(330)
-            .stats(G_ENEMY_SHOT, 1, 100)
+            .stats(G_ENEMY_SHOT, 1, 150)
             .flags(kShot | Layer(5))
             .draw(kGlow)
             .sfx(SFX_ENEMY_SHOT),
@@ -292,7 +293,7 @@ std::vector<Kind> MakeKinds() {
             .grid(4, 1)
             .does(3, 10)
             .params(300)
-            .stats(G_ENEMY_SHOT, 1, 100)
+            .stats(G_ENEMY_SHOT, 1, 150)
             .flags(kShot | Layer(5))
             .draw(kGlow)
             .sfx(SFX_ENEMY_SHOT),
@@ -301,7 +302,7 @@ std::vector<Kind> MakeKinds() {
             .anim(4, 60)
             .does(3, 10)
             .params(420)
-            .stats(G_ENEMY_SHOT, 1, 120)
+            .stats(G_ENEMY_SHOT, 1, 200)
             .flags(kShot | Layer(5))
             .draw(kGlow)
             .sfx(SFX_ENEMY_SHOT),
@@ -310,7 +311,7 @@ std::vector<Kind> MakeKinds() {
             .anim(4, 60)
             .does(3, 10)
             .params(350)
-            .stats(G_ENEMY_SHOT, 1, 120)
+            .stats(G_ENEMY_SHOT, 1, 200)
             .flags(kShot | Layer(5))
             .draw(kGlow),
         B(105, Art::HopShot, 15, 9)
@@ -318,7 +319,7 @@ std::vector<Kind> MakeKinds() {
             .anim(2, 60)
             .does(3, 10)
             .params(500)
-            .stats(G_ENEMY_SHOT, 1, 120)
+            .stats(G_ENEMY_SHOT, 1, 200)
             .flags(kShot | Layer(5))
             .draw(kGlow)
             .sfx(SFX_ENEMY_SHOT),
@@ -327,7 +328,7 @@ std::vector<Kind> MakeKinds() {
             .anim(4, 60)
             .does(4)
             .params(100)
-            .stats(G_ENEMY_SHOT, 1, 50)
+            .stats(G_ENEMY_SHOT, 1, 80)
             .flags(kParticle | Layer(2))
             .draw(kGlow),
         B(107, Art::SpreadShot, 9, 9)
@@ -335,7 +336,7 @@ std::vector<Kind> MakeKinds() {
             .anim(4, 60)
             .does(3, 10)
             .params(380)
-            .stats(G_ENEMY_SHOT, 1, 100)
+            .stats(G_ENEMY_SHOT, 1, 150)
             .flags(kShot | Layer(5))
             .draw(kGlow),
 
@@ -344,7 +345,7 @@ std::vector<Kind> MakeKinds() {
             .grid(5, 1)
             .does(20, 9)
             .params(0, 0, 0, 256)
-            .stats(G_SHIP, 1000, 100)
+            .stats(G_SHIP, 1500, 100)
             .flags(KF_FLASH | Layer(4))
             .sfx(0, SFX_HIT, 0, SFX_SHIP_LOST),
 
@@ -353,7 +354,7 @@ std::vector<Kind> MakeKinds() {
             .grid(8, 2)
             .does(24, 234)
             .params(0, 0, 256)
-            .stats(G_ENEMY, 60, 200, 100)
+            .stats(G_ENEMY, 60, 300, 100)
             .flags(kFoe | Layer(3))
             .sfx(0, SFX_HIT),
         B(126, Art::EnemyRocket, 30, 12)
@@ -361,14 +362,14 @@ std::vector<Kind> MakeKinds() {
             .anim(3, 60)
             .does(25, 234)
             .params(120)
-            .stats(G_ENEMY, 30, 200, 50)
+            .stats(G_ENEMY, 30, 300, 50)
             .flags(kFoe | Layer(3))
             .sfx(0, SFX_HIT),
         B(127, Art::Drill, 18, 24)
             .grid(10, 1)
             .does(26, 234)
             .params(0, 0, 0, 256)
-            .stats(G_ENEMY, 500, 200, 250)
+            .stats(G_ENEMY, 500, 300, 250)
             .flags(kFoe | Layer(3))
             .sfx(0, SFX_HIT),
         B(128, Art::Blob, 21, 21)
@@ -460,7 +461,7 @@ std::vector<Kind> MakeKinds() {
             .grid(4, 1)
             .anim(4, 80)
             .does(17, 10)
-            .stats(G_ENEMY_SHOT, 1, 120)
+            .stats(G_ENEMY_SHOT, 1, 200)
             .flags(kShot | Layer(5)),
         B(243, Art::RadarDot, 6, 6).flags(KF_HIDDEN).variant(0),
         B(244, Art::RadarDot, 6, 6).flags(KF_HIDDEN).variant(1),
