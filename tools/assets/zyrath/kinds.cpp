@@ -68,6 +68,28 @@ const uint32_t kPickup = KF_INVULNERABLE | KF_TRACKED | KF_OFFSCREEN;
 // Hidden helpers: timers, bursts that spawn their parts and free themselves.
 const uint32_t kHelper = KF_HIDDEN | KF_NO_TILES;
 
+// Pickup of type t (kind 50 + t): Charger, Spreader, Rocket, 100 and 500 points, repair.
+Kind Pickup(int t) {
+    const uint32_t scores[] = {0, 0, 0, 100, 500, 0};
+    return B(uint16_t(50 + t), Art::Pickup, 18, 18)
+        .grid(6, 1)
+        .anim(6, 100)
+        .does(8, 12)
+        .params(uint32_t(t))
+        .stats(G_ENEMY_SHOT, 1, 0, scores[t])
+        .flags(kPickup | Layer(3))
+        .sfx(0, 0, 0, t < 3 ? SFX_WEAPON : SFX_POWER_UP)
+        .variant(t);
+}
+
+Kind Popup(int v) {
+    return B(uint16_t(228 + v), Art::Popup, 21, 9)
+        .does(7)
+        .flags(kParticle | Layer(7))
+        .draw(kFaded, 255)
+        .variant(v);
+}
+
 std::vector<Kind> MakeKinds() {
     std::vector<Kind> t = {
         B(0, Art::None, 12, 12),
@@ -92,61 +114,12 @@ std::vector<Kind> MakeKinds() {
         B(11, Art::None, 3, 3).flags(kHelper | KF_LOW_SLOTS),
         B(12, Art::None, 3, 3).flags(kHelper | KF_LOW_SLOTS),
 
-        // Pickups: Charger, Spreader, Rocket, 100 and 500 points, repair.
-        B(50, Art::Pickup, 18, 18)
-            .grid(6, 1)
-            .anim(6, 100)
-            .does(8, 12)
-            .params(0)
-            .stats(G_ENEMY_SHOT, 1, 0)
-            .flags(kPickup | Layer(3))
-            .sfx(0, 0, 0, SFX_WEAPON)
-            .variant(0),
-        B(51, Art::Pickup, 18, 18)
-            .grid(6, 1)
-            .anim(6, 100)
-            .does(8, 12)
-            .params(1)
-            .stats(G_ENEMY_SHOT, 1, 0)
-            .flags(kPickup | Layer(3))
-            .sfx(0, 0, 0, SFX_WEAPON)
-            .variant(1),
-        B(52, Art::Pickup, 18, 18)
-            .grid(6, 1)
-            .anim(6, 100)
-            .does(8, 12)
-            .params(2)
-            .stats(G_ENEMY_SHOT, 1, 0)
-            .flags(kPickup | Layer(3))
-            .sfx(0, 0, 0, SFX_WEAPON)
-            .variant(2),
-        B(53, Art::Pickup, 18, 18)
-            .grid(6, 1)
-            .anim(6, 100)
-            .does(8, 12)
-            .params(3)
-            .stats(G_ENEMY_SHOT, 1, 0, 100)
-            .flags(kPickup | Layer(3))
-            .sfx(0, 0, 0, SFX_POWER_UP)
-            .variant(3),
-        B(54, Art::Pickup, 18, 18)
-            .grid(6, 1)
-            .anim(6, 100)
-            .does(8, 12)
-            .params(4)
-            .stats(G_ENEMY_SHOT, 1, 0, 500)
-            .flags(kPickup | Layer(3))
-            .sfx(0, 0, 0, SFX_POWER_UP)
-            .variant(4),
-        B(55, Art::Pickup, 18, 18)
-            .grid(6, 1)
-            .anim(6, 100)
-            .does(8, 12)
-            .params(5)
-            .stats(G_ENEMY_SHOT, 1, 0)
-            .flags(kPickup | Layer(3))
-            .sfx(0, 0, 0, SFX_POWER_UP)
-            .variant(5),
+        Pickup(0),
+        Pickup(1),
+        Pickup(2),
+        Pickup(3),
+        Pickup(4),
+        Pickup(5),
 
         // The player's shots. Charger: 75 tap, 76 and 77 charged (spark trails), 78 full charge.
         B(75, Art::ShotSmall, 12, 6)
@@ -423,12 +396,13 @@ std::vector<Kind> MakeKinds() {
             .flags(kParticle | Layer(5))
             .draw(kGlow),
         B(227, Art::WeaponIcon, 24, 18).grid(3, 3).flags(KF_HIDDEN),
-        B(228, Art::Popup, 21, 9).does(7).flags(kParticle | Layer(7)).draw(kFaded, 255).variant(0),
-        B(229, Art::Popup, 21, 9).does(7).flags(kParticle | Layer(7)).draw(kFaded, 255).variant(1),
-        B(230, Art::Popup, 21, 9).does(7).flags(kParticle | Layer(7)).draw(kFaded, 255).variant(2),
-        B(231, Art::Popup, 21, 9).does(7).flags(kParticle | Layer(7)).draw(kFaded, 255).variant(3),
-        B(232, Art::Popup, 21, 9).does(7).flags(kParticle | Layer(7)).draw(kFaded, 255).variant(4),
-        B(233, Art::Popup, 21, 9).does(7).flags(kParticle | Layer(7)).draw(kFaded, 255).variant(5),
+        // Score popups of 10, 20, 50, 100, 250 and 500 points.
+        Popup(0),
+        Popup(1),
+        Popup(2),
+        Popup(3),
+        Popup(4),
+        Popup(5),
         B(234, Art::Explosion, 30, 30)
             .grid(7, 1)
             .anim(7, 70)
