@@ -3,6 +3,8 @@
 // it and the player's shots cross the screen in about a second.
 #include "kinds.h"
 
+#include "asset_kit.h"
+
 #include <algorithm>
 
 namespace zyrath {
@@ -480,14 +482,6 @@ SheetLayout MakeLayout() {
     return l;
 }
 
-void Put16(std::vector<uint8_t>& b, size_t at, unsigned v) {
-    b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8);
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
 } // namespace
 
 const std::vector<Kind>& Kinds() {
@@ -507,46 +501,28 @@ const SheetLayout& Layout() {
 }
 
 std::vector<uint8_t> KindRecord(unsigned kind) {
-    std::vector<uint8_t> r(KIND_RECORD_SIZE, 0);
-    const Kind* k = FindKind(kind);
-    if (!k) { // the loader's defaults: a 12 x 12 box drawn keyed
-        Put32(r, 32, 128);
-        Put16(r, 40, 4);
-        Put16(r, 42, 4);
-        r[52] = 1;
-        return r;
-    }
-    const Cell c = kind < KIND_RECORDS ? Layout().cells[kind] : Cell{};
-    Put16(r, 0, unsigned(c.x / 3));
-    Put16(r, 2, unsigned(c.y / 3));
-    Put32(r, 4, k->param1);
-    Put32(r, 8, k->param2);
-    Put32(r, 12, k->param3);
-    Put32(r, 16, k->param4);
-    Put32(r, 20, k->score);
-    Put32(r, 24, k->hp);
-    Put32(r, 28, k->damage);
-    Put32(r, 32, k->drawParam);
-    Put32(r, 36, k->flags);
-    Put16(r, 40, k->w / 3u);
-    Put16(r, 42, k->h / 3u);
-    Put16(r, 44, k->frames);
-    Put16(r, 46, k->frameMs);
-    Put16(r, 48, k->behaviour);
-    Put16(r, 50, k->deathKind);
-    r[52] = k->drawMode;
-    r[53] = k->group;
-    r[54] = k->sfxCreate;
-    r[55] = k->sfxHit;
-    r[56] = k->sfxAction;
-    r[57] = k->sfxDeath;
+    using assetkit::put16;
+    using assetkit::put32;
+    static const Kind defaults = B(0, Art::None, 12, 12); // what the loader assumes for a kind not given
+    const Kind* found = FindKind(kind);
+    const Kind& k = found ? *found : defaults;
+    const Cell c = found && kind < KIND_RECORDS ? Layout().cells[kind] : Cell{};
+    std::vector<uint8_t> r;
+    put16(r, unsigned(c.x / 3));
+    put16(r, unsigned(c.y / 3));
+    for (uint32_t v : {k.param1, k.param2, k.param3, k.param4, k.score, k.hp, k.damage, k.drawParam, k.flags})
+        put32(r, v);
+    for (unsigned v : {k.w / 3u, k.h / 3u, unsigned(k.frames), unsigned(k.frameMs), unsigned(k.behaviour),
+                       unsigned(k.deathKind)})
+        put16(r, v);
+    r.insert(r.end(), {k.drawMode, k.group, k.sfxCreate, k.sfxHit, k.sfxAction, k.sfxDeath, 0, 0});
     return r;
 }
 
 std::vector<uint8_t> EntInfoFile() {
     const unsigned count = unsigned(Kinds().back().kind) + 1;
-    std::vector<uint8_t> f(2, 0);
-    Put16(f, 0, count);
+    std::vector<uint8_t> f;
+    assetkit::put16(f, count);
     for (unsigned i = 0; i < count; ++i) {
         auto r = KindRecord(i);
         f.insert(f.end(), r.begin(), r.end());

@@ -235,14 +235,6 @@ LevelData MakeLevel() {
     return l;
 }
 
-void Put16(std::vector<uint8_t>& b, unsigned v) {
-    b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-
 int32_t FloorDiv(int32_t a, int32_t b) {
     int32_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -272,17 +264,19 @@ EditorPoint ToEditor(int superTile, int x, int y) {
 }
 
 std::vector<uint8_t> LevelFile(const LevelData& level) {
+    using assetkit::put16;
+    using assetkit::put32;
     std::vector<uint8_t> f;
-    Put16(f, unsigned(level.objects.size()));
-    Put16(f, 0);
+    put16(f, unsigned(level.objects.size()));
+    put16(f, 0);
     for (int i = 0; i < 10; ++i)
-        Put32(f, 0);
+        put32(f, 0);
     for (const LevelObject& o : level.objects) {
         const EditorPoint e = ToEditor(o.superTile, o.x, o.y);
-        Put32(f, uint32_t(e.x));
-        Put32(f, uint32_t(e.y));
-        Put16(f, o.type);
-        Put16(f, o.param);
+        put32(f, uint32_t(e.x));
+        put32(f, uint32_t(e.y));
+        put16(f, o.type);
+        put16(f, o.param);
     }
     f.resize(f.size() + 2048, 0);
     const size_t rows = f.size();
