@@ -215,7 +215,7 @@ word ClassEntity::Spawn(word newKind, int32_t newValue, int32_t dx, int32_t dy, 
 
 void ClassEntity::TransForm() {
     const int32_t cx = CentreX(), cy = CentreY();
-    if (deathSpawn) CreateAt(cx, cy, deathSpawn, value2, 0, 0);
+    if (deathSpawn && CreateAt(cx, cy, deathSpawn, value2, 0, 0) == ENTITY_NONE) DeathSpawnLost(deathSpawn);
     const ENTINFO& k = Info(kind);
     PlaySfx(k.sfxDeath);
     OnCreate(cx, cy, k.deathKind, value, 0, 0);

@@ -118,6 +118,15 @@ class ClassEntity {
     int32_t EMoveDrill(int32_t* input, dword ms, byte event, dword param);
     int32_t EMoveBlob(int32_t* input, dword ms, byte event, dword param);
     int32_t EMoveAsteroid(int32_t* input, dword ms, byte event, dword param);
+    // The engine's sine and cosine (16.16, 4096 steps a turn, 0 up, 1024 right).
+    int32_t Sine(int32_t angle) const;
+    int32_t Cosine(int32_t angle) const;
+    // One step along an angle: x += ms speed s 3 / 8192, y -= ms speed c 3 / 8192, with s and c the
+    // sine and cosine cut to 8 bits first, every division truncating.
+    void MoveByAngle(int32_t angle, int32_t speed, dword ms);
+    // Slot fields name a ship only below ENTITY_SLOTS; FirstShip answers ENTITY_TILE for none.
+    bool IsShip(int32_t slot) const;
+    int32_t FirstShip() const;
 
     // ---- Bosses and boss parts (entity_boss.cpp)
     void SetupBossKind();
@@ -126,6 +135,9 @@ class ClassEntity {
     int32_t AMoveBossCharge(int32_t* input, dword ms, byte event, dword param);
     int32_t AMoveBossPart(int32_t* input, dword ms, byte event, dword param);
     int32_t AMoveBossHyper(int32_t* input, dword ms, byte event, dword param);
+    // What a fallen boss's marker (kind 6) counts, also when the marker found no slot.
+    void BossFallen();
+    void DeathSpawnLost(word lostKind);
 
     // The record, fields in this order.
     MAINDATA* maindata;

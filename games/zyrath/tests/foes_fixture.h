@@ -1,0 +1,123 @@
+// The enemies and bosses on a play world with the game's behaviour table: kinds with plain boxes,
+// a step that calls every slot in order like the play step, counts of what was created, and a
+// guard for loops that must not spin.
+#ifndef ZYRATH_TESTS_FOES_FIXTURE_H
+#define ZYRATH_TESTS_FOES_FIXTURE_H
+
+#include "play_fixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <algorithm>
+#include <map>
+
+namespace foestest {
+
+enum : word { SHIP = 120, GUNSHIP = 75, ROCKET = 76, DRILL = 77, BLOB = 78, ROCK = 130, BOSS = 132 };
+
+class Foes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        zentity::AttachBehaviours(w.behaviours);
+        w.player.difficulty = 0; // skill 80 and no draws at creation
+        w.player.bossColumn = BOSS_COLUMN_NONE;
+        // Plain kinds for everything the foes create; shots and effects stand still.
+        for (word k : {4,   5,   6,   7,   8,   100, 101, 102, 103, 104, 105, 106, 107,
+                       130, 131, 230, 231, 232, 233, 234, 239, 240, 241, 242, 245})
+            w.Kind(k, 6, 6, 0, 1, 0);
+        w.Kind(SHIP, 24, 12, 1, 1000, 100);
+        Behaviour(w.Kind(GUNSHIP, 30, 15, 2), 24);
+        Behaviour(w.Kind(ROCKET, 24, 9, 2), 25).param1 = 40;
+        Behaviour(w.Kind(DRILL, 15, 15, 2), 26);
+        Behaviour(w.Kind(BLOB, 15, 15, 6, 5), 27);
+        Behaviour(w.Kind(ROCK, 12, 12, 3), 28);
+        Behaviour(w.Kind(131, 12, 12, 3), 28);
+        Behaviour(w.Kind(BOSS, 60, 45, 2, 1000, 50), 29);
+        Behaviour(w.Kind(7, 3, 3, 0), 18);
+        Behaviour(w.Kind(241, 12, 12, 0), 16);
+        Behaviour(w.Kind(242, 9, 9, 5), 17);
+        w.kinds[6].group = 0;
+    }
+
+    static ENTINFO& Behaviour(ENTINFO& k, word b) {
+        k.behaviour = b;
+        return k;
+    }
+
+    // One play step of every slot, in slot order, with the play step's count of slowed steps.
+    void Step(dword ms) {
+        if (w.player.slowSteps) --w.player.slowSteps;
+        for (ClassEntity& e : w.level->entities)
+            e.fresh = 0;
+        for (ClassEntity& e : w.level->entities) {
+            if (e.kind == 0) continue;
+            if (!e.fresh) {
+                e.aniMs += ms;
+                e.hitMs = e.hitMs > int32_t(ms) ? e.hitMs - int32_t(ms) : 0;
+            }
+            if (e.behaviour) e.Step(input, ms);
+        }
+    }
+    // Steps until total ms have passed.
+    void Run(dword total, dword ms = 5) {
+        for (dword t = 0; t < total; t += ms)
+            Step(ms);
+    }
+
+    ClassEntity& Ship(int32_t cx, int32_t cy, word slot = 3) { return w.Make(slot, SHIP, cx, cy); }
+
+    int Count(word kind) const {
+        int n = 0;
+        for (const ClassEntity& e : w.level->entities)
+            n += e.kind == kind;
+        return n;
+    }
+    // The lowest slot holding the kind, or -1.
+    int Find(word kind) const {
+        for (int i = 0; i < ENTITY_SLOTS; ++i)
+            if (w.pool[i].kind == kind) return i;
+        return -1;
+    }
+    std::vector<int32_t> Values(word kind) const {
+        std::vector<int32_t> v;
+        for (const ClassEntity& e : w.level->entities)
+            if (e.kind == kind) v.push_back(e.value);
+        return v;
+    }
+    // Frees every slot of these kinds (so that counts after a step show what it made).
+    void Clear(std::initializer_list<word> kinds) {
+        for (ClassEntity& e : w.level->entities)
+            for (word k : kinds)
+                if (e.kind == k) e.Destroy();
+    }
+    // Fills every free slot with a plain kind, so that nothing more can be created.
+    void FillPool() {
+        for (ClassEntity& e : w.level->entities)
+            if (e.kind == 0) e.OnCreate(0, 0, 101, 0, 0, 0);
+    }
+
+    playtest::World w;
+    int32_t input[INPUT_COUNT] = {};
+};
+
+// Runs f; a loop that never ends fails the whole test program instead of hanging it.
+template <class F> void MustFinish(const char* what, F f) {
+    std::atomic<bool> done{false};
+    std::thread watch([&done, what] {
+        for (int i = 0; i < 1000 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) {
+            std::fprintf(stderr, "%s never finished\n", what);
+            std::_Exit(1);
+        }
+    });
+    f();
+    done = true;
+    watch.join();
+}
+
+} // namespace foestest
+
+#endif
