@@ -317,11 +317,11 @@ TEST(EntityDeath, DeathSpawnAndDebris) {
     World w;
     w.Kind(40, 12, 12, 2).deathKind = 47;
     w.Kind(47, 30, 30, 0);
-    w.Kind(5, 6, 6, 0);
+    w.Kind(60, 6, 6, 0); // a kind without a set-up of its own (kind 5 breaks up at creation)
     ClassEntity& e = w.pool[2];
-    e.OnCreate(100, 80, 40, 33, 5, 7);
+    e.OnCreate(100, 80, 40, 33, 60, 7);
     e.TransForm();
-    EXPECT_EQ(w.pool[0].kind, 5);
+    EXPECT_EQ(w.pool[0].kind, 60);
     EXPECT_EQ(w.pool[0].value, 7);
     EXPECT_EQ(w.pool[0].CentreX(), 100);
     EXPECT_EQ(w.pool[0].deathSpawn, 0);
