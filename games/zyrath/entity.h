@@ -121,11 +121,7 @@ class ClassEntity {
     // The engine's sine and cosine (16.16, 4096 steps a turn, 0 up, 1024 right).
     int32_t Sine(int32_t angle) const;
     int32_t Cosine(int32_t angle) const;
-    // One step along an angle: x += ms speed s 3 / 8192, y -= ms speed c 3 / 8192, with s and c the
-    // sine and cosine cut to 8 bits first, every division truncating.
-    void MoveByAngle(int32_t angle, int32_t speed, dword ms);
-    // Slot fields name a ship only below ENTITY_SLOTS; FirstShip answers ENTITY_TILE for none.
-    bool IsShip(int32_t slot) const;
+    // The lowest slot holding a ship, or ENTITY_TILE (the slot fields' "none").
     int32_t FirstShip() const;
 
     // ---- Bosses and boss parts (entity_boss.cpp)

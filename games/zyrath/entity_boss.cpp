@@ -54,11 +54,6 @@ int32_t ViewAnchor(const ClassEntity& e) {
     return e.Player()->scrollY - (e.h / 2) * 256 + 3584;
 }
 
-// The slot a glow or afterimage names, when it holds a boss.
-ClassEntity* BossAt(const ClassEntity& e, int32_t slot) {
-    return slot >= 0 && slot < ENTITY_SLOTS && e.pool[slot].kind == KIND_BOSS ? &e.pool[slot] : nullptr;
-}
-
 // ---- The first fight: one boss between the top and bottom of the arena
 
 void FireSingle(ClassEntity& e, int32_t t) {
@@ -556,8 +551,7 @@ void ClassEntity::SetupBossKind() {
         param3 = 80;
         break;
     case KIND_AFTERIMAGE:
-        if (value >= 0 && value < ENTITY_SLOTS) {
-            const ClassEntity* boss = &pool[value];
+        if (const ClassEntity* boss = At(value, 0)) {
             const int32_t cx = CentreX(), cy = CentreY();
             w = boss->w;
             h = boss->h;
@@ -589,7 +583,7 @@ void ClassEntity::SetupBossBehaviour(word index) {
         break;
     case 16:
         param4 = value;
-        if (const ClassEntity* boss = BossAt(*this, value))
+        if (const ClassEntity* boss = At(value, KIND_BOSS))
             refX = boss->x + boss->w * 128 - w * 128 - x;
         else
             refX = 0;
@@ -740,7 +734,7 @@ int32_t ClassEntity::EMoveBoss(int32_t*, dword ms, byte event, dword) {
 // The charge glow rides on the boss until the boss leaves its charge frame.
 int32_t ClassEntity::AMoveBossCharge(int32_t*, dword ms, byte event, dword) {
     if (event != EVENT_STEP) return 0;
-    const ClassEntity* boss = BossAt(*this, param4);
+    const ClassEntity* boss = At(param4, KIND_BOSS);
     if (!boss || boss->value >= CARCASS) {
         Destroy();
         return 0;

@@ -57,17 +57,6 @@ int32_t ClassEntity::Cosine(int32_t angle) const {
     return maindata->core && maindata->core->math ? maindata->core->math->Cos(dword(angle)) : 0;
 }
 
-void ClassEntity::MoveByAngle(int32_t angle, int32_t speed, dword ms) {
-    // The table's values are cut to 8 bits first, as the movement's precision is meant to be.
-    const int64_t s = Sine(angle) / 256, c = Cosine(angle) / 256;
-    x += int32_t(int64_t(ms) * speed * s * 3 / 8192);
-    y -= int32_t(int64_t(ms) * speed * c * 3 / 8192);
-}
-
-bool ClassEntity::IsShip(int32_t slot) const {
-    return slot >= 0 && slot < ENTITY_SLOTS && pool[slot].kind == KIND_SHIP;
-}
-
 int32_t ClassEntity::FirstShip() const {
     for (int32_t i = 0; i < ENTITY_SLOTS; ++i)
         if (pool[i].kind == KIND_SHIP) return i;
@@ -140,9 +129,9 @@ int32_t ClassEntity::EMoveGatling(int32_t*, dword ms, byte event, dword) {
     if (event != EVENT_STEP) return 0;
     const int32_t t = int32_t(ms);
     work1 += t;
-    if (!IsShip(param3)) param3 = ENTITY_TILE;
+    if (!At(param3, KIND_SHIP)) param3 = ENTITY_TILE;
     if (value < 16 && param3 == ENTITY_TILE && Passes(param2 % 1000, t, 500)) param3 = FirstShip();
-    const ClassEntity* ship = IsShip(param3) ? &pool[param3] : nullptr;
+    const ClassEntity* ship = At(param3, KIND_SHIP);
 
     if (value < 16) {
         const bool left = value < 8;
@@ -221,7 +210,7 @@ int32_t ClassEntity::EMoveGatling(int32_t*, dword ms, byte event, dword) {
 
 int32_t ClassEntity::EMoveRocket(int32_t*, dword ms, byte event, dword) {
     if (event != EVENT_STEP) return 0;
-    MoveByAngle(value, param4, ms);
+    MoveByAngle(param4, ms);
     if (work2 == 0) work2 = (skill > 109 && std::rand() % 75 < 33) ? 2 : 1;
     if (param3 == 0) {
         if (skill >= 100 && skill <= 119)
@@ -289,13 +278,13 @@ int32_t ClassEntity::EMoveDrill(int32_t*, dword ms, byte event, dword param) {
         }
         break;
     case 2: // lie in wait until the ship passes over or under
-        if (!IsShip(param4)) param4 = ENTITY_TILE;
+        if (!At(param4, KIND_SHIP)) param4 = ENTITY_TILE;
         work2 += t;
         if (work2 >= 500) {
             work2 = 0;
             param4 = FirstShip();
         }
-        if (IsShip(param4)) {
+        if (At(param4, KIND_SHIP)) {
             const ClassEntity& ship = pool[param4];
             const int32_t d = ((x >> 8) - w / 2) - ((ship.x >> 8) - ship.w / 2);
             if (d >= -29 && d <= 29) {
@@ -351,8 +340,8 @@ int32_t ClassEntity::EMoveBlob(int32_t*, dword ms, byte event, dword) {
     if (event != EVENT_STEP) return 0;
     ClassPlayer* player = Player();
     const int32_t t = int32_t(ms);
-    if (!IsShip(param4)) param4 = ENTITY_TILE;
-    ClassEntity* ship = IsShip(param4) ? &pool[param4] : nullptr;
+    if (!At(param4, KIND_SHIP)) param4 = ENTITY_TILE;
+    ClassEntity* ship = At(param4, KIND_SHIP);
 
     switch (value) {
     case 0:
@@ -364,7 +353,7 @@ int32_t ClassEntity::EMoveBlob(int32_t*, dword ms, byte event, dword) {
             if (param3 >= 500) {
                 param4 = FirstShip();
                 param3 = param4 == ENTITY_TILE ? 0 : 500;
-                ship = IsShip(param4) ? &pool[param4] : nullptr;
+                ship = At(param4, KIND_SHIP);
             }
         }
         if (value & 1) { // in the air
@@ -524,6 +513,6 @@ int32_t ClassEntity::EMoveAsteroid(int32_t*, dword ms, byte event, dword) {
         y -= int32_t(w) * c / 2;
         param3 = 1;
     }
-    MoveByAngle(value, 32, ms);
+    MoveByAngle(32, ms);
     return 0;
 }

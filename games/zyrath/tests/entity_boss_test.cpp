@@ -613,6 +613,7 @@ TEST_F(Boss, ACarcassIsWorth2500) {
     EXPECT_EQ(popups[232], 2);
     EXPECT_EQ(popups[233], 3) << "beats 10, 12 and 14";
     EXPECT_EQ(4 * 50 + 3 * 100 + 2 * 250 + 3 * 500, 2500);
+    EXPECT_EQ(w.player.score - score0, 2500u) << "each popup adds its points once";
     // Hidden half of every 160 ms for 4 s, then 55 of every 80 ms.
     EXPECT_EQ(hiddenSteps, 400 + 55 * 25 / 5 + 0);
 }

@@ -190,8 +190,9 @@ TEST_F(Enemies, GunShipFollowsTheShipsHeightOnlyFromBehindIt) {
     struct Case {
         int32_t mode, shipX, shipY;
         int32_t dy; // after one 10 ms step
-    } cases[] = {{1, 100, 150, 60}, {1, 100, 50, -60}, {1, 300, 150, 0}, {0, 100, 150, 0}, {9, 300, 150, 60},
-                 {9, 100, 150, 0},  {1, 200, 150, 0},  {1, 199, 150, 60}, {1, 100, 101, 60}, {1, 100, 100, -60}};
+    } cases[] = {{1, 100, 150, 60}, {1, 100, 50, -60}, {1, 300, 150, 0}, {0, 100, 150, 0},
+                 {9, 300, 150, 60}, {9, 100, 150, 0},  {1, 200, 150, 0}, {1, 199, 150, 60},
+                 {1, 100, 101, 60}, {1, 100, 100, -60}};
     for (const Case& c : cases) {
         Ship(c.shipX, c.shipY);
         ClassEntity& gun = w.Make(20, GUNSHIP, 200, 100, c.mode);

@@ -15,7 +15,7 @@
 
 namespace foestest {
 
-enum : word { SHIP = 120, GUNSHIP = 75, ROCKET = 76, DRILL = 77, BLOB = 78, ROCK = 130, BOSS = 132 };
+enum : word { SHIP = 120, GUNSHIP = 125, ROCKET = 126, DRILL = 127, BLOB = 128, ROCK = 130, BOSS = 132 };
 
 class Foes : public ::testing::Test {
   protected:
