@@ -10,18 +10,13 @@
 #include <vector>
 #include <unistd.h>
 
-#include "qarn_startup.h"
-#include "zyrath.h"
+#include "headless_display.h"
 
 namespace {
 
 struct Play {
-    ClassQMemory memory;
-    QARNCONFIG config;
-    ClassQDisplay display;
-    ClassQMath math;
-    ClassQInput input;
-    QCD qcd{};
+    headless::Display& host = headless::TheDisplay();
+    ClassQDisplay& display = host.display;
     byte cfg[CFG_SIZE] = {};
     MAINDATA data{};
     ClassGraphics graphics;
@@ -38,20 +33,7 @@ struct Play {
     bool ready = false;
 
     Play() {
-        setenv("GP2X_HEADLESS", "1", 1);
-        setenv("GP2X_CLOCK", "virtual", 1);
-        if (chdir(QARN_DIST_DIR "/zyrath") != 0) return;
-        math.Init();
-        input.SetDefaultMappings();
-        qcd.display = &display;
-        qcd.memory = &memory;
-        qcd.config = &config;
-        qcd.math = &math;
-        qcd.input = &input;
-        config.width = 320;
-        config.height = 240;
-        if (display.Open(nullptr, &qcd, 32, 320, 240, false) != 0) return;
-        RegisterDisplayLoaders(&display);
+        if (!host.open || chdir(QARN_DIST_DIR "/zyrath") != 0) return;
         zcfg::Reset(cfg);
         data.graphics = &graphics;
         data.sound = &sound;
@@ -59,7 +41,7 @@ struct Play {
         data.console = &console;
         data.config = cfg;
         data.buttons = &buttons;
-        data.core = &qcd;
+        data.core = &host.qcd;
         data.kinds = kinds;
         data.behaviours = behaviours;
         graphics.Init(&display, &data);

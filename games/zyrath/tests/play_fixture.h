@@ -4,8 +4,7 @@
 #ifndef ZYRATH_TESTS_PLAY_FIXTURE_H
 #define ZYRATH_TESTS_PLAY_FIXTURE_H
 
-#include "qarn_startup.h"
-#include "zyrath.h"
+#include "headless_display.h"
 
 #include <gtest/gtest.h>
 
@@ -16,35 +15,7 @@
 
 namespace playtest {
 
-struct Display {
-    ClassQMemory memory;
-    QARNCONFIG config;
-    ClassQDisplay display;
-    ClassQMath math;
-    ClassQInput input;
-    QCD qcd{};
-    bool open = false;
-    Display() {
-        setenv("GP2X_HEADLESS", "1", 1);
-        setenv("GP2X_CLOCK", "virtual", 1);
-        math.Init();
-        input.SetDefaultMappings();
-        qcd.display = &display;
-        qcd.memory = &memory;
-        qcd.config = &config;
-        qcd.math = &math;
-        qcd.input = &input;
-        config.width = 320;
-        config.height = 240;
-        open = display.Open(nullptr, &qcd, 32, 320, 240, false) == 0;
-        RegisterDisplayLoaders(&display);
-    }
-};
-
-inline Display& TheDisplay() {
-    static Display d;
-    return d;
-}
+using headless::TheDisplay;
 
 // One behaviour call as a recording behaviour saw it.
 struct Call {
