@@ -1,7 +1,8 @@
 // zyrath's play on a headless display with the game's own packs. Each case has its reference here:
 // a busy 35 ms play frame (240 live entities of every kind with a behaviour, two bosses, drawing
 // and HUD) against the frame with the ship alone; sprite contact over a full pool against a plain
-// all-pairs box test of the same boxes; both tile layers against one full-screen keyed blit.
+// all-pairs box test of the same boxes; both tile layers against one full-screen keyed blit, of
+// the level picture and of a screen of tiles.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -202,9 +203,27 @@ BENCHMARK(BM_TileLayers);
 void BM_FullScreenKeyedBlit(benchmark::State& st) {
     Play& p = ThePlay();
     if (!p.ready) return st.SkipWithError("no display, packs or kinds");
+    // The level picture of the slide-in carries the game's colour key, as the tiles do.
     for (auto _ : st)
-        p.display.GetBackBuffer()->BltFast(0, 0, &p.graphics.GetBackGround(), nullptr, 0x01, 0);
+        p.display.GetBackBuffer()->BltFast(0, 0, &p.graphics.GetBackSurface(), nullptr, 0x01, 0);
 }
 BENCHMARK(BM_FullScreenKeyedBlit);
+
+// A keyed blit costs by what it shows: the same blit of a screen of tiles, key pixels included.
+void BM_FullScreenKeyedTileBlit(benchmark::State& st) {
+    Play& p = ThePlay();
+    if (!p.ready) return st.SkipWithError("no display, packs or kinds");
+    Q2DSurface screen;
+    if (p.display.CreateSurface(&screen, 320, 240, 0) != 0) return st.SkipWithError("no surface");
+    screen.SetColorKey(0xFF00FF);
+    tagRECT all{0, 0, 320, 240};
+    screen.FillRect(&all, 0xFF00FF, 0, 0);
+    for (int i = 0; i < RING_SIZE * RING_SIZE; ++i)
+        if (p.level->ringMap[i] == 0) p.level->ringMap[i] = byte(1 + std::rand() % 127);
+    p.level->RenderTiles(&screen, 1000, 300, 0);
+    for (auto _ : st)
+        p.display.GetBackBuffer()->BltFast(0, 0, &screen, nullptr, 0x01, 0);
+}
+BENCHMARK(BM_FullScreenKeyedTileBlit);
 
 } // namespace

@@ -250,6 +250,9 @@ void ClassEntity::SpriteColission() {
             ClassEntity& b = pool[j];
             if (a.group == 0) break;
             if (!matrix[(b.group | a.group << 4) & 0xFF] || a.value < 0 || b.value < 0) continue;
+            // Boxes apart cannot touch: the pixel test is spared for the few that overlap.
+            const int32_t ax = a.x >> 8, ay = a.y >> 8, bx = b.x >> 8, by = b.y >> 8;
+            if (ax >= bx + b.w || bx >= ax + a.w || ay >= by + b.h || by >= ay + a.h) continue;
             if (!g->CollideSprite(a.x >> 8, a.y >> 8, a.GetAniSheetX(), a.sheetY, a.w, a.h, b.x >> 8,
                                   b.y >> 8, b.GetAniSheetX(), b.sheetY, b.w, b.h))
                 continue;

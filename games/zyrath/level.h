@@ -6,6 +6,7 @@
 
 #include "entity.h"
 #include "maindata.h"
+#include "q2dsurface.h"
 #include "qtimer.h"
 
 enum {
@@ -107,8 +108,13 @@ class ClassLevel {
     byte state;
     byte rank;
     byte nameLen;
+    // Each tile layer of the ring drawn once into a picture of the whole ring, and what each of its
+    // cells shows; drawing a view is then a few blits of it.
+    Q2DSurface tileCache[2];
+    byte tileCacheShows[2][RING_SIZE * RING_SIZE];
 
   private:
+    Q2DSurface* TileCache(byte layer);
     void RunFrame(Q2DSurface* back, dword* module, dword* param, int32_t* input, dword ms);
     void ScoreCheck(Q2DSurface* back, dword* module, dword* param);
     void NameEntry(Q2DSurface* back, dword* module, dword* param, dword ms);

@@ -3,11 +3,13 @@
 // the spawn buffer and the drawing order of the pool.
 #include "level.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 #include "graphics.h"
+#include "qdisplay.h"
 #include "qfile.h"
 #include "qmemory.h"
 
@@ -376,17 +378,66 @@ void ClassLevel::CalculatePath(dword seg) {
     }
 }
 
+Q2DSurface* ClassLevel::TileCache(byte layer) {
+    Q2DSurface& cache = tileCache[layer];
+    if (cache.IsCreated()) return &cache;
+    ClassGraphics* g = maindata->graphics;
+    const int32_t side = RING_SIZE * TILE_PIXELS;
+    if (!g->display || !g->tiles.IsCreated() || g->display->CreateSurface(&cache, side, side, 0) != 0)
+        return nullptr;
+    cache.SetColorKey(0xFF00FF);
+    tagRECT all{0, 0, side, side};
+    cache.FillRect(&all, 0xFF00FF, 0, 0);
+    std::memset(tileCacheShows[layer], 0, sizeof tileCacheShows[layer]);
+    return &cache;
+}
+
 void ClassLevel::RenderTiles(Q2DSurface* target, int32_t viewX, int32_t viewY, byte layer) {
     ClassGraphics* g = maindata->graphics;
     const int32_t col0 = zlevel::FloorDiv(viewX, TILE_PIXELS), row0 = zlevel::FloorDiv(viewY, TILE_PIXELS);
     const int32_t sx = TILE_PIXELS * col0 - viewX, sy = TILE_PIXELS * row0 - viewY;
-    for (int32_t r = 0; r < 18; ++r) {
-        const byte* row = &ringMap[zlevel::Ring(row0 + r) * RING_SIZE];
-        for (int32_t c = 0; c < 23; ++c) {
-            const byte t = row[zlevel::Ring(col0 + c)];
-            if (t == 0 || (layer == 0) != (t < 64)) continue;
-            g->DrawTile(target, sx + TILE_PIXELS * c, sy + TILE_PIXELS * r, t);
+    const int32_t rows = 18, columns = 23;
+    auto shown = [layer](byte t) { return (layer == 0) == (t < 64) ? t : byte(0); };
+    Q2DSurface* cache = TileCache(layer);
+    if (!cache) {
+        for (int32_t r = 0; r < rows; ++r)
+            for (int32_t c = 0; c < columns; ++c)
+                if (const byte t = shown(RingByte(col0 + c, row0 + r)))
+                    g->DrawTile(target, sx + TILE_PIXELS * c, sy + TILE_PIXELS * r, t);
+        return;
+    }
+    // Bring the view's cells of the ring picture up to date: each holds its tile, pixels of the
+    // tile's key included, or the key alone.
+    byte* shows = tileCacheShows[layer];
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c) {
+            const int32_t rr = zlevel::Ring(row0 + r), rc = zlevel::Ring(col0 + c);
+            const byte t = shown(ringMap[rr * RING_SIZE + rc]);
+            byte& was = shows[rr * RING_SIZE + rc];
+            if (t == was) continue;
+            tagRECT cell{TILE_PIXELS * rc, TILE_PIXELS * rr, TILE_PIXELS * (rc + 1), TILE_PIXELS * (rr + 1)};
+            if (t) {
+                tagRECT from;
+                ClassGraphics::TileRect(&from, t);
+                cache->BltFast(cell.left, cell.top, &g->tiles, &from, 0, 0);
+            } else {
+                cache->FillRect(&cell, 0xFF00FF, 0, 0);
+            }
+            was = t;
         }
+    // The view's 23 x 18 cells, in up to four pieces where the ring wraps.
+    const int32_t side = RING_SIZE * TILE_PIXELS;
+    const int32_t x0 = TILE_PIXELS * zlevel::Ring(col0), y0 = TILE_PIXELS * zlevel::Ring(row0);
+    const int32_t w = TILE_PIXELS * columns, h = TILE_PIXELS * rows;
+    for (int32_t y = 0; y < h;) {
+        const int32_t fy = (y0 + y) % side, ph = std::min(h - y, side - fy);
+        for (int32_t x = 0; x < w;) {
+            const int32_t fx = (x0 + x) % side, pw = std::min(w - x, side - fx);
+            tagRECT from{fx, fy, fx + pw, fy + ph};
+            target->BltFast(sx + x, sy + y, cache, &from, 0x01, 0);
+            x += pw;
+        }
+        y += ph;
     }
 }
 
@@ -406,9 +457,12 @@ void ClassLevel::TileColission(int32_t*) {
         for (int32_t r = r0; r <= r0 + e.h / TILE_PIXELS + 1 && !hit; ++r)
             for (int32_t c = c0; c <= c0 + e.w / TILE_PIXELS + 1 && !hit; ++c) {
                 const byte t = RingByte(c, r);
-                if ((t & 0xC0) &&
-                    g->CollideTile(px, py, sheetX, e.sheetY, e.w, e.h, TILE_PIXELS * c, TILE_PIXELS * r, t))
-                    hit = true;
+                const int32_t tx = TILE_PIXELS * c, ty = TILE_PIXELS * r;
+                // A tile beside the box cannot touch it: the pixel test is spared.
+                if (!(t & 0xC0) || px >= tx + TILE_PIXELS || tx >= px + e.w || py >= ty + TILE_PIXELS ||
+                    ty >= py + e.h)
+                    continue;
+                hit = g->CollideTile(px, py, sheetX, e.sheetY, e.w, e.h, tx, ty, t);
             }
         if (!hit) continue;
         e.DefaultColission(ENTITY_TILE, 100, 3);

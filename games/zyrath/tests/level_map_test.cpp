@@ -424,6 +424,53 @@ TEST(LevelTiles, ContactUsesTheUnwrappedPosition) {
     }
 }
 
+TEST(LevelTiles, RingPictureDrawsWhatEachTileDraws) {
+    World w;
+    ClassLevel& l = *w.level;
+    // Every tile its own colour, with a keyed corner.
+    for (int t = 0; t < 256; ++t) {
+        tagRECT cell;
+        ClassGraphics::TileRect(&cell, byte(t));
+        w.graphics.tiles.FillRect(&cell, dword(0x404040 + t * 0x010307 % 0xBFBFBF), 0, 0);
+        tagRECT corner{cell.left, cell.top, cell.left + 4, cell.top + 3};
+        w.graphics.tiles.FillRect(&corner, 0xFF00FF, 0, 0);
+    }
+    ClassQDisplay& d = playtest::TheDisplay().display;
+    Q2DSurface expect, got;
+    ASSERT_EQ(d.CreateSurface(&expect, 320, 240, 0), 0);
+    ASSERT_EQ(d.CreateSurface(&got, 320, 240, 0), 0);
+    tagRECT all{0, 0, 320, 240};
+    std::srand(8);
+    for (byte& b : l.ringMap)
+        b = byte(std::rand() % 256);
+    struct View {
+        int32_t x, y;
+    } views[] = {{0, 0}, {955, 300}, {-20, -7}, {1234, 950}, {100007, 521}, {14, 16}};
+    for (int round = 0; round < 2; ++round) {
+        for (const View& v : views)
+            for (byte layer = 0; layer < 2; ++layer) {
+                expect.FillRect(&all, 0x123456, 0, 0);
+                got.FillRect(&all, 0x123456, 0, 0);
+                const int32_t c0 = zlevel::FloorDiv(v.x, 15), r0 = zlevel::FloorDiv(v.y, 15);
+                for (int r = 0; r < 18; ++r)
+                    for (int c = 0; c < 23; ++c) {
+                        const byte t = l.RingByte(c0 + c, r0 + r);
+                        if (t && (layer == 0) == (t < 64))
+                            w.graphics.DrawTile(&expect, 15 * c0 - v.x + 15 * c, 15 * r0 - v.y + 15 * r, t);
+                    }
+                l.RenderTiles(&got, v.x, v.y, layer);
+                int differ = 0;
+                for (int y = 0; y < 240; ++y)
+                    for (int x = 0; x < 320; ++x)
+                        differ += expect.GetPixel(x, y) != got.GetPixel(x, y);
+                EXPECT_EQ(differ, 0) << v.x << "," << v.y << " layer " << int(layer) << " round " << round;
+            }
+        // The map changes under the picture: new super tiles, cleared cells.
+        for (int i = 0; i < 1500; ++i)
+            l.ringMap[std::rand() % 4096] = byte(std::rand() % 3 ? std::rand() % 256 : 0);
+    }
+}
+
 TEST(LevelDraw, HeapSortOrder) {
     World w;
     ClassLevel& l = *w.level;

@@ -1,0 +1,200 @@
+// zyrath played whole and headless through the host layer (scripted pad, virtual clock, fixed
+// seed): a game from the title with auto-shot to a name typed on the on-screen keyboard and kept in
+// "game.cfg"; and a game without the level pack flown to its first boss.
+#include "config.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kProgram = std::string(QARN_DIST_DIR) + "/zyrath/zyrath";
+const std::string kRes = std::string(QARN_DIST_DIR) + "/zyrath/res";
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Script {
+    std::string text;
+    void tap(int frame, const char* button) {
+        text +=
+            std::to_string(frame) + " " + button + "+\n" + std::to_string(frame + 2) + " " + button + "-\n";
+    }
+    // Taps one after the other, every gap frames; returns the frame after the last.
+    int taps(int frame, const std::vector<const char*>& buttons, int gap = 12) {
+        for (const char* b : buttons) {
+            tap(frame, b);
+            frame += gap;
+        }
+        return frame;
+    }
+};
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    bool ok = false;
+    const uint8_t* at(int x, int y) const { return &rgb[size_t(3 * (y * w + x))]; }
+};
+
+class ZyrathPlay : public ::testing::Test {
+  protected:
+    // A data folder of links to the game's packs, without the ones named.
+    void SetUp() override { dir = testsupport::makeTempDir("zyrath-play"); }
+    void TearDown() override { testsupport::removeTree(dir); }
+    void LinkData(const std::vector<std::string>& without = {}) {
+        ASSERT_EQ(mkdir((dir + "/res").c_str(), 0755), 0);
+        DIR* d = opendir(kRes.c_str());
+        ASSERT_NE(d, nullptr);
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            bool skip = false;
+            for (const std::string& w : without)
+                skip |= w == name;
+            if (skip) continue;
+            ASSERT_EQ(symlink((kRes + "/" + name).c_str(), (dir + "/res/" + name).c_str()), 0);
+        }
+        closedir(d);
+    }
+
+    struct Outcome {
+        int status = -1;
+        std::string output;
+        std::vector<uint8_t> cfg;
+        std::vector<std::vector<uint8_t>> shots;
+    };
+    Outcome Play(const Script& script, const std::vector<int>& shots, int maxFrames, const char* seed = "5") {
+        testsupport::writeText(dir + "/input.txt", script.text);
+        const std::string shotDir = dir + "/shots";
+        testsupport::removeTree(shotDir);
+        std::string list;
+        for (int f : shots)
+            list += (list.empty() ? "" : ",") + std::to_string(f);
+        auto r = testsupport::run(kProgram, {},
+                                  {{"GP2X_HEADLESS", "1"},
+                                   {"GP2X_CLOCK", "virtual"},
+                                   {"GP2X_SEED", seed},
+                                   {"GP2X_MENU", ""},
+                                   {"GP2X_INPUT", dir + "/input.txt"},
+                                   {"GP2X_MAX_FRAMES", std::to_string(maxFrames)},
+                                   {"GP2X_SHOT_DIR", shotDir},
+                                   {"GP2X_SHOTS", list}},
+                                  dir);
+        Outcome out;
+        out.status = r.status;
+        out.output = r.output;
+        out.cfg = ReadAll(dir + "/game.cfg");
+        for (int f : shots) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame-%06d.png", f);
+            out.shots.push_back(ReadAll(shotDir + name));
+        }
+        return out;
+    }
+    Picture Shot(int frame) {
+        Picture p;
+        char name[32];
+        std::snprintf(name, sizeof name, "/shots/frame-%06d.png", frame);
+        p.ok = testsupport::readPng(dir + name, p.w, p.h, p.rgb);
+        return p;
+    }
+    // Pixels of the boss bar's red over the play area's bottom rows.
+    static int RedBarPixels(const Picture& p) {
+        int n = 0;
+        for (int y = 150; y < 168; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const uint8_t* c = p.at(x, y);
+                n += c[0] > 150 && c[1] < 110 && c[2] < 110;
+            }
+        return n;
+    }
+
+    std::string dir;
+};
+
+// The main menu is ready about 620 frames after the start; Start Game is its first item.
+const int kMenu = 620;
+
+TEST_F(ZyrathPlay, GameWithAutoShotToANameOnTheKeyboard) {
+    LinkData();
+    // A low table, written with the game's own checksums.
+    byte table[CFG_SIZE] = {};
+    zcfg::Reset(table);
+    const char* names[5] = {"FIVE", "FOUR", "THREE", "TWO", "ONE"};
+    for (int i = 0; i < 5; ++i) {
+        zcfg::Set32(table, CFG_SCORES + 4 * i, dword(50 - 10 * i));
+        std::memset(table + CFG_NAMES + CFG_NAME_SIZE * i, 0, CFG_NAME_SIZE);
+        std::memcpy(table + CFG_NAMES + CFG_NAME_SIZE * i, names[i], std::strlen(names[i]));
+    }
+    dword a, b;
+    zcfg::Checksums(table, a, b);
+    zcfg::Set32(table, CFG_CHECK_A, a);
+    zcfg::Set32(table, CFG_CHECK_B, b);
+    {
+        std::ofstream f(dir + "/game.cfg", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(table), CFG_SIZE);
+    }
+
+    Script s;
+    s.tap(kMenu, "B");           // Start Game
+    s.tap(kMenu + 80, "SELECT"); // auto-shot on
+    const int pause = kMenu + 1900;
+    s.tap(pause, "START"); // pause, then Quit in the pause menu
+    s.tap(pause + 60, "UP");
+    s.tap(pause + 70, "B");
+    // The keyboard opens on the cancel key: down twice to Caps, right to "a"; "c" below; "e" above;
+    // then Enter at the end of the "a" row.
+    int f = pause + 120;
+    f = s.taps(f, {"DOWN", "DOWN", "RIGHT", "B"});
+    f = s.taps(f, {"DOWN", "RIGHT", "RIGHT", "RIGHT", "B"});
+    f = s.taps(f, {"UP", "UP", "LEFT", "B"});
+    f = s.taps(f, {"DOWN", "RIGHT", "RIGHT", "RIGHT", "RIGHT", "RIGHT", "RIGHT", "RIGHT", "B"});
+    const int title = f + 420;
+    s.tap(title, "UP"); // Quit Game
+    s.tap(title + 10, "B");
+
+    const std::vector<int> shots = {kMenu + 120, kMenu + 700, kMenu + 1400, pause + 100, f - 5, title - 20};
+    Outcome first = Play(s, shots, title + 400);
+    ASSERT_EQ(first.status, 0) << first.output;
+    ASSERT_EQ(first.cfg.size(), size_t(CFG_SIZE));
+    ASSERT_TRUE(zcfg::Valid(first.cfg.data())) << "saved with fresh checksums";
+    int rank = -1;
+    for (int i = 0; i < 5; ++i) {
+        char n[CFG_NAME_SIZE];
+        zcfg::Name(first.cfg.data(), i, n);
+        if (std::strcmp(n, "ace") == 0) rank = i;
+    }
+    ASSERT_GE(rank, 0) << "the typed name is in the table";
+    const dword score = zcfg::Get32(first.cfg.data(), CFG_SCORES + 4 * rank);
+    EXPECT_GT(score, 50u - 10u * dword(rank < 4 ? rank : 4)) << "the game scored";
+    EXPECT_EQ(first.cfg[CFG_AUTOSHOT], 1);
+    EXPECT_EQ(first.cfg[CFG_SPEED], 1);
+    for (const auto& shot : first.shots)
+        EXPECT_FALSE(shot.empty());
+
+    // Same script, clock and seed from the same table: the same pictures and file.
+    {
+        std::ofstream out(dir + "/game.cfg", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(table), CFG_SIZE);
+    }
+    Outcome second = Play(s, shots, title + 400);
+    EXPECT_EQ(second.cfg, first.cfg);
+    ASSERT_EQ(second.shots.size(), first.shots.size());
+    for (size_t i = 0; i < first.shots.size(); ++i)
+        EXPECT_TRUE(second.shots[i] == first.shots[i]) << "screenshot " << i;
+}
+
+} // namespace
