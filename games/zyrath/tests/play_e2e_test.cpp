@@ -197,4 +197,30 @@ TEST_F(ZyrathPlay, GameWithAutoShotToANameOnTheKeyboard) {
         EXPECT_TRUE(second.shots[i] == first.shots[i]) << "screenshot " << i;
 }
 
+TEST_F(ZyrathPlay, WithoutTheLevelPackTheFirstBossComes) {
+    LinkData({"level.qpk"});
+    Script s;
+    s.tap(kMenu, "B");
+    s.tap(kMenu + 80, "SELECT");
+    std::vector<int> shots;
+    for (int f = 2000; f <= 14000; f += 250)
+        shots.push_back(f);
+    Outcome run = Play(s, shots, 14001);
+    ASSERT_EQ(run.status, 0) << run.output;
+    int barFrame = -1, endFrame = -1;
+    for (int f : shots) {
+        Picture p = Shot(f);
+        ASSERT_TRUE(p.ok) << f;
+        const int red = RedBarPixels(p);
+        if (barFrame < 0 && red > 300) barFrame = f;
+        if (barFrame > 0 && endFrame < 0 && red == 0) endFrame = f;
+    }
+    EXPECT_GT(barFrame, 0) << "the boss bar shows";
+    EXPECT_GT(endFrame, barFrame) << "and goes: the fight ends, in the boss's death or the ship's";
+    Outcome again = Play(s, shots, 14001);
+    ASSERT_EQ(again.shots.size(), run.shots.size());
+    for (size_t i = 0; i < run.shots.size(); ++i)
+        EXPECT_TRUE(again.shots[i] == run.shots[i]) << "screenshot at frame " << shots[i];
+}
+
 } // namespace
