@@ -262,6 +262,14 @@ TEST_F(Ship, GlowSlotHoldingTheSpreaderCounterFreesNothing) {
     w.player.slowSteps = 1;
     Step(35);
     EXPECT_EQ(bystander.kind, shiptest::TARGET);
+    // A counter past the pool names no slot at all.
+    ship->param4 = 300;
+    Step(35);
+    w.player.slowSteps = 0;
+    HoldFire(true);
+    Hold(300);
+    EXPECT_EQ(Count(2), 1) << "the glow finds a slot of its own";
+    EXPECT_LT(ship->param4, 256);
 }
 
 TEST_F(Ship, PickedUpWeaponTakesOverAtLevelZero) {
