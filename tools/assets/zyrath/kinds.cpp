@@ -447,8 +447,8 @@ std::vector<Kind> MakeKinds() {
         B(247, Art::SubBlast, 18, 18)
             .grid(6, 3)
             .anim(6, 60)
-            .does(2)
-            .params(1)
+            .does(11) // an explosion without sub-blasts of its own: its value is its row, not cycles
+            .params(0)
             .flags(kParticle | Layer(6))
             .draw(kGlow),
     };
