@@ -6,18 +6,14 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "qarn_startup.h"
-#include "zyrath.h"
+#include "headless_display.h"
 
 namespace {
 
 struct Game {
-    ClassQMemory memory;
-    QARNCONFIG config;
-    ClassQDisplay display;
-    ClassQMath math;
-    ClassQInput input;
-    QCD qcd{};
+    headless::Display& host = headless::TheDisplay();
+    ClassQDisplay& display = host.display;
+    QCD& qcd = host.qcd;
     byte cfg[CFG_SIZE] = {};
     MAINDATA data{};
     ClassGraphics graphics;
@@ -29,20 +25,7 @@ struct Game {
     bool ready = false;
 
     Game() {
-        setenv("GP2X_HEADLESS", "1", 1);
-        setenv("GP2X_CLOCK", "virtual", 1);
-        if (chdir(QARN_DIST_DIR "/zyrath") != 0) return;
-        math.Init();
-        input.SetDefaultMappings();
-        qcd.display = &display;
-        qcd.memory = &memory;
-        qcd.config = &config;
-        qcd.math = &math;
-        qcd.input = &input;
-        config.width = 320;
-        config.height = 240;
-        if (display.Open(nullptr, &qcd, 32, 320, 240, false) != 0) return;
-        RegisterDisplayLoaders(&display);
+        if (!host.open || chdir(QARN_DIST_DIR "/zyrath") != 0) return;
         zcfg::Reset(cfg);
         data = MAINDATA{0,        0,    &graphics, &sound,  &player, &console, cfg,
                         &buttons, &qcd, {},        nullptr, nullptr, nullptr};

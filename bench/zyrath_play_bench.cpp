@@ -48,7 +48,7 @@ struct Play {
         graphics.Init(&display, &data);
         for (dword step = 0; step < 32; ++step)
             if (!graphics.ScriptLoad(u"", step)) return;
-        LoadKinds();
+        zentity::LoadKindFile(kinds);
         zentity::AttachBehaviours(behaviours);
         zentity::FillMatrix(data.collisionMatrix);
         dword link = PARAM_LINK, enter = PARAM_ENTER, module = MODULE_LEVEL;
@@ -58,18 +58,6 @@ struct Play {
         level->state = LEVEL_PLAY;
         if (!Populated()) return;
         ready = true;
-    }
-
-    void LoadKinds() {
-        byte* bytes = nullptr;
-        dword size = 0;
-        ClassQFile file;
-        if (file.Open("res\\misc.qpk", 1)) {
-            if (file.PackGetFileData(&bytes, &size, "entinfo.dat") != 0) bytes = nullptr;
-            file.Close();
-        }
-        zentity::LoadKinds(kinds, bytes, bytes ? size : 0);
-        if (bytes) ClassQMemory::DeAlloc(bytes);
     }
 
     // Two saved pools: the ship alone, and the ship with two bosses and 237 others of every kind

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "graphics.h"
+#include "qfile.h"
+#include "qmemory.h"
 #include "sound.h"
 
 namespace {
@@ -107,6 +109,19 @@ dword LoadKinds(ENTINFO kinds[ENTITY_KINDS], const byte* data, dword size) {
         k.h = uint16_t(k.h * 3);
     }
     return taken;
+}
+
+bool LoadKindFile(ENTINFO kinds[ENTITY_KINDS]) {
+    byte* data = nullptr;
+    dword size = 0;
+    ClassQFile file;
+    if (file.Open("res\\misc.qpk", 1)) {
+        if (file.PackGetFileData(&data, &size, "entinfo.dat") != 0) data = nullptr;
+        file.Close();
+    }
+    LoadKinds(kinds, data, data ? size : 0);
+    if (data) ClassQMemory::DeAlloc(data);
+    return data != nullptr;
 }
 
 void FillMatrix(byte matrix[256]) {

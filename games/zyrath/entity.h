@@ -197,6 +197,8 @@ void AttachBehaviours(EntityBehaviour table[BEHAVIOURS]);
 // Sets every record to its defaults, takes the records of an "entinfo.dat" image (out-of-range
 // indices made 0), then turns the sheet units into pixels. Answers how many records were taken.
 dword LoadKinds(ENTINFO kinds[ENTITY_KINDS], const byte* data, dword size);
+// The same from "entinfo.dat" of "res\\misc.qpk"; false (and the defaults) when it cannot be read.
+bool LoadKindFile(ENTINFO kinds[ENTITY_KINDS]);
 // Clears the matrix and sets the pairs of groups that touch.
 void FillMatrix(byte matrix[256]);
 

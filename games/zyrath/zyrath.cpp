@@ -1,7 +1,6 @@
 #include "zyrath.h"
 
 #include "host.h"
-#include "qmemory.h"
 #include "qtimer.h"
 
 #include <cstdlib>
@@ -89,17 +88,9 @@ void ClassMain::AttachEntityScripts() {
 
 bool ClassMain::LoadEntityInfo() {
     // Any failure on the way leaves every kind at its defaults; the game still runs.
-    byte* data = nullptr;
-    dword size = 0;
-    ClassQFile file;
-    if (file.Open("res\\misc.qpk", 1)) {
-        if (file.PackGetFileData(&data, &size, "entinfo.dat") != 0) data = nullptr;
-        file.Close();
-    }
-    zentity::LoadKinds(entityKinds, data, data ? size : 0);
-    if (data) ClassQMemory::DeAlloc(data);
+    const bool read = zentity::LoadKindFile(entityKinds);
     zentity::FillMatrix(mainData.collisionMatrix);
-    return data != nullptr;
+    return read;
 }
 
 int ClassMain::OnInit(dword) {

@@ -2,6 +2,7 @@
 // seed, in a temporary folder beside its data. One walk through the intro, the menus, the key
 // assignment, the text screens, a started game with its pause menu and back out.
 #include "config.h"
+#include "e2e_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,23 +20,8 @@ namespace {
 const std::string kProgram = std::string(QARN_DIST_DIR) + "/zyrath/zyrath";
 const std::string kRes = std::string(QARN_DIST_DIR) + "/zyrath/res";
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Taps: a button pressed on one frame and let go two frames later.
-struct Script {
-    std::string text;
-    void tap(int frame, const char* button) {
-        text +=
-            std::to_string(frame) + " " + button + "+\n" + std::to_string(frame + 2) + " " + button + "-\n";
-    }
-    void taps(int frame, const char* button, int count, int gap = 10) {
-        for (int i = 0; i < count; ++i)
-            tap(frame + i * gap, button);
-    }
-};
+using e2e::ReadAll;
+using e2e::Script;
 
 // The main menu is ready about 620 frames after the start (loading screen, reveal, logo, title
 // reveal and slide); every change of menu takes about 110 frames.

@@ -1,7 +1,6 @@
 // The graphics helper on a headless display with the game's own pack: each loading step fails
 // exactly when its entry is missing, and the background is cached by name and brightened.
-#include "qarn_startup.h"
-#include "zyrath.h"
+#include "headless_display.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +13,13 @@ namespace {
 
 const std::string kPack = std::string(QARN_DIST_DIR) + "/zyrath/res/gfx.qpk";
 
+// The shared headless display and a shared block that names its modules.
 struct Display {
-    ClassQMemory memory;
-    QARNCONFIG config;
-    ClassQDisplay display;
-    ClassQMath math;
-    ClassQInput input;
-    QCD qcd{};
+    headless::Display& host = headless::TheDisplay();
+    ClassQDisplay& display = host.display;
     MAINDATA data{};
-    bool open = false;
-    Display() {
-        setenv("GP2X_HEADLESS", "1", 1);
-        setenv("GP2X_CLOCK", "virtual", 1);
-        math.Init();
-        qcd.display = &display;
-        qcd.memory = &memory;
-        qcd.config = &config;
-        qcd.math = &math;
-        qcd.input = &input;
-        config.width = 320;
-        config.height = 240;
-        open = display.Open(nullptr, &qcd, 32, 320, 240, false) == 0;
-        RegisterDisplayLoaders(&display);
-        data.core = &qcd;
-    }
+    bool open = host.open;
+    Display() { data.core = &host.qcd; }
 };
 
 Display& TheDisplay() {

@@ -2,6 +2,7 @@
 // seed): a game from the title with auto-shot to a name typed on the on-screen keyboard and kept in
 // "game.cfg"; and a game without the level pack flown to its first boss.
 #include "config.h"
+#include "e2e_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,26 +22,8 @@ namespace {
 const std::string kProgram = std::string(QARN_DIST_DIR) + "/zyrath/zyrath";
 const std::string kRes = std::string(QARN_DIST_DIR) + "/zyrath/res";
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-struct Script {
-    std::string text;
-    void tap(int frame, const char* button) {
-        text +=
-            std::to_string(frame) + " " + button + "+\n" + std::to_string(frame + 2) + " " + button + "-\n";
-    }
-    // Taps one after the other, every gap frames; returns the frame after the last.
-    int taps(int frame, const std::vector<const char*>& buttons, int gap = 12) {
-        for (const char* b : buttons) {
-            tap(frame, b);
-            frame += gap;
-        }
-        return frame;
-    }
-};
+using e2e::ReadAll;
+using e2e::Script;
 
 struct Picture {
     int w = 0, h = 0;
