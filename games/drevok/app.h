@@ -40,6 +40,8 @@ void OpenGameFont(App& app, int pointSize);
 void DrawText(SDL_Surface* target, TTF_Font* font, const char* text, int x, int y, Uint8 r, Uint8 g, Uint8 b);
 void DrawNumber(SDL_Surface* target, TTF_Font* font, int value, int x, int y, Uint8 r, Uint8 g, Uint8 b);
 void BlitRect(SDL_Surface* source, SDL_Surface* target, int sx, int sy, int tx, int ty, int w, int h);
+// A picture as it is stored (null, and named on standard error, when it cannot be loaded).
+SDL_Surface* LoadPicture(const char* path);
 SDL_Surface* LoadSprite(const char* path);
 // Sets the colour key (254, 102, 254) on a picture, when there is one.
 void KeySprite(SDL_Surface* picture);

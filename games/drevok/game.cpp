@@ -33,14 +33,14 @@ SDL_Surface* LoadKeyed(const char* path) {
 void GameAssets::LoadPictures() {
     ship = LoadKeyed("sprites/avatar.bmp");
     shipInvulnerable = LoadKeyed("sprites/invavatar.bmp");
-    playerShot = IMG_Load("sprites/goodbullet.png");
-    enemyShot = IMG_Load("sprites/badbullet.png");
+    playerShot = LoadPicture("sprites/goodbullet.png");
+    enemyShot = LoadPicture("sprites/badbullet.png");
     background = LoadSprite("backgrounds/bg1.bmp");
     star = LoadSprite("backgrounds/star1.bmp");
     for (int t = 0; t < 8; ++t) {
         const std::string base = std::string("sprites/") + kEnemyNames[t];
         if (t == kLargeEnemyType) {
-            enemy[t] = IMG_Load((base + ".bmp").c_str());
+            enemy[t] = LoadPicture((base + ".bmp").c_str());
             KeySprite(enemy[t]);
         } else {
             enemy[t] = LoadKeyed((base + ".bmp").c_str());

@@ -1,9 +1,11 @@
 #include "highscores.h"
+#include "load_report.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -52,13 +54,16 @@ int HighScoreTable::LoadHighScores(const char* path) {
     // Opened without blocking and read only when it is a plain file: a FIFO or device under the
     // table's name would otherwise hold the game before its title.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const char* why = fd < 0 ? std::strerror(errno) : nullptr;
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(fd);
         fd = -1;
+        why = "not a plain file";
     }
     if (fd < 0) {
         std::printf("Cannot open file \n");
+        ReportUnloadable(path, why);
         return 0;
     }
     unsigned char data[kHighScoreFileSize];

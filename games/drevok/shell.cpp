@@ -7,6 +7,7 @@
 
 #include "app.h"
 #include "host_sdl.h"
+#include "load_report.h"
 
 namespace drevok {
 
@@ -22,6 +23,7 @@ void PrintSerialLine() {
 void OpenGameFont(App& app, int pointSize) {
     if (app.font) TTF_CloseFont(app.font);
     app.font = TTF_OpenFont("fonts/xirod.ttf", pointSize);
+    if (!app.font) ReportUnloadable("fonts/xirod.ttf", TTF_GetError());
 }
 
 void DrawText(SDL_Surface* target, TTF_Font* font, const char* text, int x, int y, Uint8 r, Uint8 g,
@@ -48,8 +50,14 @@ void BlitRect(SDL_Surface* source, SDL_Surface* target, int sx, int sy, int tx, 
     SDL_UpperBlit(source, &from, target, &to);
 }
 
-SDL_Surface* LoadSprite(const char* path) {
+SDL_Surface* LoadPicture(const char* path) {
     SDL_Surface* loaded = IMG_Load(path);
+    if (!loaded) ReportUnloadable(path, IMG_GetError());
+    return loaded;
+}
+
+SDL_Surface* LoadSprite(const char* path) {
+    SDL_Surface* loaded = LoadPicture(path);
     if (!loaded) return nullptr;
     SDL_Surface* converted = SDL_DisplayFormat(loaded);
     SDL_FreeSurface(loaded);
@@ -69,8 +77,13 @@ void FreeSurface(SDL_Surface*& surface) {
 Mix_Chunk* LoadSound(const char* path) {
     if (!TheApp().mixerOpen) return nullptr;
     SDL_RWops* stream = SDL_RWFromFile(path, "rb");
-    if (!stream) return nullptr;
-    return Mix_LoadWAV_RW(stream, 1);
+    if (!stream) {
+        ReportUnloadable(path, SDL_GetError());
+        return nullptr;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 1);
+    if (!chunk) ReportUnloadable(path, Mix_GetError());
+    return chunk;
 }
 
 void FreeSound(Mix_Chunk*& chunk) {
@@ -87,6 +100,7 @@ Mix_Music* ReplaceCurrentMusic(App& app, const char* path) {
     Mix_HaltMusic();
     if (app.currentMusic) Mix_FreeMusic(app.currentMusic);
     app.currentMusic = Mix_LoadMUS(path);
+    if (!app.currentMusic) ReportUnloadable(path, Mix_GetError());
     return app.currentMusic;
 }
 
@@ -141,7 +155,10 @@ void ShowInstructions(App& app) {
 
 void TitleMenu(App& app) {
     PrintSerialLine();
-    if (app.mixerOpen && !app.titleMusic) app.titleMusic = Mix_LoadMUS("music/oo.ogg");
+    if (app.mixerOpen && !app.titleMusic) {
+        app.titleMusic = Mix_LoadMUS("music/oo.ogg");
+        if (!app.titleMusic) ReportUnloadable("music/oo.ogg", Mix_GetError());
+    }
     PlayMusicOnce(app.titleMusic);
     app.highScores.LoadHighScores();
     int selection = 1;

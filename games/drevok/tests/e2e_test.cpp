@@ -106,7 +106,8 @@ class Drevok : public ::testing::Test {
             setenv("GP2X_SHOTS", shotList.c_str(), 1);
             setenv("GP2X_MENU", menu.c_str(), 1);
             const std::string log = (root / "output.txt").string();
-            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
+            // One open file for both, so that neither writes over what the other wrote.
+            if (!freopen(log.c_str(), "w", stdout) || dup2(fileno(stdout), fileno(stderr)) < 0) _exit(126);
             execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -331,9 +332,10 @@ TEST_F(Drevok, AMenuThatCannotStartEndsTheProgramCleanly) {
 }
 
 TEST_F(Drevok, MissingAndHostileDataDoNotStopThePlay) {
-    // A corrupt table file, and no music, sprites or font.
+    // A corrupt table file, and no music, sounds, sprites or font.
     std::ofstream(data / "records" / "highscores.txt", std::ios::binary) << "12ab\xff\x00zz";
     fs::remove_all(data / "music");
+    fs::remove_all(data / "sounds");
     fs::remove_all(data / "sprites");
     fs::remove_all(data / "fonts");
     Script s;
@@ -346,6 +348,32 @@ TEST_F(Drevok, MissingAndHostileDataDoNotStopThePlay) {
     EXPECT_FALSE(fs::exists(root / "menu-started"));
     Shot(9);
     Shot(200);
+    // Each file it went on without is named once, with the reason, beside the table's message.
+    const std::string out = Output();
+    auto count = [&out](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    // The explosion's first picture is loaded twice for every game.
+    for (const char* file :
+         {"fonts/xirod.ttf", "sprites/avatar.bmp", "sprites/goodbullet.png", "sprites/exp1.bmp",
+          "music/oo.ogg", "music/echohall.ogg", "sounds/affirm_sound.wav", "sounds/avatar_gun.wav"})
+        EXPECT_EQ(count(std::string("drevok: cannot load ") + file + ": "), 1u) << file << "\n" << out;
+    EXPECT_EQ(count("drevok: cannot load records/"), 0u) << "a table that opens is not missing\n" << out;
+}
+
+TEST_F(Drevok, AMissingScoreTableIsNamedBesideItsMessage) {
+    fs::remove(data / "records" / "highscores.txt");
+    Script s;
+    s.tap(3, "A");
+    s.tap(6, "A");
+    ASSERT_EQ(Run(s, "", 20), 0) << Output();
+    EXPECT_NE(Output().find("Cannot open file \n"), std::string::npos) << Output();
+    EXPECT_NE(Output().find("drevok: cannot load records/highscores.txt: No such file or directory"),
+              std::string::npos)
+        << Output();
 }
 
 TEST_F(Drevok, AMissingLevelTuneKeepsThreeLives) {
