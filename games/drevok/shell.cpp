@@ -7,6 +7,7 @@
 
 #include "app.h"
 #include "host_sdl.h"
+#include "hss_capture.h"
 #include "load_report.h"
 
 namespace drevok {
@@ -118,6 +119,24 @@ void FlipAndPace(SDL_Surface* screen) {
 }
 
 namespace {
+
+int captureChannels = 1;
+
+void CaptureMix(void*, Uint8* stream, int bytes) {
+    hsscapture::write(reinterpret_cast<const int16_t*>(stream),
+                      uint32_t(bytes) / uint32_t(2 * captureChannels));
+}
+
+// With GP2X_AUDIO_OUT set, what the mixer sends to the speaker also goes to that WAV file, as the
+// sound kit's output does.
+void CaptureTheMix() {
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS) return;
+    captureChannels = channels;
+    hsscapture::begin(uint32_t(rate), uint32_t(channels));
+    Mix_SetPostMix(CaptureMix, nullptr);
+}
 
 bool IsGoOnButton(int button) {
     return (button >= 8 && button <= 15) || button == 18;
@@ -321,7 +340,10 @@ int RunProgram() {
     // a second open of an open mixer would reopen it at the other rate.
     app.mixerOpen = Mix_OpenAudio(24000, AUDIO_S16LSB, 1, 128) == 0;
     if (!app.mixerOpen) app.mixerOpen = Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024) == 0;
-    if (app.mixerOpen) Mix_AllocateChannels(16);
+    if (app.mixerOpen) {
+        Mix_AllocateChannels(16);
+        CaptureTheMix();
+    }
     OpenGameFont(app, 8);
     PrintSerialLine();
     app.toggleSound = LoadSound("sounds/toggle_sound.wav");

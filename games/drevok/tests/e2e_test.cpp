@@ -91,7 +91,8 @@ class Drevok : public ::testing::Test {
     }
 
     // Runs the program in the data copy; answers its exit status (128 + signal when killed).
-    int Run(const Script& script, const std::string& shotList, int maxFrames) {
+    int Run(const Script& script, const std::string& shotList, int maxFrames,
+            const std::map<std::string, std::string>& settings = {}) {
         const fs::path input = root / "input.txt";
         std::ofstream(input) << script.text;
         const pid_t pid = fork();
@@ -105,6 +106,8 @@ class Drevok : public ::testing::Test {
             setenv("GP2X_SHOT_DIR", shots.c_str(), 1);
             setenv("GP2X_SHOTS", shotList.c_str(), 1);
             setenv("GP2X_MENU", menu.c_str(), 1);
+            for (const auto& setting : settings)
+                setenv(setting.first.c_str(), setting.second.c_str(), 1);
             const std::string log = (root / "output.txt").string();
             // One open file for both, so that neither writes over what the other wrote.
             if (!freopen(log.c_str(), "w", stdout) || dup2(fileno(stdout), fileno(stderr)) < 0) _exit(126);
@@ -390,6 +393,39 @@ TEST_F(Drevok, AMissingLevelTuneKeepsThreeLives) {
     const Image without = Shot(20);
     EXPECT_GT(BrightPixels(withMusic, 0, 0, 80, 20), 20);             // "Lives: 3"
     EXPECT_EQ(DifferentPixels(withMusic, without, 0, 0, 320, 25), 0); // the same line without the tune
+}
+
+// The mixer cuts a sum beyond full scale; the effects and tunes leave room enough that a busy
+// stretch of play never gets there. Sound runs in real time beside the game, so this run does too.
+TEST_F(Drevok, TheMixOfPlayNeverClips) {
+    Script s;
+    s.tap(3, "A");
+    s.tap(6, "A");
+    s.tap(10, kFireSouthOrGo);
+    s.press(14, "B"); // fire east all the time, weaving up and down into the enemies
+    for (int f = 40; f < 480; f += 60) {
+        s.press(f, f % 120 == 40 ? "UP" : "DOWN");
+        s.release(f + 50, f % 120 == 40 ? "UP" : "DOWN");
+    }
+    const fs::path wav = root / "mix.wav";
+    ASSERT_EQ(Run(s, "", 480, {{"GP2X_CLOCK", "real"}, {"GP2X_AUDIO_OUT", wav.string()}}), 0) << Output();
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 44u) << "no sound was captured";
+    const unsigned rate = bytes[24] | bytes[25] << 8 | bytes[26] << 16, channels = bytes[22];
+    ASSERT_EQ(rate, 24000u);
+    ASSERT_EQ(channels, 1u);
+    size_t clipped = 0, loud = 0;
+    const size_t count = (bytes.size() - 44) / 2;
+    for (size_t i = 0; i < count; ++i) {
+        const int v = int16_t(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8);
+        clipped += v >= 32767 || v <= -32768;
+        loud += std::abs(v) > 3000;
+    }
+    // Seconds of sound even on a loaded machine, and enough of it loud to be a real measure.
+    EXPECT_GT(count, size_t(2 * rate));
+    EXPECT_GT(loud, count / 20) << "the capture is nearly silent";
+    EXPECT_EQ(clipped, 0u) << "of " << count << " samples";
 }
 
 } // namespace

@@ -403,6 +403,15 @@ float adsr(double t, double len, double a, double d, double s, double r) {
     return float(level);
 }
 
+void normalise(std::vector<float>& samples, double peak) {
+    float loudest = 1e-9f;
+    for (float v : samples)
+        loudest = std::max(loudest, std::abs(v));
+    const float gain = float(peak) / loudest;
+    for (float& v : samples)
+        v *= gain;
+}
+
 Sound silence(double seconds, int rate) {
     Sound s;
     s.rate = rate;

@@ -120,6 +120,9 @@ bool writeProgramName(const std::string& folder, const std::string& name);
 
 // A silent mono sound of a length in seconds, for effects to be mixed into.
 Sound silence(double seconds, int rate);
+// Scales samples so that the loudest reaches peak (0 to 1): the level a sound is mixed at is
+// chosen, not left to how its parts happened to add up.
+void normalise(std::vector<float>& samples, double peak);
 
 // Builders go on after a failed write and fail at the end, so each failure names its file:
 // prints "<program>: cannot write <what>" when ok is false, and answers ok.

@@ -70,7 +70,13 @@ float softSquare(double phase) {
     return 0.7f * assetkit::square(phase) + 0.3f * assetkit::sine(phase);
 }
 
-bool save(const std::string& path, const Sound& s) {
+// Peaks of the effects. The mixer adds every effect that plays to the tune (kTunePeak, music.cpp)
+// and cuts what goes beyond full scale; a busy moment of play stacks a ship and two enemy blasts,
+// a few shots and a chime on the tune, and these levels keep such a pile below full scale.
+constexpr double kBlastPeak = 0.3, kShotPeak = 0.16, kChimePeak = 0.2, kClickPeak = 0.15;
+
+bool save(const std::string& path, Sound s, double peak) {
+    assetkit::normalise(s.samples, peak);
     return reportWrite(assetkit::writeWav(path, s, 16), path);
 }
 
@@ -82,54 +88,54 @@ bool makeEffects(const std::string& dir) {
 
     Sound toggle = blank(0.06);
     sweep(toggle, 0, 0.05, 1320, 1100, 0.35, softSquare);
-    ok = save(d + "toggle_sound.wav", toggle) && ok;
+    ok = save(d + "toggle_sound.wav", toggle, kClickPeak) && ok;
 
     Sound affirm = blank(0.3);
     arpeggio(affirm, 0, 0.07, {76, 83, 88}, 0.35,
              [](double p) { return assetkit::triangle(p) * 0.8f + assetkit::square(p) * 0.2f; });
-    ok = save(d + "affirm_sound.wav", affirm) && ok;
+    ok = save(d + "affirm_sound.wav", affirm, kChimePeak) && ok;
 
     Sound playerGun = blank(0.16);
     sweep(playerGun, 0, 0.15, 2200, 380, 0.38, [](double p) { return assetkit::square(p, 0.3); });
     sweep(playerGun, 0, 0.12, 1100, 260, 0.2, assetkit::saw);
-    ok = save(d + "avatar_gun.wav", playerGun) && ok;
+    ok = save(d + "avatar_gun.wav", playerGun, kShotPeak) && ok;
 
     Sound shipHit = blank(0.9);
     blast(shipHit, 0.9, 0.55, 0.35, 11);
     sweep(shipHit, 0, 0.5, 160, 38, 0.45, assetkit::sine);
-    ok = save(d + "avatar_explode.wav", shipHit) && ok;
+    ok = save(d + "avatar_explode.wav", shipHit, kBlastPeak) && ok;
 
     Sound enemyGun = blank(0.2);
     sweep(enemyGun, 0, 0.18, 700, 150, 0.3, assetkit::saw);
     sweep(enemyGun, 0, 0.18, 705, 148, 0.2, [](double p) { return assetkit::square(p); });
-    ok = save(d + "enemy_gun.wav", enemyGun) && ok;
+    ok = save(d + "enemy_gun.wav", enemyGun, kShotPeak) && ok;
 
     Sound enemyDown = blank(0.5);
     blast(enemyDown, 0.5, 0.55, 0.55, 23);
     sweep(enemyDown, 0, 0.25, 220, 55, 0.35, assetkit::sine);
-    ok = save(d + "enemy_explode.wav", enemyDown) && ok;
+    ok = save(d + "enemy_explode.wav", enemyDown, kBlastPeak) && ok;
 
     Sound level2 = blank(0.45);
     arpeggio(level2, 0, 0.06, {60, 64, 67, 72}, 0.35, softSquare);
-    ok = save(d + "double_fire.wav", level2) && ok;
+    ok = save(d + "double_fire.wav", level2, kChimePeak) && ok;
 
     Sound level3 = blank(0.55);
     arpeggio(level3, 0, 0.055, {67, 71, 74, 79, 83, 86}, 0.35, softSquare);
-    ok = save(d + "triple_fire.wav", level3) && ok;
+    ok = save(d + "triple_fire.wav", level3, kChimePeak) && ok;
 
     Sound points100 = blank(0.3);
     arpeggio(points100, 0, 0.07, {83, 88}, 0.35, [](double p) { return assetkit::square(p, 0.25); });
-    ok = save(d + "points_100.wav", points100) && ok;
+    ok = save(d + "points_100.wav", points100, kChimePeak) && ok;
 
     Sound points500 = blank(0.55);
     arpeggio(points500, 0, 0.06, {84, 88, 91, 96, 91, 96}, 0.33,
              [](double p) { return assetkit::square(p, 0.25); });
-    ok = save(d + "points_500.wav", points500) && ok;
+    ok = save(d + "points_500.wav", points500, kChimePeak) && ok;
 
     Sound health = blank(0.7);
     arpeggio(health, 0, 0.09, {65, 69, 72, 77, 81}, 0.45,
              [](double p) { return assetkit::sine(p) * 0.8f + assetkit::triangle(2 * p) * 0.2f; });
-    ok = save(d + "health_pack.wav", health) && ok;
+    ok = save(d + "health_pack.wav", health, kChimePeak) && ok;
     return ok;
 }
 
