@@ -269,7 +269,10 @@ end
 -- Heads-up display: score, best score, ships and bombs.
 function DrawHud()
   Text(4, 3, string.format("SCORE %07d", G.score))
-  Text(186, 3, string.format("HI %07d", HISCORE))
+  -- The best score so far: this game's own once it beats the kept one.
+  local best = HISCORE
+  if G.score > best then best = G.score end
+  Text(186, 3, string.format("HI %07d", best))
   -- Ships in reserve: an icon and the count.
   if G.lives > 1 then
     Draw(SPR.ship, 262, 211, 0)

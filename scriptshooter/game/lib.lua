@@ -6,6 +6,11 @@ COL_RED = 2
 COL_YELLOW = 3
 COL_CYAN = 4
 
+-- The music has a mixer channel of its own; the effects take the first free one.
+MUSIC_CHANNEL = 7
+MUSIC_VOLUME = 72
+EFFECT_VOLUME = 96
+
 CELL_W = 10 -- every glyph of the font is this wide
 CELL_H = 15
 
@@ -28,8 +33,9 @@ function LoadAssets()
     select = LoadSound("select.wav"),
     start = LoadSound("start.wav"),
     over = LoadSound("over.wav"),
+    music = LoadSound("music.wav"),
   }
-  SetVol(-1, 96)
+  SetVol(-1, EFFECT_VOLUME)
   OBJ = {}
   -- name, sprite set, hotspot x, y, collision size, hit points, animations {start, end, delay, loop}
   local defs = {
@@ -64,6 +70,16 @@ end
 
 function Sfx(sound)
   PlaySound(-1, sound, 0, -1)
+end
+
+-- The game's tune, looped until it is faded out.
+function StartMusic()
+  SetVol(MUSIC_CHANNEL, MUSIC_VOLUME)
+  PlaySound(MUSIC_CHANNEL, SND.music, -1, -1)
+end
+
+function FadeMusic(ms)
+  FOSound(MUSIC_CHANNEL, ms)
 end
 
 function TextWidth(text)

@@ -1,18 +1,49 @@
 -- Screens of NOVA RAID: title menu, replay menu, a game from start to game over.
 
-HISCORE = 5000
+DEFAULT_HISCORE = 5000
+HISCORE = DEFAULT_HISCORE
+BEST_FILE = "hiscore.txt" -- in the game's folder, the working folder of the program
 MAX_REPLAYS = 10
 STAGE_SCRIPT = "stage1.lua"
 GAME_SCRIPT = "game.lua"
 
--- Replays are named rep<number>_stage1.lua; the next game gets the next number.
--- ReplayNames(true) lists only those, ReplayNames() every entry of the replay folder.
-function ReplayNames(ours)
+-- The kept best score. The file may hold anything, so only a plain number of at most seven
+-- digits (what the screens show) counts, and never below the default.
+function LoadBest()
+  local f = io.open(BEST_FILE, "r")
+  if not f then return end
+  local text = f:read(16)
+  f:close()
+  local digits = text and string.match(text, "^(%d%d?%d?%d?%d?%d?%d?)\r?\n?$")
+  if digits and tonumber(digits) > HISCORE then HISCORE = tonumber(digits) end
+end
+
+-- Written beside the file and renamed over it, so that a cut write never leaves a broken score.
+function SaveBest(score)
+  local temporary = BEST_FILE .. ".tmp"
+  os.remove(temporary)
+  local f = io.open(temporary, "w")
+  local ok = f and f:write(string.format("%d\n", score))
+  ok = f and f:close() and ok
+  if ok and os.rename(temporary, BEST_FILE) then return end
+  os.remove(temporary)
+  io.stderr:write("NOVA RAID: the best score cannot be kept in " .. BEST_FILE .. "\n")
+end
+
+-- Replays are files named rep<number>_stage1.lua; the next game gets the next number. Nothing
+-- else in the replay folder is listed, folders of such a name neither.
+function IsFolder(path)
+  local f = io.open(path .. "/.", "r")
+  if f then f:close() end
+  return f ~= nil
+end
+
+function ReplayNames()
   local names = {}
   local n = GetReplayFiles()
   for i = 0, n - 1 do
     local name = GetReplayFile(i)
-    if name and (not ours or string.find(name, "^rep%d+_")) then
+    if name and string.find(name, "^rep%d+_[%w_]+%.lua$") and not IsFolder(GetReplayPath(name)) then
       names[#names + 1] = name
     end
   end
@@ -20,16 +51,14 @@ function ReplayNames(ours)
 end
 
 function ReplayLabel(name)
-  local num = string.match(name, "^rep(%d+)_")
-  if num then return "GAME " .. num end
-  return string.sub(name, 1, 20)
+  return "GAME " .. string.match(name, "^rep(%d+)_")
 end
 
 function NextReplayPrefix()
-  local names = ReplayNames(true)
+  local names = ReplayNames()
   local top = 0
   for i = 1, #names do
-    local num = tonumber(string.sub(names[i], 4, string.find(names[i], "_") - 1))
+    local num = tonumber(string.match(names[i], "^rep(%d+)_"))
     if num and num > top then top = num end
   end
   -- Keep the newest few: the listing is sorted, so the oldest come first.
@@ -100,8 +129,8 @@ function ReplayDraw(names, sel)
   CenterText(222, "A PLAY  X BACK")
 end
 
--- Answers the chosen replay's name, or nil to go back.
-function ReplayMenu()
+-- Answers the chosen replay's name, or nil to go back; the cursor starts on entry sel.
+function ReplayMenu(sel)
   ClearInstance()
   ClearEvent()
   StartStars()
@@ -111,7 +140,8 @@ function ReplayMenu()
     if #names < MAX_REPLAYS then names[#names + 1] = all[i] end
   end
   StartFade("in", 16)
-  local sel = 1
+  sel = sel or 1
+  if sel > #names then sel = 1 end
   ResetPad()
   while true do
     Update()
@@ -128,24 +158,65 @@ function ReplayMenu()
     if pad.ok and #names > 0 then
       Sfx(SND.select)
       FadeOutScreen(function() ReplayDraw(names, sel) end)
-      return names[sel]
+      return names[sel], sel
     end
   end
 end
 
--- One game, played or replayed, until the last ship is lost.
+-- A replay that cannot be played: its message is on standard error; the screen says so until A
+-- or START, or for four seconds.
+function ReplayFailed(name)
+  ClearInstance()
+  ClearEvent()
+  StartStars()
+  local function draw()
+    CenterText(90, "THIS REPLAY CANNOT BE PLAYED")
+    CenterText(114, ReplayLabel(name))
+    CenterText(222, "A BACK")
+  end
+  StartFade("in", 16)
+  ResetPad()
+  local t = 0
+  while t < 240 do
+    Update()
+    draw()
+    StepPalette()
+    Present()
+    t = t + 1
+    if ReadMenuPad().ok then break end
+  end
+  FadeOutScreen(draw)
+end
+
+-- START holds the game: the last picture stays, with PAUSED over it, until START comes again.
+-- Nothing steps meanwhile, so a recorded game and its replay still agree frame by frame.
+function Pause()
+  CenterText(120, "PAUSED")
+  repeat
+    Present()
+    JoystickUpdate()
+  until Pressed("start", IsStart())
+end
+
+-- One game, played or replayed, until the last ship is lost. Answers false when the replay
+-- cannot be played.
 function PlayGame(replay)
   ClearInstance()
   ClearEvent()
   VAR_replay = false
   VAR_life = 3
   VAR_score = 0
+  G = {level = 0}
   if replay then
-    G = {level = 0}
-    RunReplay(replay)
+    local failed = RunCaught(RunReplay, replay)
+    -- A file that ran but set nothing is not a replay either: it would start a game unseen.
+    if failed or not VAR_replay then
+      io.stderr:write("NOVA RAID: " .. (failed or (replay .. " is not a replay of this game")) .. "\n")
+      ClearEvent()
+      return false
+    end
   else
-    G = {level = 0}
-    RunScript(STAGE_SCRIPT)
+    Need(STAGE_SCRIPT)
   end
   SetSeed(20261214)
   G.lives = VAR_life
@@ -161,19 +232,30 @@ function PlayGame(replay)
   SpawnPlayer()
   Banner("GET READY")
   Sfx(SND.start)
+  StartMusic()
   StartFade("in", 16)
+  ResetPad()
   while not G.over do
     Update()
     DrawHud()
     StepPalette()
     Present()
-    if replay and IsStart() == 1 then break end
+    if replay then
+      if IsStart() == 1 then break end
+    elseif Pressed("start", IsStart()) then
+      Pause()
+    end
   end
-  if G.score > HISCORE then HISCORE = G.score end
+  FadeMusic(1500)
   if not replay then
+    if G.score > HISCORE then
+      HISCORE = G.score
+      SaveBest(HISCORE)
+    end
     SaveReplayFile(NextReplayPrefix(), GAME_SCRIPT, STAGE_SCRIPT, G.start_life, G.start_score)
   end
   GameOver(replay)
+  return true
 end
 
 function GameOver(replay)
@@ -205,8 +287,12 @@ function MainMenu()
     if choice == 1 then
       PlayGame(nil)
     elseif choice == 2 then
-      local name = ReplayMenu()
-      if name then PlayGame(name) end
+      -- Back to the list after a replay that cannot be played, on the same entry.
+      local name, sel = ReplayMenu()
+      while name and not PlayGame(name) do
+        ReplayFailed(name)
+        name, sel = ReplayMenu(sel)
+      end
     else
       return
     end

@@ -6,7 +6,10 @@
 extern "C" {
 #include <lua.h>
 }
+#include <luabind/exception_handler.hpp>
 #include <luabind/luabind.hpp>
+
+#include <stdexcept>
 
 #include "host_sdl.h"
 #include "ss_event.h"
@@ -31,10 +34,22 @@ void JoystickUpdate() {
     host_SDL_JoystickUpdate();
 }
 
+// A refusal of the engine reaches the script as its own sentence, not wrapped in the name of the
+// C++ exception that carried it.
+void PushMessage(lua_State* L, const std::exception& e) {
+    lua_pushstring(L, e.what());
+}
+
 } // namespace
 
 void RegisterInterface(lua_State* L) {
     using namespace luabind;
+    static const bool handlers = [] {
+        register_exception_handler<std::runtime_error>(&PushMessage);
+        register_exception_handler<std::logic_error>(&PushMessage);
+        return true;
+    }();
+    (void)handlers;
     module(L)[
         // C library functions take plain function-pointer casts: their declarations carry
         // exception specifications that the binding's deduction does not expect.

@@ -102,7 +102,7 @@ void ReportScriptError(const char* message) {
         }
         lua_pop(L, 1);
     }
-    fprintf(stderr, "%s\n", message);
+    fprintf(stderr, "scriptshooter: %s\n", message);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "ss_sprite.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,14 @@
 namespace ss {
 
 namespace {
+
+// A file of the sprite folder that cannot be opened: a sentence that names it and says why, with
+// the failed call and the record it was for.
+std::string OpenFailure(const char* what, const std::string& path, const char* record) {
+    const int error = errno;
+    return std::string("cannot open the ") + what + " " + path + ": " + strerror(error) +
+           " (fp= fopen(GetSpritePath(filename),\"rb\") failed in " + record + ")";
+}
 
 inline unsigned Rd16(const byte* p) {
     return unsigned(p[0]) | (unsigned(p[1]) << 8);
@@ -176,23 +185,22 @@ Sprite* ParseSprite(const byte* data, size_t length, size_t* pos, std::string* w
 }
 
 SpriteSet* LoadSpriteSet(const char* name) {
-    if (!name) throw std::runtime_error("LoadSpriteSet: no file name");
-    FilePtr fp(fopen(GetSpritePath(name).c_str(), "rb"));
-    if (!fp)
-        throw std::runtime_error(std::string("fp= fopen(GetSpritePath(filename),\"rb\") failed in "
-                                             "SpriteSet::SpriteSet(const char*) for ") +
-                                 name);
+    if (!name) throw std::runtime_error("LoadSpriteSet was given no file name");
+    const std::string path = GetSpritePath(name);
+    FilePtr fp(fopen(path.c_str(), "rb"));
+    if (!fp) throw std::runtime_error(OpenFailure("sprite set", path, "SpriteSet::SpriteSet(const char*)"));
     SpriteSet* set = ReadSpriteSet(fp.get());
-    if (!set) throw std::runtime_error(std::string("short or corrupt sprite set ") + name);
+    if (!set) throw std::runtime_error("the sprite set " + path + " is short or corrupt");
     return set;
 }
 
 Sprite* LoadSprite(const char* name) {
     if (!name) return nullptr;
-    FilePtr fp(fopen(GetSpritePath(name).c_str(), "rb"));
+    const std::string path = GetSpritePath(name);
+    FilePtr fp(fopen(path.c_str(), "rb"));
     if (!fp) {
-        fprintf(stderr, "scriptshooter: fp= fopen(GetSpritePath(filename),\"rb\") failed in "
-                        "Sprite::Sprite(const char*)\n");
+        fprintf(stderr, "scriptshooter: %s\n",
+                OpenFailure("sprite", path, "Sprite::Sprite(const char*)").c_str());
         return nullptr;
     }
     return ReadSprite(fp.get());
@@ -346,10 +354,11 @@ Surface* ReadSurface(FILE* fp) {
 
 Surface* LoadSurface(const char* name) {
     if (!name) return nullptr;
-    FilePtr fp(fopen(GetSpritePath(name).c_str(), "rb"));
+    const std::string path = GetSpritePath(name);
+    FilePtr fp(fopen(path.c_str(), "rb"));
     if (!fp) {
-        fprintf(stderr, "scriptshooter: fp= fopen(GetSpritePath(filename),\"rb\") failed in "
-                        "Surface::Surface(const char*)\n");
+        fprintf(stderr, "scriptshooter: %s\n",
+                OpenFailure("surface", path, "Surface::Surface(const char*)").c_str());
         return nullptr;
     }
     return ReadSurface(fp.get());
@@ -357,10 +366,11 @@ Surface* LoadSurface(const char* name) {
 
 SurfaceSet* LoadSurfaceSet(const char* name) {
     if (!name) return nullptr;
-    FilePtr fp(fopen(GetSpritePath(name).c_str(), "rb"));
+    const std::string path = GetSpritePath(name);
+    FilePtr fp(fopen(path.c_str(), "rb"));
     if (!fp) {
-        fprintf(stderr, "scriptshooter: fp= fopen(GetSpritePath(filename),\"rb\") failed in "
-                        "SurfaceSet::SurfaceSet(const char*)\n");
+        fprintf(stderr, "scriptshooter: %s\n",
+                OpenFailure("surface set", path, "SurfaceSet::SurfaceSet(const char*)").c_str());
         return nullptr;
     }
     uint16_t count;

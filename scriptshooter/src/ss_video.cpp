@@ -1,5 +1,6 @@
 #include "ss_video.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,7 @@ Surface* back_surface = nullptr;
 
 namespace {
 enum { REG_LAYER_CONTROL = 0x28DA, REG_LAYER_LINE = 0x290C, LAYER_8BPP = 0x02AB };
+const char* const kFramebufferPath = "/dev/fb0";
 byte* framebuffer = nullptr;
 HostFbInfo fb_info;
 } // namespace
@@ -29,7 +31,7 @@ Surface::~Surface() {
     if (owns) delete[] pixels;
 }
 
-bool LoadPalette(const std::string& path) {
+bool LoadPalette(const std::string& path, std::string* why) {
     memset(base_palette, 0, sizeof base_palette);
     memset(cur_palette, 0, sizeof cur_palette);
     // Without a table every blend draws the source colour.
@@ -38,11 +40,19 @@ bool LoadPalette(const std::string& path) {
             for (int m = 0; m < 3; m++)
                 blend_table[d * 768 + s * 3 + m] = byte(s);
     FILE* fp = fopen(path.c_str(), "rb");
-    if (!fp) return false;
+    if (!fp) {
+        if (why) *why = "cannot open the palette " + path + ": " + strerror(errno);
+        return false;
+    }
     std::vector<byte> data(PALETTE_FILE_SIZE);
     size_t got = fread(data.data(), 1, data.size(), fp);
     fclose(fp);
-    if (got != data.size()) return false;
+    if (got != data.size()) {
+        if (why)
+            *why = "the palette " + path + " holds " + std::to_string(got) + " of its " +
+                   std::to_string(data.size()) + " bytes";
+        return false;
+    }
     for (int i = 0; i < 256; i++) {
         base_palette[i][0] = data[size_t(i) * 3];
         base_palette[i][1] = data[size_t(i) * 3 + 1];
@@ -54,9 +64,10 @@ bool LoadPalette(const std::string& path) {
 
 bool InitVideo() {
     bool ok = true;
-    std::string pal = GetSpritePath("pal.pal");
-    if (!LoadPalette(pal)) {
-        std::string msg = "cannot read the palette " + pal;
+    std::string pal = GetSpritePath("pal.pal"), why;
+    if (!LoadPalette(pal, &why)) {
+        // The game still runs, but with every colour black nothing of it can be seen.
+        std::string msg = why + "; every colour stays black.";
         fprintf(stderr, "scriptshooter: %s\n", msg.c_str());
         WriteLog(msg.c_str());
         ok = false;
@@ -71,7 +82,15 @@ bool InitVideo() {
         front_surface = new Surface(framebuffer, SCREEN_W, SCREEN_H);
     } else {
         // Present then has nowhere to copy to, but the program still runs its scripts.
-        fprintf(stderr, "scriptshooter: the framebuffer is not 320x240 at 8 bits per pixel\n");
+        std::string msg = "the framebuffer " + std::string(kFramebufferPath);
+        if (!framebuffer)
+            msg += " cannot be opened";
+        else
+            msg += " is " + std::to_string(fb_info.xres) + "x" + std::to_string(fb_info.yres) + " at " +
+                   std::to_string(fb_info.bits_per_pixel) + " bits per pixel with lines of " +
+                   std::to_string(fb_info.line_length) + " bytes";
+        msg += "; the game needs 320x240 at 8 bits per pixel, so nothing is shown.";
+        fprintf(stderr, "scriptshooter: %s\n", msg.c_str());
         ok = false;
     }
     back_surface = new Surface(SCREEN_W, SCREEN_H);

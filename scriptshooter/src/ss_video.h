@@ -34,8 +34,8 @@ extern Surface* front_surface;
 extern Surface* back_surface;
 
 // Reads a palette file; false when it is missing or short (the palettes stay black and the
-// blend table draws the source colour).
-bool LoadPalette(const std::string& path);
+// blend table draws the source colour), with the reason in why when it is given.
+bool LoadPalette(const std::string& path, std::string* why = nullptr);
 bool InitVideo();
 void CloseVideo();
 

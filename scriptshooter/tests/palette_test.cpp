@@ -83,11 +83,14 @@ TEST_F(SsPalette, SetAndResetAndNearestColour) {
 }
 
 TEST_F(SsPalette, MissingOrShortFileIsReported) {
-    EXPECT_FALSE(ss::LoadPalette(folder_ + "/none.pal"));
+    std::string why;
+    EXPECT_FALSE(ss::LoadPalette(folder_ + "/none.pal", &why));
+    EXPECT_EQ(why, "cannot open the palette " + folder_ + "/none.pal: No such file or directory");
     FILE* fp = fopen((folder_ + "/short.pal").c_str(), "wb");
     fputs("abc", fp);
     fclose(fp);
-    EXPECT_FALSE(ss::LoadPalette(folder_ + "/short.pal"));
+    EXPECT_FALSE(ss::LoadPalette(folder_ + "/short.pal", &why));
+    EXPECT_EQ(why, "the palette " + folder_ + "/short.pal holds 3 of its 197376 bytes");
     // Without a table, blends draw the source colour.
     EXPECT_EQ(ss::blend_table[40 * 768 + 7 * 3 + 2], 7);
 }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "ss_assets.h"
+#include "tune.h"
 
 using assetkit::Sound;
 
@@ -74,6 +75,38 @@ Sound jingle(const std::vector<int>& notes, double step) {
     return s;
 }
 
+// The game's tune: a driving minor theme over sixteen bars, about 26 seconds, written to loop.
+Sound music() {
+    using assetkit::kRest;
+    assetkit::Tune t;
+    t.bpm = 150;
+    t.key = 64; // E minor
+    t.minor = true;
+    t.chords = {0, 5, 3, 4};
+    t.bass = assetkit::BassStyle::Driving;
+    t.busyDrums = true;
+    const std::vector<std::vector<assetkit::Note>> theme = {
+        {{0, 2}, {4, 2}, {7, 4}, {6, 2}, {4, 2}, {2, 4}},
+        {{5, 4}, {4, 2}, {2, 2}, {0, 4}, {2, 4}},
+        {{3, 2}, {5, 2}, {7, 4}, {9, 2}, {7, 2}, {5, 4}},
+        {{4, 8}, {6, 4}, {kRest, 4}},
+    };
+    const std::vector<std::vector<assetkit::Note>> answer = {
+        {{7, 4}, {9, 2}, {10, 2}, {9, 4}, {7, 4}},
+        {{8, 6}, {7, 2}, {5, 4}, {3, 4}},
+        {{5, 2}, {7, 2}, {8, 4}, {10, 2}, {8, 2}, {7, 4}},
+        {{6, 4}, {4, 4}, {1, 4}, {kRest, 4}},
+    };
+    for (int r = 0; r < 2; ++r) {
+        t.bars.insert(t.bars.end(), theme.begin(), theme.end());
+        t.bars.insert(t.bars.end(), answer.begin(), answer.end());
+    }
+    Sound s;
+    s.rate = kRate;
+    s.samples = assetkit::renderTune(t, kRate, 0.8, true);
+    return s;
+}
+
 } // namespace
 
 void buildSounds(const std::string& dir) {
@@ -84,6 +117,7 @@ void buildSounds(const std::string& dir) {
     save(dir + "select.wav", blip(660, 990, 0.08));
     save(dir + "start.wav", jingle({60, 64, 67, 72, 76, 79, 84}, 0.07));
     save(dir + "over.wav", jingle({72, 67, 63, 60, 55, 51, 48}, 0.13));
+    save(dir + "music.wav", music());
 }
 
 } // namespace ssa
