@@ -1,16 +1,15 @@
 // MD5 digests of the text toolkit (RFC 1321), written as 32 lower-case hexadecimal digits.
 #include <cstring>
 
+#include "qbyteorder.h"
 #include "qstd.h"
+
+using qbyteorder::load32;
 
 namespace {
 
 inline dword rotl(dword x, int n) {
     return (x << n) | (x >> (32 - n));
-}
-
-inline dword load32(const byte* p) {
-    return dword(p[0]) | (dword(p[1]) << 8) | (dword(p[2]) << 16) | (dword(p[3]) << 24);
 }
 
 #define QMD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <zlib.h>
+
+#include "qmemory.h"
 
 static const byte qpng_ldr_c1bit[2] = {0, 255};
 static const byte qpng_ldr_c2bit[4] = {0, 85, 170, 255};
@@ -197,19 +198,11 @@ static void PassSize(dword pass, dword w, dword h, dword* pw, dword* ph) {
     *ph = h > y0 ? (h - y0 + dy - 1) / dy : 0;
 }
 
-// One finishing inflate call: success only when the stream ends within the buffer.
+// The whole image stream in one call: success only when it ends within the buffer.
 static bool Inflate(byte* dst, uint64_t dstSize, const byte* src, uint64_t srcSize) {
     if (dstSize > 0xFFFFFFFFu || srcSize > 0xFFFFFFFFu) return false;
-    z_stream zs;
-    std::memset(&zs, 0, sizeof(zs));
-    if (inflateInit(&zs) != Z_OK) return false;
-    zs.next_in = const_cast<byte*>(src);
-    zs.avail_in = (uInt)srcSize;
-    zs.next_out = dst;
-    zs.avail_out = (uInt)dstSize;
-    int ret = inflate(&zs, Z_FINISH);
-    inflateEnd(&zs);
-    return ret == Z_STREAM_END;
+    dword size = dword(dstSize);
+    return ClassQMemory::UnCompressZLib(dst, &size, src, dword(srcSize));
 }
 
 int32_t QLoader_PNG::DecodeImage(QLdr2DSink* sink, QLDR_2DCALLBACKINFO* info, State* st) {
