@@ -1,9 +1,10 @@
 /*
  * The host device layer: everything the programs need of the handheld that a PC lacks.
  *
- * Game and engine code reach the device only through these calls. On a PC build the layer
- * stands in for the framebuffer, the I/O registers, the battery, the device menu, joystick 0
- * and the clock; with GP2X_DEVICE defined it talks to the real device files instead.
+ * Game and engine code reach the device only through these calls. On a PC the layer stands in
+ * for the framebuffer, the I/O registers, the battery, the device menu, joystick 0 and the
+ * clock, in a window or headless (chosen at start); the device build talks to the real device
+ * files instead.
  *
  * Environment controls (read once, on the first call of any function here):
  *   GP2X_HEADLESS=1        no window, SDL's dummy video and audio drivers

@@ -1,5 +1,5 @@
 // Start-up of the host layer, the clock, the seed, the battery, the device menu and power-off.
-#include "host_state.h"
+#include "host_backend.h"
 
 #include <cerrno>
 #include <csignal>
@@ -122,25 +122,6 @@ uint64_t envNumber(const char* name, const char* text, uint64_t lo, uint64_t hi)
     return v;
 }
 
-void parseFramebuffer(State& s) {
-    uint64_t w = 320, h = 240, bpp = 16;
-    if (const char* fb = env("GP2X_FB")) {
-        const std::string text = fb;
-        const size_t x1 = text.find('x'), x2 = x1 == std::string::npos ? x1 : text.find('x', x1 + 1);
-        if (x2 == std::string::npos || !wholeNumber(text.substr(0, x1), 1, 4096, w) ||
-            !wholeNumber(text.substr(x1 + 1, x2 - x1 - 1), 1, 4096, h) ||
-            !wholeNumber(text.substr(x2 + 1), 8, 32, bpp) ||
-            (bpp != 8 && bpp != 15 && bpp != 16 && bpp != 24 && bpp != 32))
-            fail("GP2X_FB: expected WxHxBPP, width and height from 1 to 4096, BPP 8, 15, 16, 24 or 32: \"" +
-                 text + "\"");
-    }
-    s.fb.xres = s.fb.xres_virtual = uint32_t(w);
-    s.fb.yres = s.fb.yres_virtual = uint32_t(h);
-    s.fb.bits_per_pixel = uint32_t(bpp);
-    s.fb.green_length = bpp == 16 ? 6 : bpp == 15 ? 5 : 8;
-    s.fb.line_length = uint32_t(w * ((bpp + 7) / 8));
-}
-
 void parseShots(State& s) {
     const char* dir = env("GP2X_SHOT_DIR");
     const char* shots = env("GP2X_SHOTS");
@@ -175,43 +156,42 @@ void chooseMenu(State& s) {
     if (access("/usr/gp2x/gp2xmenu", X_OK) == 0) s.menuPath = "/usr/gp2x/gp2xmenu";
 }
 
-} // namespace
-
-void checkSwitchOff() {
-    if (switchOffRequested) host_power_off(0);
+// Headless when asked for, when no display is named, or in a build without a window.
+const Backend* chooseAtStart() {
+    bool headless = false;
+    if (const char* h = env("GP2X_HEADLESS")) headless = std::strcmp(h, "0") != 0;
+    if (!headless && !env("DISPLAY") && !env("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "gp2x: no display available, running headless\n");
+        headless = true;
+    }
+    const Backend* window = windowBackend();
+    return headless || !window ? &kHeadlessBackend : window;
 }
 
-} // namespace host
+} // namespace
 
-using namespace host;
-
-extern "C" {
-
-void host_init(void) {
-    State& s = state();
-    if (s.initialised) return;
-    s.initialised = true;
-    s.regs.assign(0x10000 / 2, 0xFFFF);
-    s.realStartUs = monotonicUs();
-    installSwitchOff();
-
-#ifdef GP2X_DEVICE
-    s.headless = false;
-    parseFramebuffer(s);
-    s.menuPath = "/usr/gp2x/gp2xmenu";
-    return;
-#else
-    if (const char* h = env("GP2X_HEADLESS")) s.headless = std::strcmp(h, "0") != 0;
-    if (!s.headless && !env("DISPLAY") && !env("WAYLAND_DISPLAY")) {
-        std::fprintf(stderr, "gp2x: no display available, running headless\n");
-        s.headless = true;
+void readFramebufferSetting(State& s) {
+    uint64_t w = 320, h = 240, bpp = 16;
+    if (const char* fb = env("GP2X_FB")) {
+        const std::string text = fb;
+        const size_t x1 = text.find('x'), x2 = x1 == std::string::npos ? x1 : text.find('x', x1 + 1);
+        if (x2 == std::string::npos || !wholeNumber(text.substr(0, x1), 1, 4096, w) ||
+            !wholeNumber(text.substr(x1 + 1, x2 - x1 - 1), 1, 4096, h) ||
+            !wholeNumber(text.substr(x2 + 1), 8, 32, bpp) ||
+            (bpp != 8 && bpp != 15 && bpp != 16 && bpp != 24 && bpp != 32))
+            fail("GP2X_FB: expected WxHxBPP, width and height from 1 to 4096, BPP 8, 15, 16, 24 or 32: \"" +
+                 text + "\"");
     }
-    if (s.headless) {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
+    s.fb.xres = s.fb.xres_virtual = uint32_t(w);
+    s.fb.yres = s.fb.yres_virtual = uint32_t(h);
+    s.fb.bits_per_pixel = uint32_t(bpp);
+    s.fb.green_length = bpp == 16 ? 6 : bpp == 15 ? 5 : 8;
+    s.fb.line_length = uint32_t(w * ((bpp + 7) / 8));
+}
+
+void readStandinSettings(State& s) {
     if (const char* sc = env("GP2X_SCALE")) s.scale = int(envNumber("GP2X_SCALE", sc, 1, 4));
-    parseFramebuffer(s);
+    readFramebufferSetting(s);
     if (const char* c = env("GP2X_CLOCK")) {
         if (std::strcmp(c, "virtual") != 0 && std::strcmp(c, "real") != 0)
             fail(std::string("GP2X_CLOCK: expected \"virtual\" or \"real\": \"") + c + "\"");
@@ -231,12 +211,33 @@ void host_init(void) {
     chooseMenu(s);
     if (const char* in = env("GP2X_INPUT")) s.script = parseInputScript(in);
     applyScript(1);
-#endif
+}
+
+void checkSwitchOff() {
+    if (switchOffRequested) host_power_off(0);
+}
+
+} // namespace host
+
+using namespace host;
+
+extern "C" {
+
+void host_init(void) {
+    State& s = state();
+    if (s.initialised) return;
+    s.initialised = true;
+    s.regs.assign(0x10000 / 2, 0xFFFF);
+    s.realStartUs = monotonicUs();
+    installSwitchOff();
+    const Backend* built = builtBackend();
+    s.backend = built ? built : chooseAtStart();
+    s.backend->start(s);
 }
 
 int host_is_headless(void) {
     host_init();
-    return state().headless;
+    return state().backend->headless;
 }
 
 uint32_t host_frame_count(void) {
@@ -321,29 +322,14 @@ int host_seed_is_set(void) {
 
 int host_battery_present(void) {
     host_init();
-#ifdef GP2X_DEVICE
-    return access("/dev/batt", R_OK) == 0;
-#else
-    return state().batteryPresent;
-#endif
+    State& s = state();
+    return s.backend->batteryPresent(s);
 }
 
 int host_battery_read(uint16_t* value) {
     host_init();
-#ifdef GP2X_DEVICE
-    int fd = open("/dev/batt", O_RDONLY);
-    if (fd < 0) return 0;
-    uint16_t v = 0;
-    ssize_t n = read(fd, &v, sizeof v);
-    close(fd);
-    if (n != ssize_t(sizeof v)) return 0;
-    *value = v;
-    return 1;
-#else
-    if (!state().batteryPresent) return 0;
-    *value = state().batteryValue;
-    return 1;
-#endif
+    State& s = state();
+    return s.backend->batteryRead(s, value);
 }
 
 // ---- Menu and power ----

@@ -1,6 +1,6 @@
 // The pad: scripted input, the window's keyboard and a real joystick 0, merged into one set of
 // buttons that the programs read as SDL joystick 0 or through the button registers.
-#include "host_state.h"
+#include "host_backend.h"
 
 #include <algorithm>
 #include <cctype>
@@ -123,7 +123,8 @@ int host_button_from_name(const char* name) {
 void host_pump(void) {
     host_init();
     checkSwitchOff();
-    pumpWindow();
+    State& s = state();
+    s.backend->pump(s);
     updatePad();
 }
 

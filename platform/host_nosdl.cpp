@@ -1,20 +1,12 @@
-// The host layer built without SDL (the cross build for the handheld's processor): frames are
-// never shown in a window, and no program reads SDL events.
-#include "host_state.h"
+// The host layer built without SDL (the cross build for the handheld's processor): there is no
+// window backend, and no program reads SDL events.
+#include "host_backend.h"
 
 namespace host {
 
-bool openWindow(int, int) {
-    return false;
+const Backend* windowBackend() {
+    return nullptr;
 }
-
-bool windowShown() {
-    return false;
-}
-
-void presentRgb(const std::vector<uint8_t>&, int, int) {}
-
-void pumpWindow() {}
 
 void padChanged(int, bool) {}
 

@@ -1,80 +1,14 @@
-// The SDL side of the host layer: the window and its keyboard, a real joystick 0, the event queue
-// of the SDL programs and the SDL calls the layer stands in for.
+// The SDL side of the host layer: the event queue of the SDL programs and the SDL calls the layer
+// stands in for. The window itself is a backend (host_backend_window.cpp).
 #include "host_sdl.h"
-#include "host_state.h"
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <string>
+#include "host_sdl_state.h"
 
 namespace host {
 namespace {
 
-struct Sdl {
-    std::deque<SDL_Event> events;
-    bool sdlVideo = false;         // the layer started SDL video
-    SDL_Surface* window = nullptr; // the real window surface
-    SDL_Surface* shadow = nullptr; // what SDL programs draw into when the window is scaled
-    SDL_Joystick* realJoystick[2] = {nullptr, nullptr};
-};
-
-Sdl& sdl() {
-    static Sdl v;
-    return v;
-}
-
-// Keyboard of the window: the bit it sets, or 0 for keys that stand for no button.
-uint32_t keyBit(SDLKey key) {
-    switch (key) {
-    case SDLK_UP:
-        return kArrowUp;
-    case SDLK_DOWN:
-        return kArrowDown;
-    case SDLK_LEFT:
-        return kArrowLeft;
-    case SDLK_RIGHT:
-        return kArrowRight;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return 1u << HOST_BTN_START;
-    case SDLK_TAB:
-    case SDLK_RSHIFT:
-        return 1u << HOST_BTN_SELECT;
-    case SDLK_z:
-        return 1u << HOST_BTN_A;
-    case SDLK_x:
-        return 1u << HOST_BTN_B;
-    case SDLK_a:
-        return 1u << HOST_BTN_X;
-    case SDLK_s:
-        return 1u << HOST_BTN_Y;
-    case SDLK_q:
-        return 1u << HOST_BTN_L;
-    case SDLK_w:
-        return 1u << HOST_BTN_R;
-    case SDLK_PAGEUP:
-        return 1u << HOST_BTN_VOLUP;
-    case SDLK_PAGEDOWN:
-        return 1u << HOST_BTN_VOLDOWN;
-    case SDLK_c:
-        return 1u << HOST_BTN_CLICK;
-    default:
-        return 0;
-    }
-}
-
 int padToken; // SDL_Joystick handle of the pad: only its address is used
 SDL_Joystick* padHandle() {
     return reinterpret_cast<SDL_Joystick*>(&padToken);
-}
-
-void queueEvent(const SDL_Event& e) {
-    std::deque<SDL_Event>& q = sdl().events;
-    // A program that never reads events must not make the queue grow without end.
-    if (q.size() >= 512) q.pop_front();
-    q.push_back(e);
 }
 
 void surfaceToRgb(const void* ctx, std::vector<uint8_t>& rgb, int& w, int& h) {
@@ -109,83 +43,18 @@ void surfaceToRgb(const void* ctx, std::vector<uint8_t>& rgb, int& w, int& h) {
     if (locked) SDL_UnlockSurface(src);
 }
 
-std::string displayName() {
-    const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) d = std::getenv("WAYLAND_DISPLAY");
-    return d ? d : "";
-}
-
 } // namespace
 
-bool openWindow(int width, int height) {
-    State& s = state();
-    Sdl& v = sdl();
-    if (s.headless) return false;
-    // A display was named: a window nobody can see would leave a program nobody can control.
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        fail("cannot open the display \"" + displayName() + "\": " + SDL_GetError() +
-             " (GP2X_HEADLESS=1 runs without a window)");
-    v.sdlVideo = true;
-    v.window = SDL_SetVideoMode(width * s.scale, height * s.scale, 32, SDL_SWSURFACE);
-    if (!v.window)
-        fail("cannot open a window on the display \"" + displayName() + "\": " + SDL_GetError() +
-             " (GP2X_HEADLESS=1 runs without a window)");
-    SDL_WM_SetCaption("GP2X", nullptr);
-    return true;
+Sdl& sdl() {
+    static Sdl v;
+    return v;
 }
 
-void presentRgb(const std::vector<uint8_t>& rgb, int w, int h) {
-    State& s = state();
-    SDL_Surface* win = sdl().window;
-    if (!win) return;
-    if (SDL_MUSTLOCK(win) && SDL_LockSurface(win) != 0) return;
-    const int sc = s.scale;
-    const SDL_PixelFormat* f = win->format;
-    for (int y = 0; y < h && y * sc < win->h; ++y) {
-        for (int x = 0; x < w && x * sc < win->w; ++x) {
-            const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
-            Uint32 c = SDL_MapRGB(const_cast<SDL_PixelFormat*>(f), p[0], p[1], p[2]);
-            for (int dy = 0; dy < sc; ++dy) {
-                Uint32* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(win->pixels) +
-                                                        size_t(y * sc + dy) * win->pitch);
-                for (int dx = 0; dx < sc; ++dx)
-                    row[x * sc + dx] = c;
-            }
-        }
-    }
-    if (SDL_MUSTLOCK(win)) SDL_UnlockSurface(win);
-    SDL_Flip(win);
-}
-
-void pumpWindow() {
-    State& s = state();
-    Sdl& v = sdl();
-    if (!s.headless && SDL_WasInit(SDL_INIT_VIDEO)) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) host_power_off(0);
-            if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
-                if (e.key.keysym.sym == SDLK_ESCAPE) host_power_off(0);
-                if (uint32_t bit = keyBit(e.key.keysym.sym)) {
-                    if (e.type == SDL_KEYDOWN) {
-                        s.keyboardBits |= bit;
-                        s.keyboardTaps |= bit;
-                    } else
-                        s.keyboardBits &= ~bit;
-                    continue;
-                }
-            }
-            queueEvent(e);
-        }
-    }
-    if (!s.headless && v.realJoystick[0]) {
-        SDL_JoystickUpdate();
-        uint32_t bits = 0;
-        int n = SDL_JoystickNumButtons(v.realJoystick[0]);
-        for (int b = 0; b < n && b < HOST_BUTTON_COUNT; ++b)
-            if (SDL_JoystickGetButton(v.realJoystick[0], b)) bits |= 1u << b;
-        s.joystickBits = bits;
-    }
+void queueEvent(const SDL_Event& e) {
+    std::deque<SDL_Event>& q = sdl().events;
+    // A program that never reads events must not make the queue grow without end.
+    if (q.size() >= 512) q.pop_front();
+    q.push_back(e);
 }
 
 void padChanged(int button, bool down) {
@@ -196,10 +65,6 @@ void padChanged(int button, bool down) {
     e.jbutton.button = Uint8(button);
     e.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
     queueEvent(e);
-}
-
-bool windowShown() {
-    return sdl().window != nullptr;
 }
 
 } // namespace host
@@ -220,7 +85,6 @@ void host_SDL_Quit(void) {
     if (v.shadow) SDL_FreeSurface(v.shadow);
     v.shadow = nullptr;
     v.window = nullptr;
-    v.sdlVideo = false;
     v.realJoystick[0] = v.realJoystick[1] = nullptr;
     SDL_Quit();
 }
@@ -246,11 +110,10 @@ const SDL_VideoInfo* host_SDL_GetVideoInfo(void) {
 
 SDL_Surface* host_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
     host_init();
-    State& s = state();
     flags &= ~Uint32(SDL_FULLSCREEN); // the device's full screen is the layer's window
-    if (s.headless) return SDL_SetVideoMode(width, height, bpp, flags);
-    if (!openWindow(width, height)) return SDL_SetVideoMode(width, height, bpp, flags);
+    if (state().backend != windowBackend()) return SDL_SetVideoMode(width, height, bpp, flags);
     // The program draws at the device's size; the layer scales that into the window.
+    openWindow(width, height);
     Sdl& v = sdl();
     if (v.shadow) SDL_FreeSurface(v.shadow);
     int depth = bpp ? bpp : 16;
@@ -268,7 +131,7 @@ SDL_Surface* host_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 int host_SDL_Flip(SDL_Surface* screen) {
     host_init();
     if (!screen) return -1;
-    if (state().headless || !sdl().shadow) SDL_Flip(screen);
+    if (!sdl().shadow) SDL_Flip(screen);
     frameShown(surfaceToRgb, screen);
     return 0;
 }
@@ -308,7 +171,7 @@ int host_SDL_WaitEvent(SDL_Event* event) {
 
 int host_SDL_NumJoysticks(void) {
     host_init();
-    int real = (!state().headless && SDL_WasInit(SDL_INIT_JOYSTICK)) ? SDL_NumJoysticks() : 0;
+    int real = (!state().backend->headless && SDL_WasInit(SDL_INIT_JOYSTICK)) ? SDL_NumJoysticks() : 0;
     return real > 1 ? real : 1;
 }
 
@@ -316,7 +179,7 @@ SDL_Joystick* host_SDL_JoystickOpen(int index) {
     host_init();
     Sdl& v = sdl();
     if (index < 0 || index > 1) return nullptr;
-    if (!state().headless) {
+    if (!state().backend->headless) {
         if (!SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_InitSubSystem(SDL_INIT_JOYSTICK);
         if (!v.realJoystick[index] && index < SDL_NumJoysticks())
             v.realJoystick[index] = SDL_JoystickOpen(index);

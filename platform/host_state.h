@@ -11,6 +11,8 @@
 
 namespace host {
 
+struct Backend;
+
 struct ScriptEvent {
     uint32_t frame;
     int button;
@@ -20,22 +22,18 @@ struct ScriptEvent {
 
 struct State {
     bool initialised = false;
-    bool headless = false;
+    const Backend* backend = nullptr; // chosen by host_init
     int scale = 2;
 
     // Framebuffer stand-in.
     HostFbInfo fb{};
-    std::vector<uint8_t> fbMemory;
+    std::vector<uint8_t> fbMemory; // the stand-ins' framebuffer
     bool fbOpen = false;
-    void* fbDevice = nullptr; // device backend: the real mapping
-    size_t fbDeviceLen = 0;
-    int fbDeviceFd = -1;
+    const uint8_t* fbPixels = nullptr; // what the backend answered
 
     // Register stand-in.
     std::vector<uint16_t> regs; // 64 KB
     bool regsOpen = false;
-    volatile uint16_t* regsDevice = nullptr;
-    int regsDeviceFd = -1;
     uint32_t palette[256] = {};
     unsigned paletteIndex = 0;
     bool paletteSecondHalf = false;
@@ -97,15 +95,8 @@ void updatePad();
 constexpr uint32_t kArrowUp = 1u << 24, kArrowDown = 1u << 25, kArrowLeft = 1u << 26, kArrowRight = 1u << 27;
 constexpr uint32_t kArrows = kArrowUp | kArrowDown | kArrowLeft | kArrowRight;
 
-// The SDL side of the layer: the window, its keyboard, a real joystick and the SDL programs' event
-// queue (host_sdl.cpp). A build without SDL links host_nosdl.cpp instead: no window, no events.
-bool openWindow(int width, int height);
-// True while a window shows the frames.
-bool windowShown();
-void presentRgb(const std::vector<uint8_t>& rgb, int w, int h);
-// Reads the window's keyboard and a real joystick 0 into keyboardBits and joystickBits.
-void pumpWindow();
-// A button of the pad changed: the joystick event that SDL programs read.
+// A button of the pad changed: the joystick event that SDL programs read (host_sdl.cpp; a build
+// without SDL links host_nosdl.cpp instead).
 void padChanged(int button, bool down);
 
 } // namespace host

@@ -1,16 +1,9 @@
-// The framebuffer and register stand-ins, and what happens each time a frame is shown.
-#include "host_state.h"
+// The framebuffer and the registers through the backend, and what happens each time a frame is
+// shown.
+#include "host_backend.h"
 
 #include <cstdio>
 #include <cstring>
-
-#ifdef GP2X_DEVICE
-#include <fcntl.h>
-#include <linux/fb.h>
-#include <sys/ioctl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace host {
 namespace {
@@ -25,7 +18,7 @@ inline uint8_t expand6(unsigned v) {
 // The framebuffer as a person sees it: palette applied, 15/16-bit widened.
 void framebufferToRgb(const void*, std::vector<uint8_t>& rgb, int& w, int& h) {
     State& s = state();
-    const uint8_t* base = s.fbDevice ? static_cast<const uint8_t*>(s.fbDevice) : s.fbMemory.data();
+    const uint8_t* base = s.fbPixels;
     w = int(s.fb.xres);
     h = int(s.fb.yres);
     rgb.resize(size_t(w) * h * 3);
@@ -78,9 +71,9 @@ void frameShown(void (*toRgb)(const void*, std::vector<uint8_t>&, int&, int&), c
     std::vector<uint8_t> rgb;
     int w = 0, h = 0;
     bool shot = wantShot(s, s.frame);
-    const bool window = windowShown();
-    if (window || shot) toRgb(ctx, rgb, w, h);
-    if (window) presentRgb(rgb, w, h);
+    const bool shown = s.backend->showsFrames(s);
+    if (shown || shot) toRgb(ctx, rgb, w, h);
+    if (shown) s.backend->present(s, rgb, w, h);
     if (shot) {
         char name[64];
         std::snprintf(name, sizeof name, "/frame-%06u.png", s.frame);
@@ -105,53 +98,17 @@ extern "C" {
 void* host_fb_open(HostFbInfo* info) {
     host_init();
     State& s = state();
-#ifdef GP2X_DEVICE
-    int fd = open("/dev/fb0", O_RDWR);
-    if (fd < 0) return nullptr;
-    fb_var_screeninfo var{};
-    fb_fix_screeninfo fix{};
-    if (ioctl(fd, FBIOGET_VSCREENINFO, &var) != 0 || ioctl(fd, FBIOGET_FSCREENINFO, &fix) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    s.fb.xres = var.xres;
-    s.fb.yres = var.yres;
-    s.fb.xres_virtual = var.xres_virtual;
-    s.fb.yres_virtual = var.yres_virtual;
-    s.fb.bits_per_pixel = var.bits_per_pixel;
-    s.fb.green_length = var.green.length;
-    s.fb.line_length = fix.line_length;
-    size_t len = size_t(fix.line_length) * var.yres_virtual;
-    void* mem = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (mem == MAP_FAILED) {
-        close(fd);
-        return nullptr;
-    }
-    s.fbDevice = mem;
-    s.fbDeviceLen = len;
-    s.fbDeviceFd = fd;
+    void* mem = s.backend->fbOpen(s);
+    if (!mem) return nullptr;
+    s.fbPixels = static_cast<const uint8_t*>(mem);
     s.fbOpen = true;
     if (info) *info = s.fb;
     return mem;
-#else
-    if (!s.fbOpen) {
-        s.fbMemory.assign(size_t(s.fb.line_length) * s.fb.yres_virtual, 0);
-        s.fbOpen = true;
-        if (!s.headless && !windowShown()) openWindow(int(s.fb.xres), int(s.fb.yres));
-    }
-    if (info) *info = s.fb;
-    return s.fbMemory.data();
-#endif
 }
 
 void host_fb_close(void) {
     State& s = state();
-#ifdef GP2X_DEVICE
-    if (s.fbDevice) munmap(s.fbDevice, s.fbDeviceLen);
-    if (s.fbDeviceFd >= 0) close(s.fbDeviceFd);
-    s.fbDevice = nullptr;
-    s.fbDeviceFd = -1;
-#endif
+    if (s.backend) s.backend->fbClose(s);
     s.fbOpen = false;
 }
 
@@ -166,82 +123,27 @@ void host_fb_present(void) {
 int host_regs_open(void) {
     host_init();
     State& s = state();
-#ifdef GP2X_DEVICE
-    int fd = open("/dev/mem", O_RDWR);
-    if (fd < 0) return 0;
-    void* mem = mmap(nullptr, 0x10000, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0xC0000000);
-    if (mem == MAP_FAILED) {
-        close(fd);
-        return 0;
-    }
-    s.regsDevice = static_cast<volatile uint16_t*>(mem);
-    s.regsDeviceFd = fd;
-#endif
+    if (!s.backend->regsOpen(s)) return 0;
     s.regsOpen = true;
     return 1;
 }
 
 void host_regs_close(void) {
     State& s = state();
-#ifdef GP2X_DEVICE
-    if (s.regsDevice) munmap(const_cast<uint16_t*>(s.regsDevice), 0x10000);
-    if (s.regsDeviceFd >= 0) close(s.regsDeviceFd);
-    s.regsDevice = nullptr;
-    s.regsDeviceFd = -1;
-#endif
+    if (s.backend) s.backend->regsClose(s);
     s.regsOpen = false;
 }
 
 uint16_t host_reg_read16(uint32_t offset) {
     host_init();
     State& s = state();
-    offset &= 0xFFFE;
-#ifdef GP2X_DEVICE
-    if (s.regsDevice) return s.regsDevice[offset / 2];
-#endif
-    const uint32_t pad = s.reportedBits;
-    switch (offset) {
-    case HOST_REG_GPIO_M:
-        return uint16_t(~(pad & 0xFF));
-    case HOST_REG_GPIO_C:
-        return uint16_t(~(pad & 0xFF00));
-    case HOST_REG_GPIO_D: {
-        uint16_t held = uint16_t(((pad >> HOST_BTN_VOLDOWN) & 1) << 6 | ((pad >> HOST_BTN_VOLUP) & 1) << 7 |
-                                 ((pad >> HOST_BTN_CLICK) & 1) << 11);
-        return uint16_t(~held);
-    }
-    case HOST_REG_VSYNC:
-        // The flag changes on every read so that a wait for either edge ends at once.
-        s.regs[offset / 2] ^= 0x10;
-        return s.regs[offset / 2];
-    default:
-        return s.regs[offset / 2];
-    }
+    return s.backend->regRead16(s, offset & 0xFFFE);
 }
 
 void host_reg_write16(uint32_t offset, uint16_t value) {
     host_init();
     State& s = state();
-    offset &= 0xFFFE;
-#ifdef GP2X_DEVICE
-    if (s.regsDevice) {
-        s.regsDevice[offset / 2] = value;
-        return;
-    }
-#endif
-    s.regs[offset / 2] = value;
-    if (offset == HOST_REG_PAL_INDEX) {
-        s.paletteIndex = value & 0xFF;
-        s.paletteSecondHalf = false;
-    } else if (offset == HOST_REG_PAL_DATA) {
-        if (!s.paletteSecondHalf) {
-            s.paletteGreenBlue = value;
-        } else {
-            s.palette[s.paletteIndex] = uint32_t(value & 0xFF) << 16 | (s.paletteGreenBlue & 0xFFFFu);
-            s.paletteIndex = (s.paletteIndex + 1) & 0xFF;
-        }
-        s.paletteSecondHalf = !s.paletteSecondHalf;
-    }
+    s.backend->regWrite16(s, offset & 0xFFFE, value);
 }
 
 uint32_t host_reg_read32(uint32_t offset) {
