@@ -123,6 +123,12 @@ class ClassEntity {
     int32_t Cosine(int32_t angle) const;
     // The lowest slot holding a ship, or ENTITY_TILE (the slot fields' "none").
     int32_t FirstShip() const;
+    // A clock that advances by ms from before goes past mark in this step.
+    static bool Passes(int32_t before, int32_t ms, int32_t mark) {
+        return before <= mark && before + ms > mark;
+    }
+    // from moved toward to by at most step.
+    static int32_t Toward(int32_t from, int32_t to, int32_t step);
 
     // ---- Bosses and boss parts (entity_boss.cpp)
     void SetupBossKind();

@@ -3,6 +3,7 @@
 // kind that counts a fallen boss, and the parts a boss fires.
 #include "entity.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -23,17 +24,6 @@ enum : word {
 };
 
 enum : int32_t { CARCASS = 1000, MIDDLE = 32, LEFT = 3072 };
-
-bool Passes(int32_t before, int32_t ms, int32_t mark) {
-    return before <= mark && before + ms > mark;
-}
-
-int32_t Min(int32_t a, int32_t b) {
-    return a < b ? a : b;
-}
-int32_t Max(int32_t a, int32_t b) {
-    return a > b ? a : b;
-}
 
 // Shots leave 6 pixels left of the centre, heading left.
 void Shot(ClassEntity& e, word kind, int32_t dy) {
@@ -81,7 +71,7 @@ void Climb(ClassEntity& e, int32_t t, bool up) {
     ClassPlayer* p = e.Player();
     const int32_t slots = up ? e.param4 : 64 - e.param4;
     const int32_t end = 50 * slots;
-    const int32_t tt = Min(e.param3 + t, end);
+    const int32_t tt = std::min(e.param3 + t, end);
     const int32_t sign = up ? -1 : 1;
     e.param3 = tt;
     e.y = e.refY + sign * 168 * tt / 15;
@@ -116,7 +106,7 @@ bool Attack(ClassEntity& e, int32_t t, bool bombs) {
         static const int32_t fans1[4] = {2672, 2872, 3272, 3472}, fans2[3] = {2472, 3072, 3672};
         static const int32_t bombs1[6] = {2772, 3372, 2572, 3572, 2372, 3772};
         static const int32_t bombs2[6] = {2872, 3272, 2672, 3472, 2472, 3672};
-        if (Passes(before, t, 80)) {
+        if (ClassEntity::Passes(before, t, 80)) {
             if (bombs)
                 for (int32_t a : bombs1)
                     e.Spawn(KIND_BOMB, a, -15, 0, 0, 0);
@@ -124,7 +114,7 @@ bool Attack(ClassEntity& e, int32_t t, bool bombs) {
                 for (int32_t a : fans1)
                     e.Spawn(KIND_FAN, a, -15, 0, 0, 0);
         }
-        if (Passes(before, t, 160)) {
+        if (ClassEntity::Passes(before, t, 160)) {
             if (bombs)
                 for (int32_t a : bombs2)
                     e.Spawn(KIND_BOMB, a, -15, 0, 0, 0);
@@ -226,11 +216,11 @@ void TwinWait(ClassEntity& e, int32_t t) {
 void TwinSplit(ClassEntity& e, int32_t t) {
     bool done;
     if (e.value == 7) {
-        e.param3 = Min(e.param3 + t, 1620);
+        e.param3 = std::min(e.param3 + t, 1620);
         done = e.param3 >= 1620;
         if (done) e.param4 = e.work3 == 0 ? 0 : 64;
     } else {
-        e.param3 = Max(e.param3 - t, 0);
+        e.param3 = std::max(e.param3 - t, 0);
         done = e.param3 == 0;
         if (done) e.param4 = e.work3 == 0 ? 27 : 37;
     }
@@ -263,7 +253,7 @@ void TwinCharge(ClassEntity& e, int32_t t) {
 void TwinSweep(ClassEntity& e, int32_t t) {
     const int32_t phase = e.value;
     const bool out = phase % 2 == 0;
-    e.param3 = out ? Min(e.param3 + t, 270) : Max(e.param3 - t, 0);
+    e.param3 = out ? std::min(e.param3 + t, 270) : std::max(e.param3 - t, 0);
     e.y = e.refY + TwinSign(e) * 168 * e.param3 / 3;
     for (e.work2 += t; e.work2 >= 80; e.work2 -= 80) {
         if (e.work1 % 8 == 0 || e.work1 % 8 == 2) Shot(e, KIND_SHOT, 0);
@@ -289,10 +279,10 @@ void TwinSweep(ClassEntity& e, int32_t t) {
 // Phases 16 and 17: the lone twin moves up and down the whole arena.
 void TwinAlone(ClassEntity& e, int32_t t) {
     if (e.value == 16) {
-        e.param3 = Min(e.param3 + t, 3200);
+        e.param3 = std::min(e.param3 + t, 3200);
         if (e.param3 >= 3200) e.value = 17;
     } else {
-        e.param3 = Max(e.param3 - t, 0);
+        e.param3 = std::max(e.param3 - t, 0);
         if (e.param3 == 0) e.value = 16;
     }
     e.y = e.refY + 168 * e.param3 / 15;
@@ -332,7 +322,7 @@ void DasherHub(ClassEntity& e, int32_t t) {
         e.frameOffset = n % 3;
     } else { // the charge: the glow shows while the boss holds the frame
         e.sheetY = int16_t(BaseRow(e) + e.h);
-        e.frameOffset = Min(n, 2);
+        e.frameOffset = std::min(n, 2);
         if (e.work1 == 100 && n >= 3) {
             e.Spawn(KIND_GLOW, e.index, -6, 0, 0, 0);
             e.work1 = 101;
@@ -396,16 +386,16 @@ void DasherMove(ClassEntity& e, int32_t t) {
     const int32_t phase = e.value;
     int32_t slot;
     if (phase == 19) {
-        e.param3 = Max(e.param3 - t, 0);
+        e.param3 = std::max(e.param3 - t, 0);
         slot = e.param3 == 0 ? 0 : -1;
     } else if (phase == 20) {
-        e.param3 = Min(e.param3 + t, 2560);
+        e.param3 = std::min(e.param3 + t, 2560);
         slot = e.param3 == 2560 ? 64 : -1;
     } else if (phase == 21) {
-        e.param3 = Max(e.param3 - t, 1280);
+        e.param3 = std::max(e.param3 - t, 1280);
         slot = e.param3 == 1280 ? MIDDLE : -1;
     } else {
-        e.param3 = Min(e.param3 + t, 1280);
+        e.param3 = std::min(e.param3 + t, 1280);
         slot = e.param3 == 1280 ? MIDDLE : -1;
     }
     e.y = e.refY + 168 * e.param3 / 12;
@@ -413,7 +403,7 @@ void DasherMove(ClassEntity& e, int32_t t) {
     if (slot >= 0) {
         DasherArrive(e, slot);
     } else if (p->bossMode == 7) {
-        e.work3 = Max(e.work3 - t, 0);
+        e.work3 = std::max(e.work3 - t, 0);
         if (e.work3 == 0) {
             p->bossMode = 6;
             e.work3 = phase;
@@ -433,13 +423,11 @@ void DasherHops(ClassEntity& e, int32_t t) {
         e.param2 += t;
         for (int32_t i = before / 96; i < e.param2 / 96; ++i)
             e.Spawn(KIND_AFTERIMAGE, e.index, 0, 0, 0, 0);
-        const int32_t step = 48 * t;
-        const int32_t d = e.spawnY - e.y;
-        e.y += d > step ? step : (d < -step ? -step : d);
+        e.y = ClassEntity::Toward(e.y, e.spawnY, 48 * t);
         if (e.y == e.spawnY) e.param2 = 0;
         return;
     }
-    if (Passes(e.param2, t, 100)) {
+    if (ClassEntity::Passes(e.param2, t, 100)) {
         e.Spawn(KIND_HOP_SHOT, LEFT, 0, 0, 0, 0);
         ++e.work2;
     }

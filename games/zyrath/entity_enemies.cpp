@@ -4,20 +4,12 @@
 
 #include "qmath.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
 
 enum : word { KIND_SHIP = 120 };
-
-// A clock that advances by ms goes past a mark in this step.
-bool Passes(int32_t before, int32_t ms, int32_t mark) {
-    return before <= mark && before + ms > mark;
-}
-
-int32_t Min(int32_t a, int32_t b) {
-    return a < b ? a : b;
-}
 
 // Own centre and another's, 24.8.
 int32_t CentreX256(const ClassEntity& e) {
@@ -29,8 +21,7 @@ int32_t CentreY256(const ClassEntity& e) {
 
 // Moves the centre height toward the ship's by at most step.
 void FollowHeight(ClassEntity& e, const ClassEntity& ship, int32_t step) {
-    const int32_t d = CentreY256(ship) - CentreY256(e);
-    e.y += d > step ? step : (d < -step ? -step : d);
+    e.y += ClassEntity::Toward(CentreY256(e), CentreY256(ship), step) - CentreY256(e);
 }
 
 // A piece breaking away at F, F + 1350 and F + 2700 (and the other kind between them), F marking a
@@ -55,6 +46,11 @@ int32_t ClassEntity::Sine(int32_t angle) const {
 
 int32_t ClassEntity::Cosine(int32_t angle) const {
     return maindata->core && maindata->core->math ? maindata->core->math->Cos(dword(angle)) : 0;
+}
+
+int32_t ClassEntity::Toward(int32_t from, int32_t to, int32_t step) {
+    const int32_t d = to - from;
+    return from + (d > step ? step : (d < -step ? -step : d));
 }
 
 int32_t ClassEntity::FirstShip() const {
@@ -184,7 +180,7 @@ int32_t ClassEntity::EMoveGatling(int32_t*, dword ms, byte event, dword) {
     } else {
         param2 += t;
         const int32_t swing = 3 * Sine(4 * param2) / 128;
-        const int32_t n = Min(param2 / 64, 7);
+        const int32_t n = std::min(param2 / 64, 7);
         sheetY = int16_t(param4);
         if (value < 24) {
             x = refX - swing;
@@ -411,7 +407,7 @@ int32_t ClassEntity::EMoveBlob(int32_t*, dword ms, byte event, dword) {
             refY += cy - spawnY;
             spawnX = cx;
             spawnY = cy;
-            param3 = Min(param3 + t, 300);
+            param3 = std::min(param3 + t, 300);
             x = refX + (spawnX - refX) * param3 / 300;
             y = refY + (spawnY - refY) * param3 / 300;
             frameOffset = work2 + (work3 - work2) * param3 / 300;
@@ -440,7 +436,7 @@ int32_t ClassEntity::EMoveBlob(int32_t*, dword ms, byte event, dword) {
                 work1 = 1499;
             }
         } else if (work1 < -1) {
-            work1 = Min(work1 + 3 * t, -1);
+            work1 = std::min(work1 + 3 * t, -1);
         } else if (work1 > 0) {
             work1 = work1 > 3 * t ? work1 - 3 * t : 0;
         }
@@ -457,7 +453,7 @@ int32_t ClassEntity::EMoveBlob(int32_t*, dword ms, byte event, dword) {
     }
     case 6: { // let go: back to hopping, no grab for 2 s
         const int32_t p = 80 * (frameOffset - 1);
-        param2 = p < 0 ? 0 : Min(p, 479);
+        param2 = p < 0 ? 0 : std::min(p, 479);
         value = 0;
         param3 = 500;
         work2 = 2000;

@@ -39,12 +39,6 @@ constexpr int32_t FLAME_LONGEST = -345600;
 constexpr int32_t FLAME_SHORTEST = -51200;
 constexpr int32_t SIDE_FLAME_LONGEST = -256000;
 
-int32_t Toward(int32_t v, int32_t target, int32_t step) {
-    if (v < target) return std::min(v + step, target);
-    if (v > target) return std::max(v - step, target);
-    return v;
-}
-
 int32_t FloorDiv256(int32_t v) {
     return v >> 8; // arithmetic shift: rounds toward minus infinity
 }
