@@ -18,7 +18,11 @@ enum {
     TILE_PIXELS = 15,
     SUPER_PIXELS = 240,
     BOSS_ARENA = 12, // path type of a boss column
-    NAME_CHARS = 10
+    NAME_CHARS = 10,
+    VIEW_TILE_COLUMNS = 23, // tiles a view draws
+    VIEW_TILE_ROWS = 18,
+    TILE_CACHE_COLUMNS = VIEW_TILE_COLUMNS + 1,
+    TILE_CACHE_ROWS = VIEW_TILE_ROWS + 1
 };
 
 enum : byte {
@@ -49,6 +53,9 @@ void ToEditor(int32_t lx, int32_t ly, int32_t& ex, int32_t& ey);
 // Floor division by a positive divisor, so negative world positions land on the right ring cell.
 inline int32_t FloorDiv(int32_t a, int32_t b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+inline int32_t FloorMod(int32_t a, int32_t b) {
+    return a - b * FloorDiv(a, b);
 }
 inline int32_t Ring(int32_t tile) {
     return tile & (RING_SIZE - 1);
@@ -108,10 +115,11 @@ class ClassLevel {
     byte state;
     byte rank;
     byte nameLen;
-    // Each tile layer of the ring drawn once into a picture of the whole ring, and what each of its
-    // cells shows; drawing a view is then a few blits of it.
+    // Each tile layer drawn into a small picture one cell wider and higher than the view, used as a
+    // ring of its own (map cell c, r sits at c mod 24, r mod 19), with the tile each cell shows;
+    // drawing a view is then a few blits of it, redrawing only the cells that changed.
     Q2DSurface tileCache[2];
-    byte tileCacheShows[2][RING_SIZE * RING_SIZE];
+    byte tileCacheShows[2][TILE_CACHE_COLUMNS * TILE_CACHE_ROWS];
 
   private:
     Q2DSurface* TileCache(byte layer);

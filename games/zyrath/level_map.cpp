@@ -382,11 +382,11 @@ Q2DSurface* ClassLevel::TileCache(byte layer) {
     Q2DSurface& cache = tileCache[layer];
     if (cache.IsCreated()) return &cache;
     ClassGraphics* g = maindata->graphics;
-    const int32_t side = RING_SIZE * TILE_PIXELS;
-    if (!g->display || !g->tiles.IsCreated() || g->display->CreateSurface(&cache, side, side, 0) != 0)
+    const int32_t w = TILE_CACHE_COLUMNS * TILE_PIXELS, h = TILE_CACHE_ROWS * TILE_PIXELS;
+    if (!g->display || !g->tiles.IsCreated() || g->display->CreateSurface(&cache, w, h, 0) != 0)
         return nullptr;
     cache.SetColorKey(0xFF00FF);
-    tagRECT all{0, 0, side, side};
+    tagRECT all{0, 0, w, h};
     cache.FillRect(&all, 0xFF00FF, 0, 0);
     std::memset(tileCacheShows[layer], 0, sizeof tileCacheShows[layer]);
     return &cache;
@@ -396,7 +396,7 @@ void ClassLevel::RenderTiles(Q2DSurface* target, int32_t viewX, int32_t viewY, b
     ClassGraphics* g = maindata->graphics;
     const int32_t col0 = zlevel::FloorDiv(viewX, TILE_PIXELS), row0 = zlevel::FloorDiv(viewY, TILE_PIXELS);
     const int32_t sx = TILE_PIXELS * col0 - viewX, sy = TILE_PIXELS * row0 - viewY;
-    const int32_t rows = 18, columns = 23;
+    const int32_t rows = VIEW_TILE_ROWS, columns = VIEW_TILE_COLUMNS;
     auto shown = [layer](byte t) { return (layer == 0) == (t < 64) ? t : byte(0); };
     Q2DSurface* cache = TileCache(layer);
     if (!cache) {
@@ -406,16 +406,20 @@ void ClassLevel::RenderTiles(Q2DSurface* target, int32_t viewX, int32_t viewY, b
                     g->DrawTile(target, sx + TILE_PIXELS * c, sy + TILE_PIXELS * r, t);
         return;
     }
-    // Bring the view's cells of the ring picture up to date: each holds its tile, pixels of the
-    // tile's key included, or the key alone.
+    // Bring the view's cells of the picture up to date: each holds its tile, pixels of the tile's
+    // key included, or the key alone.
+    const int32_t cc0 = zlevel::FloorMod(col0, TILE_CACHE_COLUMNS),
+                  cr0 = zlevel::FloorMod(row0, TILE_CACHE_ROWS);
     byte* shows = tileCacheShows[layer];
-    for (int32_t r = 0; r < rows; ++r)
+    for (int32_t r = 0; r < rows; ++r) {
+        const int32_t cr = (cr0 + r) % TILE_CACHE_ROWS;
+        const byte* ring = &ringMap[zlevel::Ring(row0 + r) * RING_SIZE];
         for (int32_t c = 0; c < columns; ++c) {
-            const int32_t rr = zlevel::Ring(row0 + r), rc = zlevel::Ring(col0 + c);
-            const byte t = shown(ringMap[rr * RING_SIZE + rc]);
-            byte& was = shows[rr * RING_SIZE + rc];
+            const int32_t cc = (cc0 + c) % TILE_CACHE_COLUMNS;
+            const byte t = shown(ring[zlevel::Ring(col0 + c)]);
+            byte& was = shows[cr * TILE_CACHE_COLUMNS + cc];
             if (t == was) continue;
-            tagRECT cell{TILE_PIXELS * rc, TILE_PIXELS * rr, TILE_PIXELS * (rc + 1), TILE_PIXELS * (rr + 1)};
+            tagRECT cell{TILE_PIXELS * cc, TILE_PIXELS * cr, TILE_PIXELS * (cc + 1), TILE_PIXELS * (cr + 1)};
             if (t) {
                 tagRECT from;
                 ClassGraphics::TileRect(&from, t);
@@ -425,14 +429,15 @@ void ClassLevel::RenderTiles(Q2DSurface* target, int32_t viewX, int32_t viewY, b
             }
             was = t;
         }
-    // The view's 23 x 18 cells, in up to four pieces where the ring wraps.
-    const int32_t side = RING_SIZE * TILE_PIXELS;
-    const int32_t x0 = TILE_PIXELS * zlevel::Ring(col0), y0 = TILE_PIXELS * zlevel::Ring(row0);
+    }
+    // The view's cells, in up to four pieces where the picture wraps.
+    const int32_t cw = TILE_CACHE_COLUMNS * TILE_PIXELS, ch = TILE_CACHE_ROWS * TILE_PIXELS;
+    const int32_t x0 = TILE_PIXELS * cc0, y0 = TILE_PIXELS * cr0;
     const int32_t w = TILE_PIXELS * columns, h = TILE_PIXELS * rows;
     for (int32_t y = 0; y < h;) {
-        const int32_t fy = (y0 + y) % side, ph = std::min(h - y, side - fy);
+        const int32_t fy = (y0 + y) % ch, ph = std::min(h - y, ch - fy);
         for (int32_t x = 0; x < w;) {
-            const int32_t fx = (x0 + x) % side, pw = std::min(w - x, side - fx);
+            const int32_t fx = (x0 + x) % cw, pw = std::min(w - x, cw - fx);
             tagRECT from{fx, fy, fx + pw, fy + ph};
             target->BltFast(sx + x, sy + y, cache, &from, 0x01, 0);
             x += pw;
