@@ -3,11 +3,13 @@
 // pack against zlib's uncompress of the very same stored bytes already in memory (the difference
 // is the cost of the file reads).
 #include <benchmark/benchmark.h>
+#include <strings.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -130,9 +132,107 @@ void BM_ZlibUncompressReference(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.unpacked);
 }
 
+// A pack of 100,000 one-byte entries, written directly (adding them one by one rewrites the table
+// each time): the name index's build and one lookup through it, beside a scan of the index's
+// names, which is what a lookup costs without the hash.
+const dword kLarge = 100000;
+
+std::string LargeName(dword i) {
+    char text[32];
+    snprintf(text, sizeof(text), "level%06u.dat", i);
+    return text;
+}
+
+const std::string& LargePack() {
+    static const std::string path = [] {
+        std::string p = Data().folder + "/large.qpk";
+        std::string bytes(QPK_HEADER_SIZE, '\0'), table;
+        auto put32 = [](std::string& s, size_t at, dword v) {
+            for (int i = 0; i < 4; ++i)
+                s[at + i] = char(v >> (8 * i));
+        };
+        memcpy(&bytes[0], "QPK2FREE", 8);
+        put32(bytes, 8, QPK_HEADER_SIZE);
+        bytes[12] = char(QPK_VERSION);
+        put32(bytes, 16, kLarge);
+        std::string word(4, '\0');
+        for (dword i = 0; i < kLarge; ++i) {
+            std::string rec(QPK_RECORD_SIZE, '\0');
+            put32(rec, 0, QPK_RECORD_SIZE);
+            const std::string name = LargeName(i);
+            memcpy(&rec[4], name.data(), name.size());
+            put32(rec, 72, 1);
+            put32(rec, 76, 1);
+            put32(word, 0, dword(bytes.size()));
+            table += word;
+            bytes += rec + 'x';
+        }
+        bytes += table;
+        std::string h = bytes.substr(0, QPK_HEADER_SIZE);
+        put32(h, 20, 0);
+        put32(bytes, 20, QFile_QuickChecksum(h.data(), QPK_HEADER_SIZE));
+        FILE* f = fopen(p.c_str(), "wb");
+        if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) abort();
+        fclose(f);
+        return p;
+    }();
+    return path;
+}
+
+void BM_BuildIndex100k(benchmark::State& state) {
+    ClassQFile pack;
+    if (!pack.Open(LargePack().c_str(), QFILE_MODE_READ)) abort();
+    for (auto _ : state) {
+        byte* index = pack.PackBuildIndex();
+        if (!index) abort();
+        dword found = 0; // the first lookup through a new index
+        if (!pack.PackSearchFile("LEVEL000000.DAT", &found)) abort();
+        pack.PackUseIndex(nullptr);
+        ClassQMemory::DeAlloc(index);
+    }
+    pack.Close();
+}
+
+void BM_LookupWithIndex100k(benchmark::State& state) {
+    ClassQFile pack;
+    if (!pack.Open(LargePack().c_str(), QFILE_MODE_READ)) abort();
+    byte* index = pack.PackBuildIndex();
+    std::vector<std::string> names;
+    for (dword i = 0; i < kLarge; i += 7919)
+        names.push_back(LargeName(i));
+    size_t k = 0;
+    for (auto _ : state) {
+        dword found = 0;
+        if (!pack.PackSearchFile(names[k].c_str(), &found)) abort();
+        benchmark::DoNotOptimize(found);
+        k = (k + 1) % names.size();
+    }
+    pack.Close();
+    ClassQMemory::DeAlloc(index);
+}
+
+// The reference: a scan over the 64-byte names of the index for the middle of the table.
+void BM_ScanIndexNames100k(benchmark::State& state) {
+    ClassQFile pack;
+    if (!pack.Open(LargePack().c_str(), QFILE_MODE_READ)) abort();
+    byte* index = pack.PackBuildIndex();
+    pack.Close();
+    const std::string name = LargeName(kLarge / 2);
+    for (auto _ : state) {
+        dword i = 0;
+        while (i < kLarge && strcasecmp(reinterpret_cast<char*>(index) + size_t(i) * 64, name.c_str()) != 0)
+            ++i;
+        benchmark::DoNotOptimize(i);
+    }
+    ClassQMemory::DeAlloc(index);
+}
+
 BENCHMARK(BM_ReadByNameWithoutIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadByNameWithIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibEntryThroughPack)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ZlibUncompressReference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildIndex100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupWithIndex100k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanIndexNames100k)->Unit(benchmark::kMicrosecond);
 
 } // namespace

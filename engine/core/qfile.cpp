@@ -173,8 +173,8 @@ void QFile_CharFCC(wchar16* out, dword value) {
 // ---- ClassQFile: life and names ----
 
 ClassQFile::ClassQFile()
-    : m_file(nullptr), m_dir(nullptr), m_packIndex(nullptr), m_fileOpen(0), m_folderOpen(0), m_packValid(0),
-      m_lastOp(0) {
+    : m_file(nullptr), m_dir(nullptr), m_packIndex(nullptr), m_indexEntries(0), m_hashedIndex(nullptr),
+      m_hashedCount(0), m_fileOpen(0), m_folderOpen(0), m_packValid(0), m_lastOp(0) {
     memset(m_packHeader, 0, sizeof(m_packHeader));
     m_path[0] = 0;
     m_folder[0] = 0;

@@ -11,6 +11,7 @@
 #include <dirent.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "qarn_types.h"
 #include "qstd.h"
@@ -204,6 +205,7 @@ class ClassQFile {
     bool IsOldPack() const;
     dword PackCount() const;
     bool RecordAt(dword at, dword tableStart, QPK_FILEINFO* info);
+    bool IndexedSearch(const char* store, dword packCount, dword* index);
     int LoadTable(dword** table, dword* dataEnd);
     bool WritePackHeader(dword count);
     bool PackRewriteSource(char* sys, int* fd);
@@ -217,6 +219,14 @@ class ClassQFile {
     wchar16 m_folder[QFILE_MAX_PATH];   // current folder, ending in "/"; empty until needed
     char m_folderC[QFILE_MAX_PATH];     // 8-bit copy, filled by GetCurrentFolderC
     byte* m_packIndex;                  // attached name index, not owned
+    // Names the attached index's block can hold: an index attached to a pack that has grown since
+    // is never read beyond its own end.
+    dword m_indexEntries;
+    // Hash slots over the attached index's names (entry + 1, 0 empty; the first entry of each
+    // name only), made for m_hashedIndex with m_hashedCount entries.
+    std::vector<dword> m_indexSlots;
+    const byte* m_hashedIndex;
+    dword m_hashedCount;
     byte m_fileOpen;
     byte m_folderOpen;
     byte m_packValid;

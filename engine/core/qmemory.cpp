@@ -1,6 +1,8 @@
 // Allocation, fills and copies, and the tracked blocks of an instance.
 #include "qmemory.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -45,6 +47,10 @@ void* ClassQMemory::Alloc(dword n) {
 
 void ClassQMemory::DeAlloc(void* p) {
     std::free(p);
+}
+
+size_t ClassQMemory::Capacity(const void* p) {
+    return p ? malloc_usable_size(const_cast<void*>(p)) : 0;
 }
 
 void ClassQMemory::Set(void* p, byte value, int n) {

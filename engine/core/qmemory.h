@@ -30,6 +30,9 @@ class ClassQMemory {
     // n bytes from the heap, not cleared; null for 0 or when the heap is exhausted.
     static void* Alloc(dword n);
     static void DeAlloc(void* p);
+    // Bytes a block from Alloc holds: at least the n asked for (exactly n under the sanitizers and
+    // valgrind, which keep the size asked for); 0 for null.
+    static size_t Capacity(const void* p);
     static void Set(void* p, byte value, int n);
     // n 16-bit values (low 16 bits of value), little-endian, at any alignment.
     static void Set16(void* p, dword value, int n);

@@ -93,6 +93,22 @@ void StoreNameOf(char* out, const wchar16* name) {
     ClassQStd::StrCpy(out, store, QPK_NAME_SIZE);
 }
 
+dword RecordSpan(dword at, dword tableStart) {
+    if (at < QPK_HEADER_SIZE || at > tableStart || tableStart - at < 4) return 0;
+    return tableStart - at < QPK_RECORD_SIZE ? tableStart - at : QPK_RECORD_SIZE;
+}
+
+bool DecodeRecordAt(const byte* bytes, dword n, dword at, QPK_FILEINFO* info) {
+    dword recordSize = Get32(bytes);
+    if (recordSize < 4 || recordSize > n) return false;
+    byte rec[QPK_RECORD_SIZE];
+    memcpy(rec, bytes, recordSize);
+    memset(rec + recordSize, 0, QPK_RECORD_SIZE - recordSize);
+    DecodeRecord(rec, info);
+    info->dataOffset = at + recordSize;
+    return true;
+}
+
 int ReadBlock(ClassQFile* file, dword offset, dword n, byte** out) {
     *out = static_cast<byte*>(ClassQMemory::Alloc(n));
     if (!*out) return QPK_ERR_MEMORY;
@@ -254,17 +270,11 @@ int ClassQFile::PackNew(const char* name, const char* vendor) {
 // Reads the record at offset in one read; the record and its size word must lie before the
 // table. Record sizes below 92 leave the later fields 0.
 bool ClassQFile::RecordAt(dword at, dword tableStart, QPK_FILEINFO* info) {
-    if (at < QPK_HEADER_SIZE || at > tableStart || tableStart - at < 4) return false;
+    dword n = RecordSpan(at, tableStart);
+    if (!n) return false;
     byte rec[QPK_RECORD_SIZE];
-    dword n = tableStart - at < QPK_RECORD_SIZE ? tableStart - at : QPK_RECORD_SIZE;
     Seek(at);
-    if (!Read(rec, n)) return false;
-    dword recordSize = Get32(rec);
-    if (recordSize < 4 || recordSize > n) return false;
-    memset(rec + recordSize, 0, QPK_RECORD_SIZE - recordSize);
-    DecodeRecord(rec, info);
-    info->dataOffset = at + recordSize;
-    return true;
+    return Read(rec, n) && DecodeRecordAt(rec, n, at, info);
 }
 
 bool ClassQFile::PackGetFileInfo(QPK_FILEINFO* info, int index, bool local) {
@@ -317,10 +327,11 @@ bool ClassQFile::PackSearchFile(const char* name, dword* index) {
     QFile_CheckStoreName(store, name);
     dword count = PackCount();
     if (count > 0x7FFFFFFF) return false;
+    if (m_packIndex) return IndexedSearch(store, count, index);
     // Without an index the records are read one by one; the table is read once for all of them.
     dword* table = nullptr;
     dword tableStart = 0;
-    if (!m_packIndex && !IsOldPack()) {
+    if (!IsOldPack()) {
         dword size = Size();
         if (static_cast<uint64_t>(count) * 4 + QPK_HEADER_SIZE > size) return false;
         tableStart = size - count * 4;
@@ -337,8 +348,6 @@ bool ClassQFile::PackSearchFile(const char* name, dword* index) {
         if (table) {
             hit = RecordAt(Get32(reinterpret_cast<const byte*>(table + i)), tableStart, &info) &&
                   NameEqual(store, info.name);
-        } else if (m_packIndex) {
-            hit = NameEqual(store, reinterpret_cast<const char*>(m_packIndex) + i * QPK_NAME_SIZE);
         } else {
             hit = PackGetFileInfo(&info, static_cast<int>(i), false) && NameEqual(store, info.name);
         }
@@ -428,28 +437,6 @@ int ClassQFile::PackGetFileData(byte** buffer, dword* size, const char* name) {
 }
 int ClassQFile::PackGetFileData(byte** buffer, dword* size, const wchar16* name) {
     return PackGetNamedData(buffer, size, name);
-}
-
-byte* ClassQFile::PackBuildIndex() {
-    if (!PackValid()) return nullptr;
-    dword count = PackCount();
-    if (count == 0 || count > 0x7FFFFFFF / QPK_NAME_SIZE) return nullptr;
-    byte* index = static_cast<byte*>(ClassQMemory::Alloc(count * QPK_NAME_SIZE));
-    if (!index) return nullptr;
-    memset(index, 0, count * QPK_NAME_SIZE);
-    // Built without any index attached, so the records themselves are read.
-    m_packIndex = nullptr;
-    for (dword i = 0; i < count; ++i) {
-        QPK_FILEINFO info;
-        if (PackGetFileInfo(&info, static_cast<int>(i), false))
-            memcpy(index + i * QPK_NAME_SIZE, info.name, QPK_NAME_SIZE);
-    }
-    m_packIndex = index;
-    return index;
-}
-
-void ClassQFile::PackUseIndex(byte* index) {
-    m_packIndex = index;
 }
 
 // ---- Extract ----

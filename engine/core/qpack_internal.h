@@ -20,6 +20,12 @@ void DecodeRecord(const byte* in, QPK_FILEINFO* info);
 bool NameEqual(const char* a, const char* b);
 // The 8-bit store name of a 16-bit name.
 void StoreNameOf(char* out, const wchar16* name);
+// Bytes of a record at offset at that lie before the table (at most 92), 0 when no record can
+// start there.
+dword RecordSpan(dword at, dword tableStart);
+// A record from the n bytes read at offset at (n from RecordSpan); false when its size word does
+// not fit them.
+bool DecodeRecordAt(const byte* bytes, dword n, dword at, QPK_FILEINFO* info);
 // n bytes (n > 0) from offset into a new block of *out: QPK_OK, QPK_ERR_MEMORY or QPK_ERR_FAILED
 // (then nothing is left allocated).
 int ReadBlock(ClassQFile* file, dword offset, dword n, byte** out);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -413,10 +414,102 @@ TEST_F(Packs, SearchAndTheNameIndex) {
     EXPECT_EQ(index, 2u);
     pack.PackUseIndex(names);
     EXPECT_TRUE(pack.PackSearchFile("q", &index));
+    // The reattached index holds two names for three entries: the third is not in it, and the
+    // search never reads beyond its block.
+    EXPECT_FALSE(pack.PackSearchFile("new", &index));
+    EXPECT_TRUE(pack.PackSearchFile("L1.DAT", &index));
+    EXPECT_EQ(index, 0u);
     pack.Close();
     EXPECT_FALSE(pack.PackSearchFile("q", &index));
     ClassQMemory::DeAlloc(names);
     EXPECT_EQ(pack.PackBuildIndex(), nullptr); // no pack open
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// A pack of 100,000 one-byte entries written directly: every tenth name repeats an earlier one in
+// other letter cases, and a few table values point where no record can be read.
+TEST_F(Packs, NameIndexOfALargePackAnswersAsALinearSearch) {
+    const dword count = 100000;
+    std::vector<std::string> names(count);
+    std::vector<bool> readable(count, true);
+    std::string s(QPK_HEADER_SIZE, '\0');
+    memcpy(&s[0], "QPK2FREE", 8);
+    Put32(s, 8, QPK_HEADER_SIZE);
+    s[12] = static_cast<char>(QPK_VERSION);
+    Put32(s, 16, count);
+    std::string table;
+    for (dword i = 0; i < count; ++i) {
+        char name[32];
+        if (i % 10 == 3) {
+            std::string earlier = names[i / 3];
+            for (size_t k = 0; k < earlier.size(); k += 2)
+                earlier[k] = static_cast<char>(toupper(static_cast<unsigned char>(earlier[k])));
+            snprintf(name, sizeof name, "%s", earlier.c_str());
+        } else {
+            snprintf(name, sizeof name, i % 2 ? "Entry%06u.dat" : "entry%06u.DAT", i);
+        }
+        names[i] = name;
+        std::string rec(QPK_RECORD_SIZE, '\0');
+        Put32(rec, 0, QPK_RECORD_SIZE);
+        memcpy(&rec[4], name, strlen(name));
+        Put32(rec, 72, 1);
+        Put32(rec, 76, 1);
+        dword at = static_cast<dword>(s.size());
+        if (i % 20011 == 5) {
+            readable[i] = false;
+            at = i % 2 ? 3 : 0x7FFFFFF0; // before the first record, or beyond the table
+        }
+        table += Le32s(at);
+        s += rec + static_cast<char>(i);
+    }
+    s += table;
+    Reseal(s);
+    WriteAll(Path(), s);
+    ASSERT_TRUE(pack.Open("p.qpk", 0));
+    ASSERT_TRUE(pack.PackValid());
+
+    byte* index = pack.PackBuildIndex();
+    ASSERT_NE(index, nullptr);
+    std::vector<std::string> lower(count);
+    for (dword i = 0; i < count; ++i) {
+        const std::string stored = readable[i] ? names[i] : "";
+        ASSERT_EQ(std::string(reinterpret_cast<char*>(index) + size_t(i) * QPK_NAME_SIZE), stored) << i;
+        if (readable[i]) lower[i] = Lower(names[i]);
+    }
+    auto linear = [&](const std::string& store) -> long {
+        const std::string key = Lower(store);
+        for (dword i = 0; i < count; ++i)
+            if (readable[i] && lower[i] == key) return long(i);
+        return -1;
+    };
+    std::vector<std::string> queries = {"ENTRY000000.DAT", "entry099999.dat", "entry100000.dat", "entry",
+                                        "entry000003.dat", names[5],          names[20016]};
+    for (dword i = 1; i < count; i += 1999) {
+        queries.push_back(names[i]);
+        queries.push_back(Lower(names[i]));
+        queries.push_back("some\\folder/" + names[count - i]);
+    }
+    for (const std::string& q : queries) {
+        char store[QPK_NAME_SIZE];
+        QFile_CheckStoreName(store, q.c_str());
+        const long expected = linear(store);
+        dword found = 0;
+        ASSERT_EQ(pack.PackSearchFile(q.c_str(), &found), expected >= 0) << q;
+        if (expected >= 0) {
+            EXPECT_EQ(long(found), expected) << q;
+        }
+    }
+    // The entries that repeat a name are never the ones found.
+    dword found = 0;
+    ASSERT_TRUE(pack.PackSearchFile(names[13].c_str(), &found));
+    EXPECT_EQ(found, 4u);
+    pack.Close();
+    ClassQMemory::DeAlloc(index);
 }
 
 TEST_F(Packs, AddFromDiskAndChangeVendor) {
