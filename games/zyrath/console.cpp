@@ -193,13 +193,24 @@ void ClassConsole::ManageKeyboard(dword ms) {
             break;
         }
     }
+    auto keyAt = [this](int32_t x, int32_t y, int& c, int& r) {
+        if (y < 149 || y >= 229 || x < 52 || x > 267) return false;
+        c = (x - 52) / 8, r = (y - 149) / 16;
+        return c < KB_COLS && KeyboardCell(shift ? 1 : 0, c, r) != 0;
+    };
+    int c, r;
     while (in->GetClickEvent(&e)) {
-        if (e.y < 149 || e.y >= 229 || e.x < 52 || e.x > 267) continue;
-        const int c = (e.x - 52) / 8, r = (e.y - 149) / 16;
-        if (c >= KB_COLS || !KeyboardCell(shift ? 1 : 0, c, r)) continue;
+        if (!keyAt(e.x, e.y, c, r)) continue;
         cursorCol = byte(c);
         cursorRow = byte(r);
         if (e.type == QINPUT_EVENT_DOWN) Type(KeyboardCell(shift ? 1 : 0, c, r), true, false);
+    }
+    // A held stylus takes the cursor along; only its click-down types.
+    int32_t x, y;
+    in->GetClickPosition(x, y);
+    if (in->ClickHold(0) && keyAt(x, y, c, r)) {
+        cursorCol = byte(c);
+        cursorRow = byte(r);
     }
     if (!pressed)
         while (wchar16 ch = in->GetChar())
@@ -228,10 +239,12 @@ void ClassConsole::ManageSlider(dword ms) {
     const int32_t wheel = in->GetWheelScroll();
     const int before = Volume();
     int steps = 0;
-    repeatMs += ms;
-    if (repeatMs > 1000) repeatMs = 0;
     const bool left = in->KeyHold(ACTION_SLIDER_LEFT) || wheel < 0;
     const bool right = !left && (in->KeyHold(ACTION_SLIDER_RIGHT) || wheel > 0);
+    // Only time with a direction held makes steps: idle time must not pile up into a jump when
+    // a direction is next held.
+    repeatMs = left || right ? repeatMs + ms : 0;
+    if (repeatMs > 1000) repeatMs = 0;
     if (wheel != 0) {
         steps = 3;
     } else if (left || right) {
