@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "qarn_types.h"
 
@@ -73,11 +74,16 @@ typedef void (*QBLTCONVERT)(unsigned char* dst, const unsigned char* src, int32_
                             int32_t w, int32_t h);
 typedef void (*QBLTFROMINDEX)(unsigned char* dst, const unsigned char* src, int32_t dstPitch,
                               int32_t srcPitch, int32_t w, int32_t h, const dword* cache);
+// The plain alpha blit of a rectangle of alpha words (see QxBltFastRGBA) onto a destination of
+// the words' colour format: dst and src at the rectangle's first pixel, pitches in pixels.
+typedef void (*QBLTALPHA)(unsigned char* dst, const uint32_t* src, int32_t dstPitch, int32_t srcPitch,
+                          int32_t w, int32_t h);
 struct QxKernelTables {
     QBLTKERNEL generic[7][64];
     QBLTKERNEL shift[7][5][2][2];
     QBLTCONVERT convert[7][7];  // destination, source (not from 8-bit)
     QBLTFROMINDEX fromIndex[7]; // destination, from 8-bit through the palette cache
+    QBLTALPHA alpha[7][2];      // format, premultiplied
 };
 
 // The tables for this processor.
@@ -239,6 +245,36 @@ template <int F> inline uint32_t Colourise(uint32_t p, uint32_t sIn) {
     m = m > b ? m : b;
     constexpr int k = F == 2 ? 4 : (F == 3 || F == 4) ? 5 : 8;
     return PerChannel<F>(p, p, [m](U x, U, U) { return U(U(x * m) >> k); });
+}
+
+// ---- Alpha words ----
+
+// Precision of a format's alpha weights: 16, 32, 64 or 256 steps.
+constexpr int AlphaBits(int F) {
+    return F == 2 ? 4 : F == 3 ? 5 : F == 4 ? 6 : 8;
+}
+
+// An 8-bit alpha as a weight at the format's precision.
+template <int F> inline uint32_t AlphaWeight(uint32_t alpha) {
+    return alpha >> (8 - AlphaBits(F));
+}
+
+// The destination and the colour mixed by weight w of 2^AlphaBits: (x (2^k - w) + y w) >> k for
+// each channel, with one product, as x 2^k is a whole multiple of 2^k and the shift of the
+// signed rest rounds down as the sum's would.
+template <int F> inline uint32_t BlendWeight(uint32_t d, uint32_t s, uint32_t weight) {
+    typedef typename Work<F>::type U;
+    typedef typename std::make_signed<U>::type I;
+    constexpr int k = AlphaBits(F);
+    const I w = I(weight);
+    return PerChannel<F>(d, s, [w](U x, U y, U) { return U(x + U(I(I(y - x) * w) >> k)); });
+}
+
+// A premultiplied colour over the destination scaled by weight i of 2^AlphaBits.
+template <int F> inline uint32_t AddScaled(uint32_t d, uint32_t c, uint32_t weight) {
+    typedef typename Work<F>::type U;
+    const U i = U(weight);
+    return PerChannel<F>(d, c, [i](U x, U y, U) { return U(y + U(U(x * i) >> AlphaBits(F))); });
 }
 
 } // namespace QPX_NS

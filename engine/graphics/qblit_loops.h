@@ -484,6 +484,94 @@ void FromIndex(unsigned char* dst, const unsigned char* src, int32_t dp, int32_t
     }
 }
 
+// ---- Alpha words ----
+
+// One pixel of the plain alpha blit: the word holds a native colour and the alpha (premultiplied:
+// the inverted alpha). No alpha and the whole alpha are selects, not branches, so that the rows
+// vectorise; they keep the pixel they pick whole, bits outside the channels included.
+template <int F, bool PRE> inline uint32_t AlphaPx(uint32_t d, uint32_t word) {
+    const uint32_t c = word & 0xFFFFFF;
+    if constexpr (F == 1) {
+        const uint32_t a = word >> 24;
+        return (PRE ? a != 255 : a != 0) ? (c & 0xFF) : d;
+    } else {
+        // In lanes of the format's working width: 16-bit pixels never need wider ones.
+        typedef typename Work<F>::type U;
+        const U a = U(word >> 24), w = U(a >> (8 - AlphaBits(F)));
+        const U mixed = U(PRE ? AddScaled<F>(d, c, w) : BlendWeight<F>(d, c, w));
+        const U atNone = U(PRE ? c : d), atWhole = U(PRE ? d : c);
+        return a == 0 ? atNone : a == 255 ? atWhole : mixed;
+    }
+}
+
+#ifdef QPX_AVX2
+// One channel of sixteen 16-bit pixels mixed as AlphaPx does it (S, W: the channel's shift and
+// width), back in its place.
+template <int F, bool PRE, int S, int W> inline __m256i AlphaChannel16(__m256i d, __m256i c, __m256i wt) {
+    constexpr int k = AlphaBits(F);
+    const __m256i m = _mm256_set1_epi16(short((1 << W) - 1));
+    const __m256i x = _mm256_and_si256(_mm256_srli_epi16(d, S), m),
+                  y = _mm256_and_si256(_mm256_srli_epi16(c, S), m);
+    __m256i v;
+    if constexpr (PRE)
+        v = _mm256_add_epi16(y, _mm256_srli_epi16(_mm256_mullo_epi16(x, wt), k));
+    else
+        v = _mm256_add_epi16(x, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(y, x), wt), k));
+    return _mm256_slli_epi16(v, S);
+}
+
+// Sixteen 16-bit pixels a step. A step whose pixels all keep the destination is skipped and one
+// whose pixels all take the colour is a copy: sprites are mostly one or the other, blended only
+// along their edges. Returns the pixels done.
+template <int F, bool PRE> inline int32_t AlphaRow16(uint16_t* d, const uint32_t* s, int32_t w) {
+    typedef Layout<F> L;
+    const __m256i low = _mm256_set1_epi32(0xFFFF), zero = _mm256_setzero_si256(),
+                  full = _mm256_set1_epi16(255);
+    int32_t i = 0;
+    for (; i + 16 <= w; i += 16) {
+        const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
+        // Packing works within 128-bit halves: the quarter swap puts the pixels back in order.
+        const __m256i a = _mm256_permute4x64_epi64(
+            _mm256_packus_epi32(_mm256_srli_epi32(w0, 24), _mm256_srli_epi32(w1, 24)), 0xD8);
+        const __m256i none = _mm256_cmpeq_epi16(a, zero), whole = _mm256_cmpeq_epi16(a, full);
+        const bool allNone = _mm256_movemask_epi8(none) == -1, allWhole = _mm256_movemask_epi8(whole) == -1;
+        if (PRE ? allWhole : allNone) continue;
+        const __m256i c = _mm256_permute4x64_epi64(
+            _mm256_packus_epi32(_mm256_and_si256(w0, low), _mm256_and_si256(w1, low)), 0xD8);
+        if (PRE ? allNone : allWhole) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), c);
+            continue;
+        }
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i wt = _mm256_srli_epi16(a, 8 - AlphaBits(F));
+        const __m256i mixed =
+            _mm256_or_si256(_mm256_or_si256(AlphaChannel16<F, PRE, L::RS, L::RW>(dv, c, wt),
+                                            AlphaChannel16<F, PRE, L::GS, L::GW>(dv, c, wt)),
+                            AlphaChannel16<F, PRE, L::BS, L::BW>(dv, c, wt));
+        const __m256i atNone = PRE ? c : dv, atWhole = PRE ? dv : c;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                            _mm256_blendv_epi8(_mm256_blendv_epi8(mixed, atWhole, whole), atNone, none));
+    }
+    return i;
+}
+#endif
+
+template <int F, bool PRE>
+void KAlpha(unsigned char* dst, const uint32_t* src, int32_t dstPitch, int32_t srcPitch, int32_t w,
+            int32_t h) {
+    for (int32_t j = 0; j < h; ++j) {
+        const uint32_t* __restrict s = src + size_t(j) * size_t(srcPitch);
+        unsigned char* __restrict d = dst + size_t(j) * size_t(dstPitch) * size_t(BytesPer(F));
+        int32_t i = 0;
+#ifdef QPX_AVX2
+        if constexpr (F >= 2 && F <= 4) i = AlphaRow16<F, PRE>(reinterpret_cast<uint16_t*>(d), s, w);
+#endif
+        for (; i < w; ++i)
+            StorePx<F>(d, i, AlphaPx<F, PRE>(LoadPx<F>(d, i), s[i]));
+    }
+}
+
 template <int F, size_t... I> void FillGeneric(QxKernelTables& t, std::index_sequence<I...>) {
     QBLTKERNEL row[] = {&KGeneric<F, unsigned(I)>...};
     for (size_t i = 0; i < sizeof...(I); ++i)
@@ -519,6 +607,8 @@ template <int F> void FillFormat(QxKernelTables& t) {
     FillShift<F, 2>(t);
     FillShift<F, 3>(t);
     FillShift<F, 4>(t);
+    t.alpha[F][0] = &KAlpha<F, false>;
+    t.alpha[F][1] = &KAlpha<F, true>;
 }
 
 } // namespace

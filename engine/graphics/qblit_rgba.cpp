@@ -12,21 +12,6 @@ using namespace qpx;
 
 namespace {
 
-// Precision of a format's alpha weights: 16, 32, 64 or 256 steps.
-constexpr int AlphaBits(int F) {
-    return F == 2 ? 4 : F == 3 ? 5 : F == 4 ? 6 : 8;
-}
-
-template <int F> inline uint32_t BlendWeight(uint32_t d, uint32_t s, uint32_t w) {
-    constexpr int k = AlphaBits(F);
-    const uint32_t v = (1u << k) - w;
-    return PerChannel<F>(d, s, [w, v](auto x, auto y, auto) { return uint32_t((x * v + y * w) >> k); });
-}
-
-template <int F> inline uint32_t AddScaled(uint32_t d, uint32_t c, uint32_t i) {
-    return PerChannel<F>(d, c, [i](auto x, auto y, auto) { return uint32_t(y + ((x * i) >> AlphaBits(F))); });
-}
-
 template <int F> inline uint32_t ScaleBy(uint32_t c, uint32_t w) {
     return PerChannel<F>(c, c, [w](auto x, auto, auto) { return uint32_t((x * w) >> AlphaBits(F)); });
 }
@@ -37,10 +22,6 @@ template <int F> inline uint32_t Unpremultiply(uint32_t c, uint32_t alpha) {
         uint32_t v = (uint32_t(x) << 8) / (alpha + 1);
         return v > m ? uint32_t(m) : v;
     });
-}
-
-inline uint32_t AlphaWeight(int F, uint32_t alpha) {
-    return alpha >> (8 - AlphaBits(F));
 }
 
 struct RgbaArgs {
@@ -84,26 +65,6 @@ template <int F, typename Op> void ForPixels(const RgbaArgs& a, Op op) {
     }
 }
 
-template <int F> void Straight(const RgbaArgs& a) {
-    ForPixels<F>(a, [](uint32_t d, uint32_t word) {
-        const uint32_t alpha = word >> 24, c = word & 0xFFFFFF;
-        if constexpr (F == 1) return alpha ? (c & 0xFF) : d;
-        if (alpha == 0) return d;
-        if (alpha == 255) return c;
-        return BlendWeight<F>(d, c, AlphaWeight(F, alpha));
-    });
-}
-
-template <int F> void Premultiplied(const RgbaArgs& a) {
-    ForPixels<F>(a, [](uint32_t d, uint32_t word) {
-        const uint32_t inv = word >> 24, c = word & 0xFFFFFF;
-        if constexpr (F == 1) return inv != 255 ? (c & 0xFF) : d;
-        if (inv == 0) return c;
-        if (inv == 255) return d;
-        return AddScaled<F>(d, c, AlphaWeight(F, inv));
-    });
-}
-
 // Effects with a per-pixel weight: the alpha at the format's precision, times the opacity.
 template <int F> void Effects(const RgbaArgs& a, bool premultiplied) {
     const uint32_t f = a.flags, colour = a.colour, opacity = a.opacity;
@@ -115,7 +76,7 @@ template <int F> void Effects(const RgbaArgs& a, bool premultiplied) {
             if (alpha == 0) return d;
             if constexpr (F != 1) s = Unpremultiply<F>(s, alpha);
         }
-        uint32_t w = AlphaWeight(F, alpha);
+        uint32_t w = AlphaWeight<F>(alpha);
         if (f & 0x08) w = (w * opacity) >> 8;
         if (w == 0) return d;
         if constexpr (F == 1) {
@@ -135,15 +96,9 @@ template <int F> void Effects(const RgbaArgs& a, bool premultiplied) {
     });
 }
 
-template <int F> void Dispatch(const RgbaArgs& a, bool premultiplied) {
-    if (a.flags < 2)
-        premultiplied ? Premultiplied<F>(a) : Straight<F>(a);
-    else
-        Effects<F>(a, premultiplied);
-}
-
-void RunSameFormat(int format, const RgbaArgs& a, bool premultiplied) {
-    WithFormat(format, [&](auto tag) { Dispatch<decltype(tag)::value>(a, premultiplied); });
+// The effects pixel by pixel (the plain blit has its kernels).
+void RunEffects(int format, const RgbaArgs& a, bool premultiplied) {
+    WithFormat(format, [&](auto tag) { Effects<decltype(tag)::value>(a, premultiplied); });
 }
 
 } // namespace
@@ -177,8 +132,16 @@ int QxBltFastRGBA(Q2DSurface* dst, int32_t x, int32_t y, const Q2DSurfaceBase* s
     a.colour = !(f & 0x06)          ? 0
                : (f & 0x06) == 0x04 ? QxColorToNative((property >> 1) & 0x7F7F7F, dst->format)
                                     : QxColorToNative(property & 0xFFFFFF, dst->format);
-    if (sourceFormat == dst->format) {
-        RunSameFormat(dst->format, a, premultiplied);
+    if (sourceFormat == dst->format && f < 2) {
+        if (dst->format >= 1 && dst->format <= 6) {
+            const size_t bytes = size_t(BytesOf(dst->format));
+            QxKernels().alpha[dst->format][premultiplied](
+                dst->pixels + (size_t(y) * size_t(dst->pitch) + size_t(x)) * bytes,
+                words + size_t(r.top) * size_t(source->pitch) + size_t(r.left), dst->pitch, source->pitch,
+                a.w, a.h);
+        }
+    } else if (sourceFormat == dst->format) {
+        RunEffects(dst->format, a, premultiplied);
     } else {
         // Pixel by pixel through the single-pixel rules, the alpha as opacity.
         for (int32_t j = 0; j < a.h; ++j)

@@ -870,6 +870,82 @@ TEST(AlphaBlit, PartialAlphaAtEachFormatsPrecision) {
     }
 }
 
+// The plain alpha blit of one pixel as the rules state it, channel by channel: no alpha keeps the
+// destination and the whole alpha writes the colour, both as they are stored; otherwise the weight
+// at the format's precision mixes (plain) or scales the destination under the colour
+// (premultiplied, whose channels may carry into the next one's bits as the packing does).
+uint32_t AlphaModel(int f, bool premultiplied, uint32_t d, uint32_t word) {
+    const uint32_t a = word >> 24, c = word & 0xFFFFFF;
+    const uint32_t none = premultiplied ? c : d, whole = premultiplied ? d : c;
+    if (f == 1) return (premultiplied ? a == 255 : a == 0) ? d : c & 0xFF;
+    if (a == 0) return none;
+    if (a == 255) return whole;
+    const int k = f == 2 ? 4 : f == 3 ? 5 : f == 4 ? 6 : 8;
+    const uint32_t w = a >> (8 - k);
+    const Chan ch = ChanOf(f);
+    const Rgb x = Split(d, f), y = Split(c, f);
+    uint32_t out = 0;
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t v =
+            premultiplied ? y.c[i] + ((x.c[i] * w) >> k) : (x.c[i] * ((1u << k) - w) + y.c[i] * w) >> k;
+        out |= v << ch.shift[i];
+    }
+    return out;
+}
+
+// The alpha kernels of both builds against the rules, for every alpha, on pixels with every bit
+// random (also those outside the channels), rows of many lengths and runs all clear or all solid.
+TEST(AlphaBlit, KernelsFollowTheRulesForEveryAlpha) {
+    static QxKernelTables base, wide;
+    qpx::FillKernelTables(base);
+    std::vector<const QxKernelTables*> builds = {&base};
+    if (const QxFillKernelTables fillWide = QxAvx2Kernels()) {
+        fillWide(wide);
+        builds.push_back(&wide);
+    }
+    std::mt19937 rng(19);
+    const int32_t pitch = 67, rows = 8;
+    std::vector<uint32_t> words(size_t(pitch) * rows);
+    std::vector<unsigned char> start(size_t(pitch) * rows * 4), got;
+    int bad = 0;
+    for (const QxKernelTables* t : builds)
+        for (int f = 1; f <= 6; ++f)
+            for (bool pre : {false, true}) {
+                const size_t bytes = size_t(BytesOfFormat(f));
+                for (int32_t w : {1, 7, 16, 31, 64, 67}) {
+                    // Rows of mixed alphas, all clear, all solid, and runs of 16 of each in turn.
+                    for (size_t i = 0; i < words.size(); ++i) {
+                        const size_t row = i / size_t(pitch), run = (i % size_t(pitch)) / 16 % 3;
+                        uint32_t a = uint32_t(i * 37 + size_t(w)) & 0xFF;
+                        if (row % 4 == 1 || (row % 4 == 3 && run == 0)) a = 0;
+                        if (row % 4 == 2 || (row % 4 == 3 && run == 1)) a = 255;
+                        words[i] = uint32_t(rng() & 0xFFFFFF) | a << 24;
+                    }
+                    for (auto& b : start)
+                        b = uint8_t(rng());
+                    got = start;
+                    t->alpha[f][pre](got.data(), words.data(), pitch, pitch, w, rows);
+                    for (int32_t j = 0; j < rows; ++j)
+                        for (int32_t i = 0; i < pitch; ++i) {
+                            const size_t at = (size_t(j) * size_t(pitch) + size_t(i)) * bytes;
+                            uint32_t d = 0, out = 0;
+                            std::memcpy(&d, &start[at], bytes);
+                            std::memcpy(&out, &got[at], bytes);
+                            uint32_t want = d;
+                            if (i < w) {
+                                want = AlphaModel(f, pre, d, words[size_t(j) * size_t(pitch) + size_t(i)]);
+                                if (bytes < 4) want &= (1u << (8 * bytes)) - 1;
+                            }
+                            if (out != want && ++bad <= 5)
+                                ADD_FAILURE() << "format " << f << (pre ? " premultiplied" : "") << " width "
+                                              << w << " at " << i << "," << j << std::hex << ": 0x" << out
+                                              << " for 0x" << want;
+                        }
+                }
+            }
+    EXPECT_EQ(0, bad);
+}
+
 TEST(AlphaBlit, EffectsWeightedByAlphaAndOtherFormatsThroughThePixelRules) {
     TestCore core;
     Q2DSurface dst;

@@ -392,6 +392,60 @@ TEST(Rgba, BlitBlendsByAlphaInBothRepresentations) {
     EXPECT_NE(dst.BltFast(0, 0, &notCreated, nullptr, 0, 0), 0);
 }
 
+// Collision between a keyed 2D surface and an RGBA one goes through the base class both ways:
+// the RGBA side by its mask from alpha (threshold chosen when it is built); while it has none the
+// rectangles decide.
+TEST(Rgba, IntersectsA2DSurfaceByItsAlphaMask) {
+    TestCore core;
+    Q2DSurface two;
+    two.LinkQCD(&core.qcd);
+    ASSERT_EQ(two.Create(8, 8, 4, 1), 0);
+    two.Clear(0xFF00FF);
+    two.SetColorKey(0xFF00FF);
+    for (int y = 2; y < 6; ++y)
+        for (int x = 2; x < 6; ++x)
+            two.PutPixel(x, y, 0xFFFFFF, 0, 0); // solid at (12..15, 12..15) when placed at (10, 10)
+    two.BuildTableMask(0);
+    for (bool premul : {false, true}) {
+        SCOPED_TRACE(premul ? "premultiplied" : "plain");
+        Q2DSurfaceRGBA sprite;
+        sprite.LinkQCD(&core.qcd);
+        ASSERT_EQ(sprite.Create(8, 8, 4, premul ? 0x20 : 0), 0);
+        auto put = [&](int x, int y, dword alpha) {
+            sprite.PutPixel(x, y, 0x40C0FF, premul ? 255 - alpha : alpha);
+        };
+        put(1, 1, 200);
+        put(6, 6, 100);
+        struct Case {
+            int threshold; // -1: no mask
+            int32_t x, y;  // where the sprite is placed
+            bool hit;
+            int32_t px, py;
+        } cases[] = {
+            {-1, 16, 16, true, 16, 16},  // without its mask the rectangles decide: the overlap's corner
+            {-1, 18, 18, false, -1, -1}, // touching only
+            {128, 11, 11, true, 12, 12}, // (1, 1) on the block's corner
+            {128, 10, 10, false, -1, -1},
+            {128, 8, 8, false, -1, -1}, // (6, 6) on the block, but its alpha is below the threshold
+            {100, 8, 8, true, 14, 14},  // and at or above this one
+            {100, 3, 3, false, -1, -1}, // (1, 1) and (6, 6) both beside the block
+        };
+        for (const Case& c : cases) {
+            if (c.threshold >= 0) sprite.BuildTableMask(static_cast<unsigned char>(c.threshold));
+            ASSERT_EQ(sprite.mask != nullptr, c.threshold >= 0);
+            Q2DSurfaceBase* a = &two;
+            Q2DSurfaceBase* b = &sprite;
+            tagPOINT p1{99, 99}, p2{99, 99};
+            EXPECT_EQ(a->Intersect(10, 10, nullptr, c.x, c.y, nullptr, b, &p1), c.hit) << c.x << "," << c.y;
+            EXPECT_EQ(b->Intersect(c.x, c.y, nullptr, 10, 10, nullptr, a, &p2), c.hit) << c.x << "," << c.y;
+            EXPECT_EQ(p1.x, c.px);
+            EXPECT_EQ(p1.y, c.py);
+            EXPECT_EQ(p2.x, c.px);
+            EXPECT_EQ(p2.y, c.py);
+        }
+    }
+}
+
 TEST(Rgba, DisplayCreatesInItsFormatFromSizeMemoryAndFiles) {
     LoadCore core;
     core.display.format = 3;
