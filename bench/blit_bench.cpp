@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_core.h"
 #include "q2dsurface.h"
 #include "qarn_types.h"
 #include "qblit_kernels.h"
@@ -17,17 +18,7 @@
 
 namespace {
 
-struct Core {
-    ClassQMemory memory;
-    QARNCONFIG config;
-    ClassQDisplay display;
-    QCD qcd{};
-    Core() {
-        qcd.display = &display;
-        qcd.memory = &memory;
-        qcd.config = &config;
-    }
-};
+using Core = BenchCore;
 
 Core& TheCore() {
     static Core core;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_core.h"
 #include "model_3ds.h"
 #include "q2dsurface.h"
 #include "q2dsurface_rgba.h"
@@ -21,18 +22,8 @@
 
 namespace {
 
-struct Core {
-    ClassQMemory memory;
-    QARNCONFIG config;
-    ClassQDisplay display;
-    ClassQMath math;
-    QCD qcd{};
+struct Core : BenchCore {
     Core() {
-        qcd.display = &display;
-        qcd.memory = &memory;
-        qcd.config = &config;
-        qcd.math = &math;
-        math.Init();
         display.RegisterLoader(new QLoader_3DS);
         display.renderSize = 240;
     }

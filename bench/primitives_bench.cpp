@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_core.h"
 #include "q2dsurface.h"
 #include "qarn_types.h"
 #include "qdisplay.h"
@@ -14,19 +15,8 @@
 
 namespace {
 
-struct Core {
-    ClassQMemory memory;
-    QARNCONFIG config;
-    ClassQDisplay display;
-    ClassQMath math;
-    QCD qcd{};
+struct Core : BenchCore {
     Core() {
-        qcd.display = &display;
-        qcd.memory = &memory;
-        qcd.config = &config;
-        qcd.math = &math;
-        math.Init();
-        display.core = &qcd;
         display.format = 4;
         display.renderSize = 240;
     }
