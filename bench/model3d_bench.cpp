@@ -36,8 +36,9 @@ Core& TheCore() {
 
 // ---- Render of the ship ------------------------------------------------------------------
 
-// The ship as the demo shows it: doubled, turned, coloured, the game's light; a texture bound
-// with a few coordinates for the textured mode.
+// The ship as the demo's 3D scene shows it one second in: 1.75 times its size (within +-400
+// units), turned by 512 about the vertical and 300 about x, the game's light; two colours and a
+// texture bound with a few coordinates for the textured mode.
 struct Scene {
     Q3DSurface ship;
     Q2DSurface screen, texture;
@@ -58,8 +59,8 @@ struct Scene {
             ship.BindTexture(n, 0, 0, 256, 0, 0, 256, &texture);
         }
         ship.SetLightSource(128, 128, -128, 48, 32);
-        ship.Scale(2 << 16, 2 << 16, 2 << 16);
-        ship.Rotate(200, 700, 100);
+        ship.Scale(0x1C000, 0x1C000, 0x1C000);
+        ship.Rotate(300, 512, 0);
     }
 };
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "q2dsurface_rgba.h"
+#include "q3dsurface.h"
 #include "qarn.h"
 
 // The pictures every scene may draw with, loaded once from the data folder.
@@ -15,6 +17,10 @@ struct DemoData {
     Q2DSurface sprites;                 // two 64 x 64 sprites on the magenta key: ship, rock
     Q2DSurface font;                    // variable-width strip font
     std::vector<unsigned char> wipeMap; // 320 x 240 random thresholds
+    Q3DSurface ship, crate;             // 3D models
+    Q2DSurface crateTexture;            // 64 x 64 planks
+    Q2DSurfaceRGBA banner;              // 256 x 40, soft edges
+    Q2DSurfaceRGBA plasma;              // 40 x 40 glowing ball, collides by its alpha
 };
 
 // What a scene gets each frame: the display (its back buffer and built-in font), the data, and
@@ -32,6 +38,8 @@ class DemoScene {
     // The title drawn at the top in the built-in font; null for none.
     virtual const char* Title() const = 0;
     virtual void Draw(const DemoFrame& f, Q2DSurface* screen) = 0;
+    // Buttons other than those that switch scenes or quit.
+    virtual void OnButtonDown(dword) {}
 };
 
 // The scenes in their order; a new scene is one more entry in scenes.cpp.
@@ -42,6 +50,10 @@ std::unique_ptr<DemoScene> NewFontsScene();
 std::unique_ptr<DemoScene> NewTransitionsScene();
 std::unique_ptr<DemoScene> NewTransformScene();
 std::unique_ptr<DemoScene> NewMasksScene();
+std::unique_ptr<DemoScene> New3DScene();
+
+// Colours, texture, light and collision mask of the 3D scene's data, once it is loaded.
+void Set3DSceneData(DemoData& data);
 
 // The strip font's characters in glyph order (the asset builder draws them so).
 extern const char kDemoFontSet[];

@@ -23,19 +23,22 @@ class DemoApp : public ClassQarn {
         const struct {
             Q2DSurface* surface;
             const char* file;
-        } files[] = {{&data.dusk, "dusk.bmp"},
-                     {&data.city, "city.bmp"},
-                     {&data.floor, "floor.bmp"},
-                     {&data.sprites, "sprites.bmp"},
-                     {&data.font, "font.bmp"}};
+        } files[] = {{&data.dusk, "dusk.bmp"},   {&data.city, "city.bmp"},
+                     {&data.floor, "floor.bmp"}, {&data.sprites, "sprites.bmp"},
+                     {&data.font, "font.bmp"},   {&data.crateTexture, "crate.bmp"}};
         for (const auto& f : files) {
-            if (d->CreateSurface(f.surface, f.file, 0) != 0) {
-                char text[96];
-                std::snprintf(text, sizeof text, "qarndemo: cannot load %s", f.file);
-                Log(text, true);
-                return 1;
-            }
+            if (d->CreateSurface(f.surface, f.file, 0) != 0) return CannotLoad(f.file);
         }
+        const struct {
+            Q3DSurface* model;
+            const char* file;
+        } models[] = {{&data.ship, "ship.3ds"}, {&data.crate, "crate.3ds"}};
+        for (const auto& m : models)
+            if (d->CreateSurface(m.model, m.file) != 0) return CannotLoad(m.file);
+        // The banner keeps its colours premultiplied by its alpha; the ball plain.
+        if (d->CreateSurface(&data.banner, "banner.png", 0x30) != 0) return CannotLoad("banner.png");
+        if (d->CreateSurface(&data.plasma, "plasma.png", 0x10) != 0) return CannotLoad("plasma.png");
+        Set3DSceneData(data);
         data.sprites.SetColorKey(0xFF00FF);
         data.sprites.BuildTableMask(0);
         data.font.SetColorKey(0xFF00FF);
@@ -61,9 +64,17 @@ class DemoApp : public ClassQarn {
         if (key == QK_R) Enter((current + 1) % n);
         if (key == QK_L) Enter((current + n - 1) % n);
         if (key == QK_START) Quit();
+        if (key != QK_R && key != QK_L && key != QK_START) scenes[current]->OnButtonDown(key);
     }
 
   private:
+    int CannotLoad(const char* file) {
+        char text[96];
+        std::snprintf(text, sizeof text, "qarndemo: cannot load %s", file);
+        Log(text, true);
+        return 1;
+    }
+
     void Enter(size_t scene) {
         current = scene;
         sceneMs = 0;

@@ -10,5 +10,6 @@ std::vector<std::unique_ptr<DemoScene>> MakeDemoScenes() {
     scenes.push_back(NewTransitionsScene());
     scenes.push_back(NewTransformScene());
     scenes.push_back(NewMasksScene());
+    scenes.push_back(New3DScene());
     return scenes;
 }

@@ -85,19 +85,32 @@ bool fileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-bool readPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
+namespace {
+
+bool readPngAs(const std::string& path, uint32_t format, int& width, int& height,
+               std::vector<uint8_t>& pixels) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+    image.format = format;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
         png_image_free(&image);
         return false;
     }
     width = int(image.width);
     height = int(image.height);
     return true;
+}
+
+} // namespace
+
+bool readPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
+    return readPngAs(path, PNG_FORMAT_RGB, width, height, rgb);
+}
+
+bool readPngRgba(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba) {
+    return readPngAs(path, PNG_FORMAT_RGBA, width, height, rgba);
 }
 
 } // namespace testsupport

@@ -29,6 +29,8 @@ bool fileExists(const std::string& path);
 
 // An RGB PNG (8-bit, as the host layer writes screenshots) read into width*height*3 bytes.
 bool readPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb);
+// Any PNG read into width*height*4 bytes, red, green, blue, alpha.
+bool readPngRgba(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba);
 
 } // namespace testsupport
 

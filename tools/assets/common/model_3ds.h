@@ -26,7 +26,10 @@ bool write3ds(const std::string& path, const Mesh& mesh);
 Mesh box3ds(float sx, float sy, float sz);
 
 // A small space ship of 128 faces, nose along +x, wings along y, fin up (+z), within +-220
-// units and with no edge shorter than 16.
+// units and with no edge shorter than 16. Faces in this order, which those who colour it rely
+// on: 80 of the hull, two a quad, 16 for each of its five sections from the tail on, the first
+// eight of a section on its upper side; 16 of the cones, nose and tail in turn; 12 for each
+// wing; 8 of the fin.
 Mesh ship3ds();
 
 } // namespace assetkit

@@ -1,6 +1,6 @@
 // Makes the pictures of qarndemo, the engine's example program: two 320 x 240 pictures for the
 // transitions, a 256 x 256 floor map, a sprite sheet on a magenta key and a variable-width font
-// strip whose top row gives the glyph widths.
+// strip whose top row gives the glyph widths; and the 3D scene's models and pictures.
 //   qarndemo_assets <folder>
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "asset_kit.h"
+#include "qarndemo_assets.h"
 
 using namespace assetkit;
 
@@ -152,5 +153,10 @@ int main(int argc, char** argv) {
     ok = reportWrite(writeBmp24(dir + "/floor.bmp", Floor()), me, "floor.bmp") && ok;
     ok = reportWrite(writeBmp24(dir + "/sprites.bmp", Sprites()), me, "sprites.bmp") && ok;
     ok = reportWrite(writeBmp24(dir + "/font.bmp", FontStrip()), me, "font.bmp") && ok;
+    ok = reportWrite(write3ds(dir + "/ship.3ds", qarndemo::ShipModel()), me, "ship.3ds") && ok;
+    ok = reportWrite(write3ds(dir + "/crate.3ds", qarndemo::CrateModel()), me, "crate.3ds") && ok;
+    ok = reportWrite(writeBmp24(dir + "/crate.bmp", qarndemo::CrateTexture()), me, "crate.bmp") && ok;
+    ok = reportWrite(writePng(dir + "/banner.png", qarndemo::Banner()), me, "banner.png") && ok;
+    ok = reportWrite(writePng(dir + "/plasma.png", qarndemo::PlasmaBall()), me, "plasma.png") && ok;
     return ok ? 0 : 1;
 }
