@@ -40,6 +40,11 @@ bool IsKey(Uint32 p) {
     return (p & 0xFFFFFF) == 0xFE66FE;
 }
 
+// The shots are drawn as rectangles of 70 by 50 and 50 by 50 that SDL clips to their pictures.
+bool IsShot(const std::string& path) {
+    return path == "sprites/goodbullet.png" || path == "sprites/badbullet.png";
+}
+
 TEST(DrevokData, PicturesHaveTheirSizesAndKeys) {
     const struct {
         const char* path;
@@ -67,13 +72,18 @@ TEST(DrevokData, PicturesHaveTheirSizesAndKeys) {
     for (const auto& p : pictures) {
         Picture pic(p.path);
         ASSERT_NE(pic.s, nullptr) << p.path;
-        EXPECT_EQ(pic.s->w, p.w) << p.path;
-        EXPECT_EQ(pic.s->h, p.h) << p.path;
+        if (IsShot(p.path)) {
+            EXPECT_LE(pic.s->w, p.w) << p.path;
+            EXPECT_LE(pic.s->h, p.h) << p.path;
+        } else {
+            EXPECT_EQ(pic.s->w, p.w) << p.path;
+            EXPECT_EQ(pic.s->h, p.h) << p.path;
+        }
         int keyed = 0;
         for (int y = 0; y < pic.s->h; ++y)
             for (int x = 0; x < pic.s->w; ++x)
                 keyed += IsKey(pic.at(x, y));
-        const int total = p.w * p.h;
+        const int total = pic.s->w * pic.s->h;
         if (p.keyed) {
             // A shape on a keyed ground: both must be there in fair measure.
             EXPECT_GT(keyed, total / 10) << p.path;
@@ -102,6 +112,22 @@ TEST(DrevokData, ShotsAreDrawnInsideTheirCollisionBoxes) {
             }
         EXPECT_GT(inside, 8) << s.path;
         EXPECT_EQ(outside, 0) << s.path;
+    }
+}
+
+TEST(DrevokData, ShotPicturesEndWhereTheirGlowEnds) {
+    // The per-pixel alpha blit of a shot costs for every pixel it visits, clear or not: the last
+    // column and the last row each hold a visible pixel.
+    for (const char* path : {"sprites/goodbullet.png", "sprites/badbullet.png"}) {
+        Picture pic(path);
+        ASSERT_NE(pic.s, nullptr) << path;
+        int lastColumn = 0, lastRow = 0;
+        for (int y = 0; y < pic.s->h; ++y)
+            lastColumn += (pic.at(pic.s->w - 1, y) >> 24) != 0;
+        for (int x = 0; x < pic.s->w; ++x)
+            lastRow += (pic.at(x, pic.s->h - 1) >> 24) != 0;
+        EXPECT_GT(lastColumn, 0) << path;
+        EXPECT_GT(lastRow, 0) << path;
     }
 }
 

@@ -176,6 +176,21 @@ Canvas Canvas::flippedX() const {
     return c;
 }
 
+Canvas Canvas::trimmed() const {
+    int w = 1, h = 1;
+    for (int y = 0; y < h_; ++y)
+        for (int x = 0; x < w_; ++x)
+            if (px_[size_t(y) * w_ + x].a) {
+                w = std::max(w, x + 1);
+                h = std::max(h, y + 1);
+            }
+    Canvas c(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            c.px_[size_t(y) * w + x] = px_[size_t(y) * w_ + x];
+    return c;
+}
+
 // ---- Text ----
 
 std::string fontPath(bool bold) {

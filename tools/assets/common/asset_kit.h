@@ -69,6 +69,10 @@ class Canvas {
     // A white flash variant: every opaque pixel white, transparency kept.
     Canvas flashed(Rgba white = Rgba{255, 255, 255, 255}) const;
     Canvas flippedX() const;
+    // Without the wholly transparent columns at the right and rows at the bottom (at least one
+    // pixel stays); the top-left corner keeps its place, so a picture blitted from there shows the
+    // same while an alpha blit visits fewer pixels.
+    Canvas trimmed() const;
 
   private:
     int w_, h_;

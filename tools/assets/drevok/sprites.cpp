@@ -232,7 +232,7 @@ Canvas drawPowerUp(int type) {
 
 namespace {
 
-// The player's laser bolt sits in the 30 by 10 box at (20, 20) of its 70 by 50 picture.
+// The player's laser bolt sits in the 30 by 10 box at (20, 20) of its 70 by 50 drawing rectangle.
 Canvas drawPlayerShot() {
     Canvas c(70, 50);
     c.ellipse(35, 25, 20, 7, rgb(40, 200, 255, 45));
@@ -242,7 +242,7 @@ Canvas drawPlayerShot() {
     return c;
 }
 
-// The enemy's plasma ball sits in the 10 by 10 box at (20, 20) of its 50 by 50 picture.
+// The enemy's plasma ball sits in the 10 by 10 box at (20, 20) of its 50 by 50 drawing rectangle.
 Canvas drawEnemyShot() {
     Canvas c(50, 50);
     c.circle(25, 25, 9, rgb(255, 40, 120, 50));
@@ -270,8 +270,11 @@ bool makeSprites(const std::string& dir) {
     const char* powerUps[4] = {"firepower", "healthpower", "P_100points", "P_500points"};
     for (int p = 0; p < 4; ++p)
         ok = assetkit::writeBmp24(s + powerUps[p] + ".bmp", drawPowerUp(p)) && ok;
-    ok = assetkit::writePng(s + "goodbullet.png", drawPlayerShot()) && ok;
-    ok = assetkit::writePng(s + "badbullet.png", drawEnemyShot()) && ok;
+    // The game blits the shots' whole drawing rectangles, which SDL clips to the pictures, through
+    // a per-pixel alpha blit that costs for every pixel it visits, clear or not: the pictures end
+    // where their glows end.
+    ok = assetkit::writePng(s + "goodbullet.png", drawPlayerShot().trimmed()) && ok;
+    ok = assetkit::writePng(s + "badbullet.png", drawEnemyShot().trimmed()) && ok;
     return ok;
 }
 

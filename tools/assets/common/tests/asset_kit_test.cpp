@@ -35,6 +35,27 @@ TEST(AssetKitBytes, IntegersAreLittleEndianAndTruncatedToTheirWidth) {
     EXPECT_EQ(b, (Bytes{0x34, 0x12, 0xDE, 0xBC, 0xEF, 0xCD, 0xAB, 0x89, 0, 0, 0, 0}));
 }
 
+TEST(AssetKitCanvas, TrimmingDropsOnlyTransparentColumnsAtTheRightAndRowsAtTheBottom) {
+    const assetkit::Rgba clear{9, 9, 9, 0};
+    const struct {
+        int x, y; // the one visible pixel, or -1 for none
+        int w, h; // the trimmed size
+    } cases[] = {{3, 2, 4, 3}, {0, 0, 1, 1}, {6, 4, 7, 5}, {-1, -1, 1, 1}, {0, 4, 1, 5}, {6, 0, 7, 1}};
+    for (const auto& c : cases) {
+        assetkit::Canvas canvas(7, 5, clear);
+        if (c.x >= 0) canvas.set(c.x, c.y, assetkit::rgb(200, 100, 50, 1));
+        const assetkit::Canvas t = canvas.trimmed();
+        EXPECT_EQ(t.width(), c.w) << c.x << "," << c.y;
+        EXPECT_EQ(t.height(), c.h) << c.x << "," << c.y;
+        // What stays is the same pixels at the same places, transparent ones included.
+        for (int y = 0; y < t.height(); ++y)
+            for (int x = 0; x < t.width(); ++x) {
+                const assetkit::Rgba a = t.get(x, y), b = canvas.get(x, y);
+                EXPECT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a) << x << "," << y;
+            }
+    }
+}
+
 TEST(AssetKitFiles, WriteFileReplacesContentsAndReportsFailure) {
     const std::string dir = makeTempDir();
     ASSERT_FALSE(dir.empty());
