@@ -150,29 +150,114 @@ inline uint16_t Channel8(uint16_t d, uint16_t s, uint16_t colour, uint16_t brigh
     }
 }
 
-// Keyed 24-bit rows work out the unkeyed result of a block of pixels first and then merge it
-// with the destination on whole words (four pixels are three words), keeping the destination's
-// bytes where the source pixel is the key: no pixel is taken apart for the key test, and both
-// passes vectorise. Rows whose source and destination overlap keep the pixel-by-pixel order they
-// rely on.
+// Keyed 24-bit rows merge the unkeyed result with the destination on whole words (four pixels are
+// three words), keeping the destination's bytes where the source pixel is the key: no pixel is
+// taken apart for the key test. Effects that work byte by byte (copy, add, subtract, opacity)
+// make their bytes in the same pass, in registers; the others work out a block of pixels first.
+// Rows whose source and destination overlap keep the pixel-by-pixel order they rely on.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "24-bit key masks assume little-endian words");
 
 constexpr int32_t kBlock24 = 256;
 
-// The merge over groups of four pixels (o: the unkeyed result; may be s itself).
-inline void KeyMergeGroups24(unsigned char* d, const unsigned char* s, const unsigned char* o, int32_t groups,
-                             uint32_t key) {
-    for (int32_t g = 0; g < groups; ++g) {
-        uint32_t s0, s1, s2, d0, d1, d2, o0, o1, o2;
+// Whether words load and store at any byte address at the cost of one access. Where they do not
+// (the handheld's processor), an unaligned word is four byte accesses or a library call, and
+// 24-bit rows go byte by byte.
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__ARM_FEATURE_UNALIGNED)
+constexpr bool kWordAccess = true;
+#else
+constexpr bool kWordAccess = false;
+#endif
+
+// Whether keyed rows with byte effects make their bytes in the merge's own pass. The baseline
+// build with word access (x86 without AVX2) is quicker with a block pass over bytes, which the
+// compiler vectorises, and the word merge after it.
+#ifdef QPX_AVX2
+constexpr bool kFuseBytes24 = true;
+#else
+constexpr bool kFuseBytes24 = !kWordAccess;
+#endif
+
+// The unkeyed bytes of a 24-bit row without a colour effect, where every byte is a channel of its
+// own: by byte and (AVX2) by 32 bytes. off: the bytes' place in the row (unused here).
+template <unsigned FL> struct ByteOp24 {
+    static constexpr bool kWords = false;
+    uint16_t a;
+    uint8_t Byte(uint8_t d, uint8_t s, int32_t) const { return uint8_t(Channel8<FL>(d, s, 0, 0, a)); }
+#ifdef QPX_AVX2
+    // The opacity rule as the destination's byte plus a signed step: with b = a, or 256 - a from
+    // the source's side when a is above 128, the step floor((s - d) b / 256) is one product of
+    // each byte pair and fits a signed byte (for a = 128, half the weight and one shift less).
+    __m256i weights;
+    __m128i shift;
+    bool fromSource;
+    explicit ByteOp24(uint16_t opacity) : a(opacity) {
+        int w = a, sh = 8;
+        fromSource = a > 128;
+        if (fromSource) w = 256 - a;
+        if (w == 128) w = 64, sh = 7;
+        // Pairs are (d, s): weights (-w, w), or (w, -w) from the source's side.
+        const int wd = fromSource ? w : -w;
+        weights = _mm256_set1_epi16(short((wd & 0xFF) | ((-wd & 0xFF) << 8)));
+        shift = _mm_cvtsi32_si128(sh);
+    }
+    __m256i Vec(__m256i d, __m256i s, int32_t) const {
+        const __m256i z = _mm256_setzero_si256();
+        __m256i c = s;
+        if constexpr ((FL & 8) && (FL & 0x30)) {
+            const __m256i w = _mm256_set1_epi16(short(a));
+            c = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(c, z), w), 8),
+                                    _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(c, z), w), 8));
+        }
+        if constexpr (FL & 0x10) {
+            return _mm256_adds_epu8(d, c);
+        } else if constexpr (FL & 0x20) {
+            return _mm256_subs_epu8(d, c);
+        } else if constexpr (FL & 8) {
+            const __m256i lo =
+                _mm256_sra_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(d, c), weights), shift);
+            const __m256i hi =
+                _mm256_sra_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(d, c), weights), shift);
+            return _mm256_add_epi8(fromSource ? c : d, _mm256_packs_epi16(lo, hi));
+        } else {
+            return c;
+        }
+    }
+#else
+    explicit ByteOp24(uint16_t opacity) : a(opacity) {}
+#endif
+};
+
+// Unkeyed bytes worked out beforehand into o (at the same offsets as the row's).
+struct TakeFrom24 {
+    static constexpr bool kWords = true;
+    const unsigned char* o;
+    uint8_t Byte(uint8_t, uint8_t, int32_t off) const { return o[off]; }
+    uint32_t Word(uint32_t, uint32_t, int32_t off) const {
+        uint32_t v;
+        std::memcpy(&v, o + off, 4);
+        return v;
+    }
+#ifdef QPX_AVX2
+    __m256i Vec(__m256i, __m256i, int32_t off) const {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + off));
+    }
+#endif
+};
+
+// The merge over groups of four pixels from byte off of the row on (d, s at that byte).
+template <typename Op>
+inline void KeyMergeGroups24(unsigned char* d, const unsigned char* s, int32_t groups, uint32_t key,
+                             const Op& op, int32_t off) {
+    for (int32_t g = 0; g < groups; ++g, off += 12) {
+        uint32_t s0, s1, s2, d0, d1, d2;
         std::memcpy(&s0, s + 12 * g, 4);
         std::memcpy(&s1, s + 12 * g + 4, 4);
         std::memcpy(&s2, s + 12 * g + 8, 4);
         std::memcpy(&d0, d + 12 * g, 4);
         std::memcpy(&d1, d + 12 * g + 4, 4);
         std::memcpy(&d2, d + 12 * g + 8, 4);
-        std::memcpy(&o0, o + 12 * g, 4);
-        std::memcpy(&o1, o + 12 * g + 4, 4);
-        std::memcpy(&o2, o + 12 * g + 8, 4);
+        const uint32_t o0 = op.Word(d0, s0, off), o1 = op.Word(d1, s1, off + 4),
+                       o2 = op.Word(d2, s2, off + 8);
         const uint32_t h0 = 0u - uint32_t((s0 & 0xFFFFFF) == key);
         const uint32_t h1 = 0u - uint32_t(((s0 >> 24) | ((s1 & 0xFFFF) << 8)) == key);
         const uint32_t h2 = 0u - uint32_t(((s1 >> 16) | ((s2 & 0xFF) << 16)) == key);
@@ -189,9 +274,10 @@ inline void KeyMergeGroups24(unsigned char* d, const unsigned char* s, const uns
     }
 }
 
-// The merge over n pixels (key: the stored 24-bit value).
-inline void KeyMerge24(unsigned char* d, const unsigned char* s, const unsigned char* o, int32_t n,
-                       uint32_t key) {
+// The merge over n pixels of rows that do not overlap (key: the stored 24-bit value), the
+// unkeyed bytes made by op.
+template <typename Op>
+inline void KeyMergeOp24(unsigned char* d, const unsigned char* s, int32_t n, uint32_t key, const Op& op) {
     int32_t i = 0;
 #ifdef QPX_AVX2
     // Eight pixels a step: each 128-bit half spreads four pixels to 32-bit lanes, compares them
@@ -210,7 +296,7 @@ inline void KeyMerge24(unsigned char* d, const unsigned char* s, const unsigned 
         __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
         for (; i + 11 <= n; i += 8) {
             const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 3 * i));
-            const __m256i ov = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + 3 * i));
+            const __m256i ov = op.Vec(dv, sv, 3 * i);
             const __m256i px = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(sv, halves), toLanes);
             const __m256i hit = _mm256_cmpeq_epi32(px, k);
             const __m256i keep =
@@ -221,20 +307,34 @@ inline void KeyMerge24(unsigned char* d, const unsigned char* s, const unsigned 
         }
     }
 #endif
-    const int32_t groups = (n - i) / 4;
-    KeyMergeGroups24(d + 3 * i, s + 3 * i, o + 3 * i, groups, key);
-    for (i += 4 * groups; i < n; ++i) {
-        const unsigned char* sp = s + 3 * i;
-        if ((uint32_t(sp[0]) | uint32_t(sp[1]) << 8 | uint32_t(sp[2]) << 16) != key)
-            std::memcpy(d + 3 * i, o + 3 * i, 3);
+    if constexpr (kWordAccess && Op::kWords) {
+        const int32_t groups = (n - i) / 4;
+        KeyMergeGroups24(d + 3 * i, s + 3 * i, groups, key, op, 3 * i);
+        i += 4 * groups;
     }
+    // Pixel by pixel, as bytes: a key pixel costs its test alone.
+    for (; i < n; ++i) {
+        const int32_t b = 3 * i;
+        const uint8_t s0 = s[b], s1 = s[b + 1], s2 = s[b + 2];
+        if ((uint32_t(s0) | uint32_t(s1) << 8 | uint32_t(s2) << 16) == key) continue;
+        d[b] = op.Byte(d[b], s0, b);
+        d[b + 1] = op.Byte(d[b + 1], s1, b + 1);
+        d[b + 2] = op.Byte(d[b + 2], s2, b + 2);
+    }
+}
+
+// The merge over n pixels with the unkeyed result worked out in o (may be s itself).
+inline void KeyMerge24(unsigned char* d, const unsigned char* s, const unsigned char* o, int32_t n,
+                       uint32_t key) {
+    KeyMergeOp24(d, s, n, key, TakeFrom24{o});
 }
 
 // A keyed row: px(o, d, s, n) writes the unkeyed result of n pixels to o (o may be d).
 template <typename Px>
 inline void KeyedRow24(unsigned char* d, const unsigned char* s, int32_t w, uint32_t key, Px px) {
     key &= 0xFFFFFF;
-    if (!Apart(d, s, size_t(w) * 3)) return px(d, d, s, w, true);
+    // Without word access one pass that tests each pixel costs less than a block and its merge.
+    if (!kWordAccess || !Apart(d, s, size_t(w) * 3)) return px(d, d, s, w, true);
     unsigned char o[3 * kBlock24 + 32];
     for (int32_t i = 0; i < w; i += kBlock24) {
         const int32_t n = w - i < kBlock24 ? w - i : kBlock24;
@@ -259,6 +359,52 @@ inline void BytesInPlace24(unsigned char* __restrict d, const unsigned char* __r
         d[b] = uint8_t(Channel8<FL>(d[b], s[b], 0, 0, a));
 }
 
+// The colourise effect alone: each channel of the colour times the source pixel's brightest
+// channel, >> 8. o is apart from s; d is not read.
+inline void Colourise24(unsigned char* __restrict o, const unsigned char* __restrict s, int32_t n,
+                        uint32_t colour) {
+    const uint16_t c1 = (colour >> 8) & 0xFF;
+    int32_t i = 0;
+#ifdef QPX_AVX2
+    // Eight pixels a step, four to each 128-bit half as 32-bit lanes that hold the brightest
+    // channel twice, as 16-bit halves: one product makes the outer channels, another the middle
+    // one. Each half writes 16 bytes, of which the last four are written again by the next half
+    // or the next step.
+    const __m256i bg = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1, 1, -1,
+                                        3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+    const __m256i gb = _mm256_setr_epi8(1, -1, 0, -1, 4, -1, 3, -1, 7, -1, 6, -1, 10, -1, 9, -1, 1, -1, 0, -1,
+                                        4, -1, 3, -1, 7, -1, 6, -1, 10, -1, 9, -1);
+    const __m256i rr = _mm256_setr_epi8(2, -1, 2, -1, 5, -1, 5, -1, 8, -1, 8, -1, 11, -1, 11, -1, 2, -1, 2,
+                                        -1, 5, -1, 5, -1, 8, -1, 8, -1, 11, -1, 11, -1);
+    const __m256i toBytes = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
+                                             4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i outer = _mm256_set1_epi32(int(colour & 0xFF00FF)), middle = _mm256_set1_epi32(c1);
+    const __m256i midByte = _mm256_set1_epi32(0xFF00);
+    for (; i + 10 <= n; i += 8) {
+        const __m256i sv = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i + 12)), 1);
+        const __m256i m =
+            _mm256_max_epu8(_mm256_max_epu8(_mm256_shuffle_epi8(sv, bg), _mm256_shuffle_epi8(sv, gb)),
+                            _mm256_shuffle_epi8(sv, rr));
+        const __m256i px = _mm256_or_si256(_mm256_srli_epi16(_mm256_mullo_epi16(m, outer), 8),
+                                           _mm256_and_si256(_mm256_mullo_epi16(m, middle), midByte));
+        const __m256i out = _mm256_shuffle_epi8(px, toBytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * i), _mm256_castsi256_si128(out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * i + 12), _mm256_extracti128_si256(out, 1));
+    }
+#endif
+    const uint16_t c0 = colour & 0xFF, c2 = (colour >> 16) & 0xFF;
+    for (; i < n; ++i) {
+        const unsigned char* p = s + 3 * i;
+        uint16_t m = p[0] > p[1] ? p[0] : p[1];
+        m = m > p[2] ? m : p[2];
+        o[3 * i] = uint8_t(uint16_t(c0 * m) >> 8);
+        o[3 * i + 1] = uint8_t(uint16_t(c1 * m) >> 8);
+        o[3 * i + 2] = uint8_t(uint16_t(c2 * m) >> 8);
+    }
+}
+
 // n pixels of the general kernel into o (o may be d); with key, the key test per pixel.
 template <unsigned FL>
 void Px24(unsigned char* o, const unsigned char* d, const unsigned char* s, int32_t n, uint32_t key,
@@ -266,6 +412,9 @@ void Px24(unsigned char* o, const unsigned char* d, const unsigned char* s, int3
     if constexpr ((FL & 7) == 0) {
         if (o != d) return Bytes24<FL>(o, d, s, 3 * n, a);
         if (Apart(d, s, size_t(n) * 3)) return BytesInPlace24<FL>(o, s, 3 * n, a);
+    }
+    if constexpr (FL == 6) {
+        if (o != d || Apart(d, s, size_t(n) * 3)) return Colourise24(o, s, n, colour);
     }
     const uint16_t c0 = colour & 0xFF, c1 = (colour >> 8) & 0xFF, c2 = (colour >> 16) & 0xFF;
     const uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF, k2 = (key >> 16) & 0xFF;
@@ -299,6 +448,11 @@ void Row24(unsigned char* d, const unsigned char* s, int32_t w, uint32_t key, ui
         // A keyed copy merges the source's own bytes.
         if (Apart(d, s, size_t(w) * 3))
             KeyMerge24(d, s, s, w, key & 0xFFFFFF);
+        else
+            Px24<FL>(d, d, s, w, key, colour, a);
+    } else if constexpr ((FL & 1) && (FL & 6) == 0 && kFuseBytes24) {
+        if (Apart(d, s, size_t(w) * 3))
+            KeyMergeOp24(d, s, w, key & 0xFFFFFF, ByteOp24<FL & ~1u>(a));
         else
             Px24<FL>(d, d, s, w, key, colour, a);
     } else if constexpr (FL & 1) {

@@ -370,6 +370,57 @@ TEST(BltFastModelWide, KeyedTwentyFourBitRowsOfEveryLength) {
     EXPECT_EQ(0, mismatches) << "of " << blits << " blits";
 }
 
+// 24-bit rows of every short width and of long ones, from and to odd and even columns, with and
+// without the key, for the effects whose rows take whole steps of pixels at once (the colourise
+// alone and the byte-by-byte ones); the same surface blitted onto itself a row or a pixel away.
+TEST(BltFastModelWide, TwentyFourBitRowsOfEveryWidthAndColumn) {
+    TestCore core;
+    Q2DSurface dst, src;
+    dst.LinkQCD(&core.qcd);
+    src.LinkQCD(&core.qcd);
+    ASSERT_EQ(0, dst.Create(80, 3, 5, 1));
+    ASSERT_EQ(0, src.Create(80, 3, 5, 1));
+    std::vector<int32_t> widths;
+    for (int32_t w = 1; w <= 40; ++w)
+        widths.push_back(w);
+    for (int32_t w : {63L, 64L, 65L, 77L, 80L})
+        widths.push_back(w);
+    std::mt19937 rng(2024);
+    int mismatches = 0, blits = 0;
+    for (uint32_t flags : {0x06u, 0x07u, 0x09u, 0x11u, 0x19u, 0x21u, 0x29u, 0x08u, 0x10u, 0x20u})
+        for (int32_t w : widths)
+            for (int pass = 0; pass < 4; ++pass) {
+                const bool self = pass >= 2;
+                const uint32_t key = RandomPixel(rng, 5);
+                src.colorKey = key;
+                dst.colorKey = key;
+                Randomise(src, rng, key, true);
+                Randomise(dst, rng, key, self);
+                Q2DSurface& from = self ? dst : src;
+                int32_t sl = int32_t(rng() % uint32_t(80 - w + 1)), x = int32_t(rng() % uint32_t(80 - w + 1));
+                int32_t st = 0, y = 0;
+                if (self && pass == 2) { // a row down
+                    x = sl;
+                    y = 1;
+                } else if (self) { // a pixel along, either way
+                    x = std::min<int32_t>(std::max<int32_t>(sl + ((blits & 1) ? 1 : -1), 0), 80 - w);
+                }
+                tagRECT r{sl, st, sl + w, st + 2};
+                const uint32_t op = (blits & 1) ? 100u : 201u;
+                const uint32_t property = (flags & 6) ? (op << 24 | (rng() & 0xFFFFFF)) : op;
+                ModelSurface md = Snapshot(dst), ms = Snapshot(from);
+                const int want = ModelBlt(md, ms, self, x, y, r, flags, property);
+                const int got = dst.BltFast(x, y, &from, &r, int32_t(flags), property);
+                ++blits;
+                if (got != want || Snapshot(dst).px != md.px)
+                    if (++mismatches <= 5)
+                        ADD_FAILURE()
+                            << "flags 0x" << std::hex << flags << std::dec << " width " << w << " from " << sl
+                            << " to " << x << "," << y << (self ? " onto itself" : "");
+            }
+    EXPECT_EQ(0, mismatches) << "of " << blits << " blits";
+}
+
 } // namespace
 
 namespace {
@@ -703,7 +754,7 @@ TEST(KernelBuilds, BaselineAndAvx2AgreeOnEveryKernel) {
     int bad = 0;
     for (int f = 1; f <= 6; ++f) {
         for (uint32_t flags = 0; flags < 64; ++flags)
-            for (uint32_t op : {1u, 100u, 129u, 254u})
+            for (uint32_t op : {1u, 100u, 128u, 129u, 254u})
                 if (!run(base.generic[f][flags], wide.generic[f][flags], f, flags, op)) ++bad;
         for (int n = 1; n <= 4; ++n)
             for (int hi = 0; hi < 2; ++hi)
