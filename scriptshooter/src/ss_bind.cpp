@@ -13,6 +13,7 @@ extern "C" {
 
 #include "host_sdl.h"
 #include "ss_event.h"
+#include "ss_fields.h"
 #include "ss_host.h"
 #include "ss_instance.h"
 #include "ss_script.h"
@@ -106,6 +107,7 @@ void RegisterInterface(lua_State* L) {
             .def_readwrite("dir", &Instance::dir)
             .def_readwrite("hp", &Instance::hp)
             .def_readwrite("vel", &Instance::vel)];
+    InstallFields(L);
 }
 
 } // namespace ss

@@ -6,6 +6,7 @@
 
 #include "host_sdl.h"
 #include "ss_event.h"
+#include "ss_hit_index.h"
 #include "ss_host.h"
 #include "ss_script.h"
 #include "ss_sprite.h"
@@ -38,6 +39,8 @@ struct Walk {
 void MoveToPool(InstanceList::iterator it) {
     Instance* inst = *it;
     if (!inst) return;
+    EnemyMayChange(inst);
+    inst->list = POOL;
     *it = nullptr;
     lists_dirty = true;
     lists[POOL].push_back(inst);
@@ -100,6 +103,7 @@ void InitInstancePool() {
         i = Instance();
         lists[POOL].push_back(&i);
     }
+    ++enemy_epoch;
 }
 
 int CountList(ListId id) {
@@ -115,6 +119,7 @@ Object* NewObject() {
 
 void InitInstance(Instance* i, Object* o, const char* updater, int x, int y, FIXED vel, int dir, byte anim,
                   short life) {
+    EnemyMayChange(i);
     i->hit = 0;
     i->anim = anim;
     i->dir = byte(dir);
@@ -141,6 +146,7 @@ Instance* Spawn(ListId id, Object* o, const char* updater, int x, int y, FIXED v
     Instance* i = instance_list.front();
     instance_list.pop_front();
     lists[id].push_front(i);
+    i->list = byte(id);
     InitInstance(i, o, updater, x, y, vel, dir, anim, life);
     return i;
 }
@@ -167,6 +173,7 @@ void Instance::Tick() {
     }
     if (!updater.empty()) CallScript(updater, this);
     if (vel != 0) {
+        EnemyMayChange(this);
         int d = dir <= 119 ? dir : dir % 120;
         x = Wrap(int64_t(x) + int64_t(vel >> 8) * (dir_table[d][0] >> 8));
         y = Wrap(int64_t(y) + int64_t(vel >> 8) * (dir_table[d][1] >> 8));
@@ -196,6 +203,7 @@ void Instance::Tick() {
 
 void RemoveChild(Instance* parent, Instance* child) {
     if (!parent || !child) return;
+    EnemyMayChange(child);
     parent->children.remove(child);
     child->parent = nullptr;
 }
@@ -206,12 +214,14 @@ void AddChild(Instance* parent, Instance* child) {
 
 void Dispose(Instance* i) {
     if (!i || i->disposed) return;
+    EnemyMayChange(i);
     i->disposed = 1;
     if (!i->disposer.empty()) CallScript(i->disposer, i);
     if (i->parent) RemoveChild(i->parent, i);
     while (!i->children.empty()) {
         Instance* child = i->children.front();
         i->children.pop_front();
+        EnemyMayChange(child);
         child->parent = nullptr;
         Dispose(child);
     }
@@ -219,6 +229,7 @@ void Dispose(Instance* i) {
 
 void SetParent(Instance* child, Instance* parent) {
     if (!child) return;
+    EnemyMayChange(child);
     if (!parent) {
         child->parent = nullptr;
         return;
@@ -240,10 +251,14 @@ int GetY(Instance* i) {
     return i ? ScreenY(i) : 120;
 }
 void SetX(Instance* i, int v) {
-    if (i) i->x = Whole(v);
+    if (!i) return;
+    EnemyMayChange(i);
+    i->x = Whole(v);
 }
 void SetY(Instance* i, int v) {
-    if (i) i->y = Whole(v);
+    if (!i) return;
+    EnemyMayChange(i);
+    i->y = Whole(v);
 }
 int GetHP(Instance* i) {
     return i && i->object ? i->object->hp : 0;
@@ -286,24 +301,10 @@ byte GetDestDir(Instance* i, int x, int y) {
     return DirectionOf(Wrap(int64_t(x) - GetX(i)), Wrap(int64_t(y) - GetY(i)));
 }
 
-namespace {
-
-// An instance's screen position and squared collision radius, as the circle test reads them.
-struct HitCircle {
-    int64_t x, y, r2;
-};
-
 HitCircle CircleOf(const Instance* i) {
     const int64_t r = i->object ? i->object->size : 0;
     return HitCircle{ScreenX(i), ScreenY(i), r * r};
 }
-
-bool Touch(const HitCircle& a, const HitCircle& b) {
-    const int64_t dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy < a.r2 + b.r2;
-}
-
-} // namespace
 
 bool CheckHit(Instance* a, Instance* b) {
     if (!a || !b) return false;
@@ -337,9 +338,83 @@ void DrawInstance(Instance* i) {
 
 namespace {
 
-// Steps every instance of a list; disposed ones go back to the pool. cull: 0 none, 1 enemy
-// bullets (four sides), 2 player bullets (no bottom bound, then the collision test).
-void StepList(ListId id) {
+// The plain walk of the collision pass: a player bullet against the enemies of list e from
+// position from on, then against all of Enemy1 when e is Enemy0. The bullet's circle is read
+// again only after a script call, the one thing in this loop that can move it or change its
+// object.
+void WalkEnemies(Instance* inst, HitCircle bullet, ListId e, InstanceList::iterator from) {
+    for (;;) {
+        for (auto eit = from; eit != lists[e].end(); ++eit) {
+            Instance* enemy = *eit;
+            if (!enemy) continue;
+            if (Touch(bullet, CircleOf(enemy))) {
+                CallScript("e_col", enemy, inst);
+                bullet = CircleOf(inst);
+            }
+            if (*eit && (*eit)->disposed) MoveToPool(eit);
+        }
+        if (e == ENEMY1) return;
+        e = ENEMY1;
+        from = lists[ENEMY1].begin();
+    }
+}
+
+// The collision test of one player bullet, with the hits in the plain walk's order. While no
+// enemy is disposed, hangs on a parent or changes (enemy_epoch), the enemies the plain walk would
+// pass over without a call are exactly those the index does not report, so only the touching
+// ones are visited. Once a call changes an enemy or the bullet, the plain walk takes over right
+// after that enemy.
+void TestBullet(Instance* inst, EnemyHitIndex& index, std::vector<uint32_t>& hits) {
+    HitCircle bullet = CircleOf(inst);
+    if (!index.Refresh()) {
+        WalkEnemies(inst, bullet, ENEMY0, lists[ENEMY0].begin());
+        return;
+    }
+    const uint32_t epoch = enemy_epoch;
+    index.Touching(bullet, &hits);
+    for (uint32_t k : hits) {
+        const EnemyHitIndex::Entry hit = index[k];
+        CallScript("e_col", *hit.it, inst);
+        const HitCircle now = CircleOf(inst);
+        if (*hit.it && (*hit.it)->disposed) MoveToPool(hit.it);
+        if (enemy_epoch != epoch || now != bullet) {
+            WalkEnemies(inst, now, hit.list, std::next(hit.it));
+            return;
+        }
+    }
+}
+
+// The enemy index of one stepping pass. A callback may run a whole frame of its own (Update), so
+// each pass has its own; the outermost keeps its storage from frame to frame.
+class BulletPass {
+  public:
+    BulletPass() : index(depth == 0 ? outer_index : own_index), hits(depth == 0 ? outer_hits : own_hits) {
+        ++depth;
+        // Positions may have been set from outside the scripts since the last frame.
+        index.Invalidate();
+    }
+    ~BulletPass() { --depth; }
+    BulletPass(const BulletPass&) = delete;
+    BulletPass& operator=(const BulletPass&) = delete;
+
+  private:
+    static int depth;
+    static EnemyHitIndex outer_index;
+    static std::vector<uint32_t> outer_hits;
+    EnemyHitIndex own_index;
+    std::vector<uint32_t> own_hits;
+
+  public:
+    EnemyHitIndex& index;
+    std::vector<uint32_t>& hits;
+};
+int BulletPass::depth = 0;
+EnemyHitIndex BulletPass::outer_index;
+std::vector<uint32_t> BulletPass::outer_hits;
+
+// Steps every instance of a list; disposed ones go back to the pool. Enemy bullets are culled on
+// four sides; player bullets on three, then tested against the enemies.
+void StepList(ListId id, BulletPass& pass) {
     InstanceList& l = lists[id];
     for (auto it = l.begin(); it != l.end(); ++it) {
         Instance* inst = *it;
@@ -351,20 +426,7 @@ void StepList(ListId id) {
         } else if (id == PBULLET) {
             int x = GetX(inst), y = GetY(inst);
             if (x < -5 || x > 325 || y < -5) Dispose(inst);
-            // The bullet's circle is read again only after a script call, the one thing in this
-            // loop that can move it or change its object.
-            HitCircle bullet = CircleOf(inst);
-            for (ListId e : {ENEMY0, ENEMY1}) {
-                for (auto eit = lists[e].begin(); eit != lists[e].end(); ++eit) {
-                    Instance* enemy = *eit;
-                    if (!enemy) continue;
-                    if (Touch(bullet, CircleOf(enemy))) {
-                        CallScript("e_col", enemy, inst);
-                        bullet = CircleOf(inst);
-                    }
-                    if (*eit && (*eit)->disposed) MoveToPool(eit);
-                }
-            }
+            TestBullet(inst, pass.index, pass.hits);
         }
         if (*it && (*it)->disposed) MoveToPool(it);
     }
@@ -374,8 +436,9 @@ void StepList(ListId id) {
 
 void UpdateInstances() {
     Walk walk;
+    BulletPass pass;
     for (ListId id : {ENEMY0, ENEMY1, EBULLET, PBULLET, LAYER0, LAYER1, LAYER2, LAYER3})
-        StepList(id);
+        StepList(id, pass);
 }
 
 void DrawAll() {

@@ -39,6 +39,8 @@ struct Object {
     AnimRecord Anim(byte i) const;
 };
 
+enum ListId { LAYER0, LAYER1, LAYER2, LAYER3, ENEMY0, ENEMY1, PBULLET, EBULLET, POOL, LIST_COUNT };
+
 struct Instance {
     FIXED vel = 0;
     byte dir = 0;
@@ -58,12 +60,12 @@ struct Instance {
     byte disposed = 1;
     Instance* parent = nullptr;
     std::list<Instance*> children;
+    byte list = POOL; // the list that holds it
 
     virtual void Tick();
     virtual ~Instance() = default;
 };
 
-enum ListId { LAYER0, LAYER1, LAYER2, LAYER3, ENEMY0, ENEMY1, PBULLET, EBULLET, POOL, LIST_COUNT };
 enum { POOL_SIZE = 1000 };
 
 // A list entry is nullptr while a walk is in progress and its instance has gone back to the

@@ -15,6 +15,7 @@ extern "C" {
 #include <luabind/luabind.hpp>
 
 #include "ss_event.h"
+#include "ss_fields.h"
 #include "ss_host.h"
 
 namespace ss {
@@ -109,9 +110,27 @@ namespace {
 
 // Each instance's script reference is made once per script state and kept in its registry, so a
 // call pushes it instead of building a new one (and leaving it to the collector) every time.
+// Likewise the names of the functions called lately are kept as script strings: a call still
+// looks its function up in the global table, but without hashing the name into a string anew.
 struct ScriptRefs {
+    struct Name {
+        std::string text;
+        int ref;
+    };
+    enum { kNames = 8 };
+
     lua_State* state = nullptr;
     std::unordered_map<const Instance*, int> refs;
+    Name names[kNames];
+    int name_count = 0;
+    int next_evicted = 0;
+
+    void Reset(lua_State* L) {
+        state = L;
+        refs.clear();
+        name_count = 0;
+        next_evicted = 0;
+    }
 };
 
 ScriptRefs& Refs() {
@@ -128,20 +147,39 @@ void PushInstance(lua_State* L, Instance* i) {
     auto found = r.refs.find(i);
     if (found == r.refs.end()) {
         luabind::object(L, i).push(L);
+        UseInstanceFields(L);
         found = r.refs.emplace(i, luaL_ref(L, LUA_REGISTRYINDEX)).first;
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, found->second);
+}
+
+// Pushes the global value of that name, as lua_getglobal does.
+void PushGlobal(lua_State* L, const std::string& function) {
+    ScriptRefs& r = Refs();
+    int k = 0;
+    while (k < r.name_count && r.names[k].text != function)
+        k++;
+    if (k == r.name_count) {
+        if (r.name_count < ScriptRefs::kNames) {
+            r.name_count++;
+        } else {
+            k = r.next_evicted;
+            r.next_evicted = (k + 1) % ScriptRefs::kNames;
+            luaL_unref(L, LUA_REGISTRYINDEX, r.names[k].ref);
+        }
+        lua_pushstring(L, function.c_str());
+        r.names[k] = ScriptRefs::Name{function, luaL_ref(L, LUA_REGISTRYINDEX)};
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, r.names[k].ref);
+    lua_gettable(L, LUA_GLOBALSINDEX);
 }
 
 // The global function of that name, called in protected mode with the instances as arguments,
 // as the binding's own call does: a failure raises its error.
 void CallWith(const std::string& function, Instance* a, Instance* b, int count) {
     lua_State* L = script_state;
-    if (Refs().state != L) {
-        Refs().refs.clear();
-        Refs().state = L;
-    }
-    lua_getglobal(L, function.c_str());
+    if (Refs().state != L) Refs().Reset(L);
+    PushGlobal(L, function);
     if (count > 0) PushInstance(L, a);
     if (count > 1) PushInstance(L, b);
     if (luabind::detail::pcall(L, count, 0)) throw luabind::error(L);
@@ -164,8 +202,7 @@ void CloseScript() {
     ClearEvent();
     if (script_state) lua_close(script_state);
     script_state = nullptr;
-    Refs().refs.clear();
-    Refs().state = nullptr;
+    Refs().Reset(nullptr);
 }
 
 bool DoFile(const std::string& path) {

@@ -208,6 +208,41 @@ Sprite* LoadSprite(const char* name) {
 
 namespace {
 
+// n blended pixels: each destination byte becomes blend_table[d][src][mode] of its (src, mode)
+// payload pair. Four at a time, as they make most of a typical sprite's cost.
+inline void BlendRun(byte* d, const byte* p, unsigned n) {
+    for (; n >= 4; n -= 4, d += 4, p += 8) {
+        d[0] = blend_table[(d[0] * 256u + p[0]) * 3u + p[1]];
+        d[1] = blend_table[(d[1] * 256u + p[2]) * 3u + p[3]];
+        d[2] = blend_table[(d[2] * 256u + p[4]) * 3u + p[5]];
+        d[3] = blend_table[(d[3] * 256u + p[6]) * 3u + p[7]];
+    }
+    for (; n; n--, d++, p += 2)
+        d[0] = blend_table[(d[0] * 256u + p[0]) * 3u + p[1]];
+}
+
+// A literal run: the short ones of sprites copied in place rather than through a library call.
+inline void CopyRun(byte* d, const byte* p, unsigned n) {
+    if (n > 16) {
+        memcpy(d, p, n);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        memcpy(&a, p, 8);
+        memcpy(&b, p + n - 8, 8);
+        memcpy(d, &a, 8);
+        memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        memcpy(&a, p, 4);
+        memcpy(&b, p + n - 4, 4);
+        memcpy(d, &a, 4);
+        memcpy(d + n - 4, &b, 4);
+    } else {
+        for (unsigned k = 0; k < n; k++)
+            d[k] = p[k];
+    }
+}
+
 template <bool Solid> void BlitImpl(Surface* dst, const Sprite* s, int x, int y, byte colour) {
     if (!dst || !s) return;
     const int W = dst->width, H = dst->height, w = s->width, h = s->height;
@@ -241,13 +276,17 @@ template <bool Solid> void BlitImpl(Surface* dst, const Sprite* s, int x, int y,
                     d += code & RUN_COUNT_MASK;
                 } else if (code & RUN_BLEND) {
                     unsigned n = code & RUN_COUNT_MASK;
-                    for (unsigned k = 0; k < n; k++, p += 2, d++)
-                        *d = Solid ? colour : blend_table[*d * 768 + p[0] * 3 + p[1]];
+                    if (Solid)
+                        memset(d, colour, n);
+                    else
+                        BlendRun(d, p, n);
+                    d += n;
+                    p += 2 * n;
                 } else {
                     if (Solid)
                         memset(d, colour, code);
                     else
-                        memcpy(d, p, code);
+                        CopyRun(d, p, code);
                     d += code;
                     p += code;
                 }
@@ -290,13 +329,18 @@ template <bool Solid> void BlitImpl(Surface* dst, const Sprite* s, int x, int y,
                     d += k;
                 } else if (kind == 1) {
                     const byte* q = p + off * 2;
-                    for (int i = 0; i < k; i++, q += 2, d++)
-                        *d = blend_table[*d * 768 + (Solid ? colour : q[0]) * 3 + q[1]];
+                    if (Solid) {
+                        for (int i = 0; i < k; i++, q += 2, d++)
+                            *d = blend_table[*d * 768 + colour * 3 + q[1]];
+                    } else {
+                        BlendRun(d, q, unsigned(k));
+                        d += k;
+                    }
                 } else {
                     if (Solid)
                         memset(d, colour, size_t(k));
                     else
-                        memcpy(d, p + off, size_t(k));
+                        CopyRun(d, p + off, unsigned(k));
                     d += k;
                 }
             }

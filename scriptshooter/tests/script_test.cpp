@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -95,6 +96,52 @@ TEST_F(SsInterface, ArgumentConversionsAndRefusals) {
     Run("v = GetX(nil) .. ',' .. GetY(nil) .. ',' .. GetDist(nil, i) .. ',' .. GetDir(i, nil) .. ',' .. "
         "GetHP(nil)");
     EXPECT_EQ(Global("v"), "160,120,99999,30,0");
+}
+
+// The references handed to updaters and callbacks serve their fields themselves; the ones the
+// interface returns go through the binding. Both must read, write, convert and refuse alike.
+TEST_F(SsInterface, CallbackReferencesActAsTheBindingsOwn) {
+    Run("o = NewObject() o:SetAnimSize(1) "
+        "a = AddLayer0(o, nil, 3, 4, 0, 0, 0, -1) "
+        "AddLayer0(o, 'grab', 3, 4, 0, 0, 0, -1) "
+        "function grab(me) if f == nil then f = me SetUpdater(me, nil) end end "
+        "Update()");
+    ASSERT_EQ(Global("f"), "userdata");
+    const char* const fields[] = {"hit", "anim", "age", "state", "dir", "hp", "vel"};
+    const char* const values[] = {"0", "1", "-1", "255", "256", "70000", "-2147483647 - 1", "2147483647"};
+    for (const char* field : fields)
+        for (const char* value : values) {
+            std::string set = std::string("%.") + field + " = " + value + " r = %." + field;
+            auto run = [&](const char* ref) {
+                std::string lua = set;
+                for (size_t at; (at = lua.find('%')) != std::string::npos;)
+                    lua.replace(at, 1, ref);
+                Run(lua);
+                return Global("r");
+            };
+            EXPECT_EQ(run("f"), run("a")) << field << " = " << value;
+        }
+    Run("f.hp = 9 f.dir = 300 f.vel = -5 own = GetHP(f) .. ' ' .. f.hp .. ' ' .. f.dir .. ' ' .. f.vel");
+    EXPECT_EQ(Global("own"), "0 9 44 -5") << "the field, not the template's";
+    // Refusals and everything that is not one of the fields go to the binding.
+    for (const char* lua : {"%.state = 'x'", "%.hp = {}", "%.vel = nil", "%.dir = true", "%.age = '7'",
+                            "%[1] = 2", "%.size = 3", "r = %.nothing", "r = %[1]", "%.mine = 5 r = %.mine",
+                            "r = tostring(%):sub(1, 16)", "r = (% == %)", "r = GetX(%) .. GetY(%)"}) {
+        auto run = [&](const char* ref) {
+            std::string text = lua;
+            for (size_t at; (at = text.find('%')) != std::string::npos;)
+                text.replace(at, 1, ref);
+            Run("r = nil");
+            std::string err = RunError(text);
+            return err + "|" + Global("r");
+        };
+        EXPECT_EQ(run("f"), run("a")) << lua;
+    }
+    // A script may replace a field in the class itself; from then on both kinds read the class's
+    // value, and writes become the reference's own.
+    Run("f.hp = 1 a.hp = 1 Instance.hp = 77 r1 = f.hp r2 = a.hp f.hp = 5 a.hp = 6 r3 = f.hp r4 = a.hp "
+        "Instance.hp = nil");
+    EXPECT_EQ(Global("r1") + Global("r2") + Global("r3") + Global("r4"), "777756");
 }
 
 TEST_F(SsInterface, LifeAsShortAndPoolExhaustion) {
@@ -385,6 +432,78 @@ TEST_F(SsInstances, CollisionPassOrderAndCulling) {
     EXPECT_EQ(Global("log"), "hit2 hit1 hit3 | gone6 gone8 hit7 ");
     EXPECT_EQ(ss::CountList(ss::EBULLET), 1);
     EXPECT_EQ(ss::CountList(ss::PBULLET), 1) << "no bottom bound for player bullets";
+}
+
+// The collision pass visits only the enemies near each bullet while nothing changes, and must still
+// report exactly the hits of the plain walk, in its order, whatever the callbacks do: dispose,
+// move, spawn, resize. An enemy hung on a parent makes the pass walk every enemy plainly, so the
+// same scenes run once with a far enemy on a parent at (0, 0) and once with it free.
+TEST_F(SsInstances, CollisionPassReportsThePlainWalksHitsWhateverCallbacksDo) {
+    Run("function e_col(e, b) "
+        "  log = log .. e.state .. ':' .. b.state .. ' ' "
+        "  local r = GetRand(0, calm) "
+        "  if r == 0 then Dispose(e) "
+        "  elseif r == 1 then Dispose(b) "
+        "  elseif r == 2 then SetX(b, GetX(b) + GetRand(-9, 10)) "
+        "  elseif r == 3 then SetY(e, GetRand(0, 240)) "
+        "  elseif r == 4 then local at = bullets[GetRand(1, 51)] "
+        "    local n = AddEnemy0(big, nil, GetX(at), GetY(at), 0, 0, 0, -1) made = made + 1 n.state = made "
+        "  elseif r == 5 then big.size = GetRand(0, 20) "
+        "  elseif r == 6 and GetRand(0, 9) == 0 then SetParent(e, anchor) "
+        "  end "
+        "end "
+        "function fly(me) "
+        "  local r = GetRand(0, 40) "
+        "  if r == 0 then SetX(me, GetRand(0, 320)) elseif r == 1 then Dispose(enemies[GetRand(1, 121)]) end "
+        "end "
+        "function scene(seed, chained) "
+        "  ClearInstance() SetSeed(seed) log = '' made = 1000 enemies = {} bullets = {} calm = 12 + "
+        "Mod(seed, 3) * 20 "
+        "  small = NewObject() small.size = 4 small:SetAnimSize(1) "
+        "  big = NewObject() big.size = 11 big:SetAnimSize(1) "
+        "  anchor = AddLayer3(small, nil, 0, 0, 0, 0, 0, -1) "
+        "  local far = AddEnemy1(small, nil, 30000, 30000, 0, 0, 0, -1) far.state = 999 "
+        "  if chained then SetParent(far, anchor) end "
+        "  for k = 1, 120 do "
+        "    local o = GetRand(0, 3) == 0 and big or small "
+        "    local add = GetRand(0, 2) == 0 and AddEnemy1 or AddEnemy0 "
+        "    local e = add(o, nil, GetRand(0, 320), GetRand(0, 240), GetRand(0, 2), GetRand(0, 120), 0, -1) "
+        "    e.state = k enemies[k] = e "
+        "  end "
+        "  for k = 1, 50 do "
+        "    local o = GetRand(0, 4) == 0 and big or small "
+        "    local b = AddPBullet(o, 'fly', GetRand(0, 320), GetRand(0, 240), ToFIXED(GetRand(0, 4), 0), "
+        "      GetRand(0, 120), 0, -1) "
+        "    b.state = k bullets[k] = b "
+        "  end "
+        "  for f = 1, 8 do Update() end "
+        "  return log "
+        "end");
+    size_t hits = 0;
+    for (int seed = 1; seed <= 12; seed++) {
+        const std::string s = std::to_string(seed);
+        Run("plain = scene(" + s + ", true) indexed = scene(" + s + ", false)");
+        const std::string plain = Global("plain");
+        EXPECT_EQ(Global("indexed"), plain) << "seed " << seed;
+        hits += size_t(std::count(plain.begin(), plain.end(), ':'));
+    }
+    EXPECT_GT(hits, 600u) << "the scenes must collide often";
+}
+
+TEST_F(SsInstances, AnEnemyDisposedDuringThePassIsGoneForLaterBullets) {
+    // Bullets in list order: b0, b1 (its updater disposes the enemy), b3 (touches the enemy). The
+    // walk of b1 returns the enemy to the pool, so b3 finds nothing; its updater flags a bullet
+    // that does find it.
+    Run("o = NewObject() o.size = 4 o:SetAnimSize(1) log = '' "
+        "function e_col(e, b) log = log .. e.state .. ':' .. b.state .. ' ' end "
+        "function kill(me) Dispose(e) end "
+        "e = AddEnemy0(o, nil, 100, 100, 0, 0, 0, -1) e.state = 1 "
+        "b3 = AddPBullet(o, nil, 101, 100, 0, 0, 0, -1) b3.state = 3 "
+        "b1 = AddPBullet(o, 'kill', 10, 10, 0, 0, 0, -1) b1.state = 2 "
+        "b0 = AddPBullet(o, nil, 10, 200, 0, 0, 0, -1) b0.state = 1 "
+        "Update()");
+    EXPECT_EQ(Global("log"), "");
+    EXPECT_EQ(ss::CountList(ss::ENEMY0), 0);
 }
 
 TEST_F(SsInstances, CheckEBulletTakesTheNewerAndDisposesIt) {
