@@ -1,5 +1,5 @@
 // qarndemo, the engine's example program: what the engine draws, one scene at a time. R goes
-// to the next scene, L back, START quits.
+// to the next scene, L back, START quits; other buttons go to the scene shown.
 #ifndef QARNDEMO_DEMO_H
 #define QARNDEMO_DEMO_H
 

@@ -30,6 +30,15 @@ const char kScript[] = "3 R+\n4 R-\n6 R+\n7 R-\n520 R+\n521 R-\n530 R+\n531 R-\n
 const int kTransitionStart = 7;
 const std::vector<int> kShots = {2, 5, 7, 39, 70, 7 + 4 * 64 + 32, 7 + 7 * 64 + 40, 525, 540, 646};
 
+// Pixels of the collision mark's yellow from a row on.
+int Yellow(const Shot& s, int fromRow = 0) {
+    int n = 0;
+    for (int y = fromRow; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            n += s.At(x, y) == 0xFFFF00;
+    return n;
+}
+
 class QarnDemoRun : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -125,15 +134,8 @@ TEST_F(QarnDemoRun, EveryScenePassesTheChecksOfItsReadme) {
     }
 
     // Scene 5: apart at its start, colliding near the middle of the pass with the mark drawn.
-    auto yellow = [](const Shot& s) {
-        int n = 0;
-        for (uint32_t y = 0; y < 240; ++y)
-            for (uint32_t x = 0; x < 320; ++x)
-                n += s.At(int(x), int(y)) == 0xFFFF00;
-        return n;
-    };
-    EXPECT_EQ(0, yellow(Load("a", 540)));
-    EXPECT_GT(yellow(Load("a", 646)), 10);
+    EXPECT_EQ(0, Yellow(Load("a", 540)));
+    EXPECT_GT(Yellow(Load("a", 646)), 10);
 
     // A second run draws the same pictures.
     ASSERT_TRUE(Run("b"));
@@ -271,15 +273,8 @@ TEST_F(QarnDemoRun, The3DSceneShowsLitModelsWireFramesABlendedBannerAndACollisio
     EXPECT_GT(overShip, 50); // what lies under shows through
 
     // The ship sprite and the plasma ball: apart early, colliding at 116 with the mark drawn.
-    auto yellow = [](const Shot& s) {
-        int n = 0;
-        for (int y = 160; y < 240; ++y)
-            for (int x = 0; x < 320; ++x)
-                n += s.At(x, y) == 0xFFFF00;
-        return n;
-    };
-    EXPECT_EQ(0, yellow(turned));
-    EXPECT_GT(yellow(hit), 10);
+    EXPECT_EQ(0, Yellow(turned, 160));
+    EXPECT_GT(Yellow(hit, 160), 10);
 
     ASSERT_TRUE(Run("b", k3DScript, k3DShots));
     for (int f : k3DShots)
