@@ -7,6 +7,8 @@
 // exactly as they always did.
 #include "ss_fields.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <typeinfo>
 #include <utility>
@@ -44,36 +46,45 @@ Instance* InstanceAt(lua_State* L, int index) {
     return held.first ? *static_cast<Instance**>(held.first) : nullptr;
 }
 
-// The field a key names, or -1. Matched by length and bytes, since a table look-up costs more than
-// the rest of a field access; a key that is not a string (never converted) is no field.
+// Compared as one word: the names are short.
+template <size_t N> bool Named(const char* k, size_t n, const char (&name)[N]) {
+    static_assert(N - 1 <= sizeof(uint64_t), "a field name fits a word");
+    if (n != N - 1) return false;
+    uint64_t a = 0, b = 0;
+    memcpy(&a, k, N - 1);
+    memcpy(&b, name, N - 1);
+    return a == b;
+}
+
+// The field a key names, or -1. Matched by its bytes, since a table look-up costs more than the
+// rest of a field access; a key that is not a string (never converted) is no field.
 int FieldNamed(lua_State* L, int key) {
     if (lua_type(L, key) != LUA_TSTRING) return -1;
     size_t n = 0;
-    const char* k = lua_tolstring(L, key, &n);
-    switch (n) {
-    case 2:
-        return memcmp(k, "hp", 2) == 0 ? HP : -1;
-    case 3:
-        return memcmp(k, "hit", 3) == 0   ? HIT
-               : memcmp(k, "age", 3) == 0 ? AGE
-               : memcmp(k, "dir", 3) == 0 ? DIR
-               : memcmp(k, "vel", 3) == 0 ? VEL
-                                          : -1;
-    case 4:
-        return memcmp(k, "anim", 4) == 0 ? ANIM : -1;
-    case 5:
-        return memcmp(k, "state", 5) == 0 ? STATE : -1;
+    const char* k = lua_tolstring(L, key, &n); // ends in a zero byte, so k[0] is always there
+    switch (k[0]) {
+    case 'h':
+        return Named(k, n, "hit") ? HIT : Named(k, n, "hp") ? HP : -1;
+    case 'a':
+        return Named(k, n, "anim") ? ANIM : Named(k, n, "age") ? AGE : -1;
+    case 's':
+        return Named(k, n, "state") ? STATE : -1;
+    case 'd':
+        return Named(k, n, "dir") ? DIR : -1;
+    case 'v':
+        return Named(k, n, "vel") ? VEL : -1;
     }
     return -1;
 }
 
-// Upvalue 1 of the handlers: a userdata holding the set of fields served here, one bit per Field.
-// A field leaves the set when a script replaces it in the class (below).
+// The fields served here, one bit per Field: a field leaves the set when a script replaces it in
+// the class (below). The runtime has one script state at a time; installing the fields in a new
+// one serves them all again.
+unsigned served_fields = 0;
+
 int FieldOf(lua_State* L, int key) {
     int f = FieldNamed(L, key);
-    if (f < 0) return -1;
-    const unsigned* served = static_cast<const unsigned*>(lua_touserdata(L, lua_upvalueindex(1)));
-    return *served & (1u << f) ? f : -1;
+    return f >= 0 && (served_fields & (1u << f)) ? f : -1;
 }
 
 // __index (reference, key). The binding pushes every field as a script integer.
@@ -148,11 +159,11 @@ int NewIndexField(lua_State* L) {
 
 // __newindex of the class objects (class, key, value). Assigning a member of the class itself
 // (Instance.hp = 3) replaces the field in the class's table for every instance; from then on the
-// binding answers that name. Upvalue 2: the Instance class.
+// binding answers that name. Upvalue 1: the Instance class.
 int ClassNewIndex(lua_State* L) {
-    if (lua_touserdata(L, 1) == lua_touserdata(L, lua_upvalueindex(2))) {
+    if (lua_touserdata(L, 1) == lua_touserdata(L, lua_upvalueindex(1))) {
         int f = FieldNamed(L, 2);
-        if (f >= 0) *static_cast<unsigned*>(lua_touserdata(L, lua_upvalueindex(1))) &= ~(1u << f);
+        if (f >= 0) served_fields &= ~(1u << f);
     }
     return binding_class_newindex(L);
 }
@@ -223,8 +234,7 @@ void InstallFields(lua_State* L) {
     binding_newindex = newindex;
     binding_class_newindex = class_newindex;
 
-    *static_cast<unsigned*>(lua_newuserdata(L, sizeof(unsigned))) = (1u << FIELD_COUNT) - 1;
-    const int fields = lua_gettop(L);
+    served_fields = (1u << FIELD_COUNT) - 1;
     // The binding's instance metatable, copied whole (its tag, collector, operators and lock),
     // with the two field handlers in place of its own.
     lua_newtable(L);
@@ -235,17 +245,14 @@ void InstallFields(lua_State* L) {
         lua_insert(L, -2);
         lua_rawset(L, ours);
     }
-    lua_pushvalue(L, fields);
-    SetClosure(L, ours, "__index", IndexField, 1);
-    lua_pushvalue(L, fields);
-    SetClosure(L, ours, "__newindex", NewIndexField, 1);
+    SetClosure(L, ours, "__index", IndexField, 0);
+    SetClosure(L, ours, "__newindex", NewIndexField, 0);
     lua_pushlightuserdata(L, &metatable_key);
     lua_pushvalue(L, ours);
     lua_rawset(L, LUA_REGISTRYINDEX);
 
-    lua_pushvalue(L, fields);
     lua_pushlightuserdata(L, cls);
-    SetClosure(L, classes, "__newindex", ClassNewIndex, 2);
+    SetClosure(L, classes, "__newindex", ClassNewIndex, 1);
     lua_settop(L, top);
 }
 

@@ -133,9 +133,10 @@ struct ScriptRefs {
     }
 };
 
+ScriptRefs refs_of_state;
+
 ScriptRefs& Refs() {
-    static ScriptRefs r;
-    return r;
+    return refs_of_state;
 }
 
 void PushInstance(lua_State* L, Instance* i) {
