@@ -503,6 +503,21 @@ template <int N, bool HI> inline uint8_t ShiftByte(uint8_t db, uint8_t sb) {
     return HI ? uint8_t(sb + (db >> N) - (sb >> N)) : uint8_t(db + (sb >> N) - (db >> N));
 }
 
+// The shift opacity on the bytes of 24-bit rows (no byte borrows from or carries into another, so
+// bytes of a whole register take it at once).
+template <int N, bool HI> struct ShiftOp24 {
+    static constexpr bool kWords = false;
+    uint8_t Byte(uint8_t d, uint8_t s, int32_t) const { return ShiftByte<N, HI>(d, s); }
+#ifdef QPX_AVX2
+    __m256i Vec(__m256i d, __m256i s, int32_t) const {
+        const __m256i m = _mm256_set1_epi8(char(0xFF >> N));
+        const __m256i dn = _mm256_and_si256(_mm256_srli_epi16(d, N), m),
+                      sn = _mm256_and_si256(_mm256_srli_epi16(s, N), m);
+        return HI ? _mm256_add_epi8(_mm256_sub_epi8(s, sn), dn) : _mm256_add_epi8(_mm256_sub_epi8(d, dn), sn);
+    }
+#endif
+};
+
 // Opacities that are sums of powers of two: whole-pixel shift and mask arithmetic.
 template <int F, int N, bool HI, bool KEY> void KShift(const QBLTKERNELARGS& k) {
     constexpr int B = BytesPer(F);
@@ -513,6 +528,12 @@ template <int F, int N, bool HI, bool KEY> void KShift(const QBLTKERNELARGS& k) 
     for (int32_t j = 0; j < rows; ++j) {
         unsigned char* d = k.dst + (size_t(k.y + j) * size_t(k.dstPitch) + size_t(k.x)) * B;
         const unsigned char* s = k.src + (size_t(k.srcTop + j) * size_t(k.srcPitch) + size_t(k.left)) * B;
+        if constexpr (F == 5 && KEY && kFuseBytes24) {
+            if (Apart(d, s, size_t(w) * 3)) {
+                KeyMergeOp24(d, s, w, key & 0xFFFFFF, ShiftOp24<N, HI>());
+                continue;
+            }
+        }
         if constexpr (F == 5) {
             auto px = [key](unsigned char* o, const unsigned char* dr, const unsigned char* sr, int32_t n,
                             bool keyed) {
