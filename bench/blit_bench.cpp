@@ -238,7 +238,7 @@ void RegisterAll() {
             RegisterPerBuild(name, [f, k](benchmark::State& st) { BM_Blt(st, f, k.flags, k.property); });
         }
         std::string rows = std::string("blt_319x240_rows/copy/fmt") + kFormatNames[f];
-        benchmark::RegisterBenchmark(rows.c_str(), [f](benchmark::State& st) { BM_BltRows(st, f); });
+        RegisterPerBuild(rows, [f](benchmark::State& st) { BM_BltRows(st, f); });
         std::string keyedRows = std::string("blt_319x240_rows/keyed_copy/fmt") + kFormatNames[f];
         RegisterPerBuild(keyedRows, [f](benchmark::State& st) { BM_BltRows(st, f, 0x01); });
         std::string fill = std::string("fill_320x240/solid/fmt") + kFormatNames[f];

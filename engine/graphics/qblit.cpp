@@ -158,8 +158,7 @@ int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT*
                 // A blit of a surface onto itself further down runs bottom-up so that it reads
                 // every row before it is overwritten.
                 if (pixels != source->pixels) {
-                    for (int32_t j = 0; j < h; ++j)
-                        std::memcpy(d + j * dStep, s + j * sStep, rowBytes);
+                    Tables().copyRows(d, s, dStep, sStep, rowBytes, h);
                 } else if (d > s) {
                     for (int32_t j = h - 1; j >= 0; --j)
                         std::memmove(d + j * dStep, s + j * sStep, rowBytes);

@@ -78,12 +78,17 @@ typedef void (*QBLTFROMINDEX)(unsigned char* dst, const unsigned char* src, int3
 // the words' colour format: dst and src at the rectangle's first pixel, pitches in pixels.
 typedef void (*QBLTALPHA)(unsigned char* dst, const uint32_t* src, int32_t dstPitch, int32_t srcPitch,
                           int32_t w, int32_t h);
+// Copies rows of bytes between two buffers that do not overlap; steps in bytes.
+typedef void (*QBLTROWS)(unsigned char* dst, const unsigned char* src, size_t dstStep, size_t srcStep,
+                         size_t rowBytes, int32_t rows);
+
 struct QxKernelTables {
     QBLTKERNEL generic[7][64];
     QBLTKERNEL shift[7][5][2][2];
     QBLTCONVERT convert[7][7];  // destination, source (not from 8-bit)
     QBLTFROMINDEX fromIndex[7]; // destination, from 8-bit through the palette cache
     QBLTALPHA alpha[7][2];      // format, premultiplied
+    QBLTROWS copyRows;          // the plain copy of rows that do not follow each other
 };
 
 // The tables for this processor.

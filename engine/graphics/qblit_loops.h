@@ -32,6 +32,13 @@ template <int F> inline void StorePx(unsigned char* row, int32_t i, uint32_t v) 
     }
 }
 
+// The key spread over a vector's lanes where the build has vectors of its own.
+#ifdef QPX_AVX2
+typedef __m256i KeyLanes;
+#else
+struct KeyLanes {};
+#endif
+
 constexpr int BytesPer(int F) {
     return F == 1 ? 1 : F <= 4 ? 2 : F == 5 ? 3 : 4;
 }
@@ -54,33 +61,65 @@ inline bool Apart(const void* d, const void* s, size_t bytes) {
     return db + bytes <= sb || sb + bytes <= db;
 }
 
+#ifdef QPX_AVX2
+// The key in every lane of a vector, and the keyed select on vectors of 8, 16 or 32-bit pixels.
+template <typename T> inline __m256i KeyVector(T key) {
+    if constexpr (sizeof(T) == 1)
+        return _mm256_set1_epi8(char(key));
+    else if constexpr (sizeof(T) == 2)
+        return _mm256_set1_epi16(short(key));
+    else
+        return _mm256_set1_epi32(int(key));
+}
+
+template <typename T> inline __m256i KeyedSelect(__m256i sv, __m256i dv, __m256i k) {
+    __m256i hit;
+    if constexpr (sizeof(T) == 1)
+        hit = _mm256_cmpeq_epi8(sv, k);
+    else if constexpr (sizeof(T) == 2)
+        hit = _mm256_cmpeq_epi16(sv, k);
+    else
+        hit = _mm256_cmpeq_epi32(sv, k);
+    return _mm256_blendv_epi8(sv, dv, hit);
+}
+
+template <typename T> inline __m256i LoadVec(const T* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+template <typename T> inline void KeyedStep(T* d, const T* s, __m256i k) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), KeyedSelect<T>(LoadVec(s), LoadVec(d), k));
+}
+#endif
+
 // A keyed copy of a row whose source and destination do not overlap: every source pixel that is
-// not the key replaces the destination's.
-template <typename T> inline void KeyedCopyApart(T* __restrict d, const T* __restrict s, int32_t w, T key) {
+// not the key replaces the destination's. The select reads both pixels whatever the key test
+// says, so it needs no masked store. The AVX2 build ends a row with a step that overlaps the one
+// before: it is worked out from pixels read before any write (a later read of the bytes just
+// written would wait for the write), and gives the overlapped pixels what they already hold.
+// kv: the key in every lane (AVX2 build only; made once for all rows).
+template <typename T>
+inline void KeyedCopyApart(T* __restrict d, const T* __restrict s, int32_t w, T key,
+                           [[maybe_unused]] KeyLanes kv) {
     int32_t i = 0;
 #ifdef QPX_AVX2
     constexpr int32_t N = int32_t(32 / sizeof(T));
-    __m256i k;
-    if constexpr (sizeof(T) == 1)
-        k = _mm256_set1_epi8(char(key));
-    else if constexpr (sizeof(T) == 2)
-        k = _mm256_set1_epi16(short(key));
-    else
-        k = _mm256_set1_epi32(int(key));
-    for (; i + N <= w; i += N) {
-        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        __m256i hit;
-        if constexpr (sizeof(T) == 1)
-            hit = _mm256_cmpeq_epi8(sv, k);
-        else if constexpr (sizeof(T) == 2)
-            hit = _mm256_cmpeq_epi16(sv, k);
-        else
-            hit = _mm256_cmpeq_epi32(sv, k);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(sv, dv, hit));
+    if (w >= N) {
+        const __m256i last = KeyedSelect<T>(LoadVec(s + w - N), LoadVec(d + w - N), kv);
+        for (; i + 4 * N <= w; i += 4 * N) {
+            KeyedStep(d + i, s + i, kv);
+            KeyedStep(d + i + N, s + i + N, kv);
+            KeyedStep(d + i + 2 * N, s + i + 2 * N, kv);
+            KeyedStep(d + i + 3 * N, s + i + 3 * N, kv);
+        }
+        for (; i + N <= w; i += N)
+            KeyedStep(d + i, s + i, kv);
+        if (i < w) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + w - N), last);
+        return;
     }
 #endif
-    // Both pixels read whatever the key test says, so the select needs no masked store.
+    // Four pixels a step give the compiler's vector loop (where there is one) independent work.
+#pragma GCC unroll 4
     for (; i < w; ++i) {
         const T sv = s[i], dv = d[i];
         d[i] = sv == key ? dv : sv;
@@ -89,11 +128,73 @@ template <typename T> inline void KeyedCopyApart(T* __restrict d, const T* __res
 
 // A keyed copy row of 8, 16 or 32-bit pixels. Overlapping rows (a surface blitted onto itself)
 // go pixel by pixel, in the order they rely on.
-template <typename T> inline void KeyedCopyRow(T* d, const T* s, int32_t w, T key) {
-    if (Apart(d, s, size_t(w) * sizeof(T))) return KeyedCopyApart(d, s, w, key);
+template <typename T> inline void KeyedCopyRow(T* d, const T* s, int32_t w, T key, KeyLanes kv) {
+    if (Apart(d, s, size_t(w) * sizeof(T))) return KeyedCopyApart(d, s, w, key, kv);
     for (int32_t i = 0; i < w; ++i) {
         const T v = s[i];
         if (v != key) d[i] = v;
+    }
+}
+
+// A keyed copy of a 24-bit row whose source and destination do not overlap (key: the stored
+// 24-bit value). Four pixels are three words; the key, turned to each word's byte phase, is
+// XORed in, so a pixel is the key where its three bytes came out zero.
+inline void KeyedCopy24(unsigned char* __restrict d, const unsigned char* __restrict s, int32_t n,
+                        uint32_t key) {
+    int32_t i = 0;
+#ifdef QPX_AVX2
+    // Eight pixels (24 bytes) a step: each 128-bit half takes four of them, spreads them to
+    // 32-bit lanes for the key test and packs the lane masks back to bytes. A step reads and
+    // writes 32 bytes, of which the last 8 keep the destination's own; the next step's
+    // destination is read before this step's write, which overlaps it and would otherwise hold
+    // the read up.
+    if (n >= 11) {
+        const __m256i halves = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+        const __m256i toLanes = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1,
+                                                 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+        const __m256i toBytes = _mm256_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1, 0, 0,
+                                                 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1);
+        const __m256i joined = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+        const __m256i tail = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, -1, -1);
+        const __m256i k = _mm256_set1_epi32(int(key));
+        __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        for (; i + 11 <= n; i += 8) {
+            const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 3 * i));
+            const __m256i hit =
+                _mm256_cmpeq_epi32(_mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(sv, halves), toLanes), k);
+            const __m256i keep =
+                _mm256_or_si256(_mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(hit, toBytes), joined), tail);
+            const __m256i out = _mm256_blendv_epi8(sv, dv, keep);
+            if (i + 19 <= n) dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 3 * i + 24));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 3 * i), out);
+        }
+    }
+#endif
+    const uint32_t k0 = key | key << 24, k1 = key >> 8 | key << 16, k2 = key >> 16 | key << 8;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t s0, s1, s2, d0, d1, d2;
+        std::memcpy(&s0, s + 3 * i, 4);
+        std::memcpy(&s1, s + 3 * i + 4, 4);
+        std::memcpy(&s2, s + 3 * i + 8, 4);
+        std::memcpy(&d0, d + 3 * i, 4);
+        std::memcpy(&d1, d + 3 * i + 4, 4);
+        std::memcpy(&d2, d + 3 * i + 8, 4);
+        const uint32_t x0 = s0 ^ k0, x1 = s1 ^ k1, x2 = s2 ^ k2;
+        const uint32_t h0 = 0u - uint32_t((x0 << 8) == 0), h1 = 0u - uint32_t(((x0 >> 24) | (x1 << 16)) == 0),
+                       h2 = 0u - uint32_t(((x1 >> 16) | (x2 << 24)) == 0), h3 = 0u - uint32_t((x2 >> 8) == 0);
+        const uint32_t m0 = (h0 & 0x00FFFFFF) | (h1 & 0xFF000000), m1 = (h1 & 0x0000FFFF) | (h2 & 0xFFFF0000),
+                       m2 = (h2 & 0x000000FF) | (h3 & 0xFFFFFF00);
+        s0 ^= (s0 ^ d0) & m0;
+        s1 ^= (s1 ^ d1) & m1;
+        s2 ^= (s2 ^ d2) & m2;
+        std::memcpy(d + 3 * i, &s0, 4);
+        std::memcpy(d + 3 * i + 4, &s1, 4);
+        std::memcpy(d + 3 * i + 8, &s2, 4);
+    }
+    for (; i < n; ++i) {
+        const unsigned char* sp = s + 3 * i;
+        if ((uint32_t(sp[0]) | uint32_t(sp[1]) << 8 | uint32_t(sp[2]) << 16) != key)
+            std::memcpy(d + 3 * i, sp, 3);
     }
 }
 
@@ -445,9 +546,8 @@ void Px24(unsigned char* o, const unsigned char* d, const unsigned char* s, int3
 template <unsigned FL>
 void Row24(unsigned char* d, const unsigned char* s, int32_t w, uint32_t key, uint32_t colour, uint16_t a) {
     if constexpr (FL == 1) {
-        // A keyed copy merges the source's own bytes.
         if (Apart(d, s, size_t(w) * 3))
-            KeyMerge24(d, s, s, w, key & 0xFFFFFF);
+            KeyedCopy24(d, s, w, key & 0xFFFFFF);
         else
             Px24<FL>(d, d, s, w, key, colour, a);
     } else if constexpr ((FL & 1) && (FL & 6) == 0 && kFuseBytes24) {
@@ -474,6 +574,10 @@ template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
     int32_t w, rows;
     LoopShape(k, w, rows);
     const uint32_t key = k.key, colour = k.colour, a = k.opacity;
+    [[maybe_unused]] KeyLanes kv{};
+#ifdef QPX_AVX2
+    if constexpr (F != 5) kv = KeyVector(typename Layout<F>::T(key));
+#endif
     for (int32_t j = 0; j < rows; ++j) {
         unsigned char* d = k.dst + (size_t(k.y + j) * size_t(k.dstPitch) + size_t(k.x)) * B;
         const unsigned char* s = k.src + (size_t(k.srcTop + j) * size_t(k.srcPitch) + size_t(k.left)) * B;
@@ -482,7 +586,7 @@ template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
         } else if constexpr (F == 1 ? (FL & 1) != 0 : FL == 1) {
             // 8-bit surfaces take the source indices whatever the effect.
             typedef typename Layout<F>::T T;
-            KeyedCopyRow(reinterpret_cast<T*>(d), reinterpret_cast<const T*>(s), w, T(key));
+            KeyedCopyRow(reinterpret_cast<T*>(d), reinterpret_cast<const T*>(s), w, T(key), kv);
         } else {
             // Lanes of the pixel's own width: the key test and the select stay narrow.
             typedef typename Layout<F>::T T;
@@ -747,6 +851,43 @@ void KAlpha(unsigned char* dst, const uint32_t* src, int32_t dstPitch, int32_t s
     }
 }
 
+// ---- Plain copy ----
+
+// Rows of a sub-rectangle: the AVX2 build copies them in its own loop, without a call and the
+// size dispatch of memcpy for each row (a row of a 320-pixel surface is a few hundred bytes);
+// its last step overlaps the one before. Rows under one vector go through memcpy.
+void CopyRows(unsigned char* dst, const unsigned char* src, size_t dstStep, size_t srcStep, size_t rowBytes,
+              int32_t rows) {
+#ifdef QPX_AVX2
+    if (rowBytes >= 32) {
+        for (int32_t j = 0; j < rows; ++j) {
+            unsigned char* __restrict d = dst + size_t(j) * dstStep;
+            const unsigned char* __restrict s = src + size_t(j) * srcStep;
+            size_t i = 0;
+            for (; i + 128 <= rowBytes; i += 128) {
+                const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+                const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
+                const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 64));
+                const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 96));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), a);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), b);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 64), c);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 96), e);
+            }
+            for (; i + 32 <= rowBytes; i += 32)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+            if (i < rowBytes)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + rowBytes - 32),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + rowBytes - 32)));
+        }
+        return;
+    }
+#endif
+    for (int32_t j = 0; j < rows; ++j)
+        std::memcpy(dst + size_t(j) * dstStep, src + size_t(j) * srcStep, rowBytes);
+}
+
 template <int F, size_t... I> void FillGeneric(QxKernelTables& t, std::index_sequence<I...>) {
     QBLTKERNEL row[] = {&KGeneric<F, unsigned(I)>...};
     for (size_t i = 0; i < sizeof...(I); ++i)
@@ -801,6 +942,7 @@ void FillKernelTables(QxKernelTables& t) {
     FillConvert<4>(t);
     FillConvert<5>(t);
     FillConvert<6>(t);
+    t.copyRows = &CopyRows;
 }
 
 } // namespace QPX_NS

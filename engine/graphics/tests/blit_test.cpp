@@ -421,6 +421,48 @@ TEST(BltFastModelWide, TwentyFourBitRowsOfEveryWidthAndColumn) {
     EXPECT_EQ(0, mismatches) << "of " << blits << " blits";
 }
 
+// Keyed and plain copies run whole vectors and finish a row with a step that overlaps the one
+// before: rows of every length around the vector sizes, from and to any column, in every
+// format, with the loops of each build this processor has, against the model.
+TEST(BltFastModelWide, CopiesOfEveryLengthInEachBuild) {
+    TestCore core;
+    std::vector<QxFillKernelTables> builds{qpx::FillKernelTables};
+    if (QxFillKernelTables wide = QxAvx2Kernels()) builds.push_back(wide);
+    std::mt19937 rng(123);
+    int mismatches = 0, blits = 0;
+    for (QxFillKernelTables build : builds) {
+        QxUseKernels(build);
+        for (int f = 1; f <= 6; ++f) {
+            Q2DSurface dst, src;
+            dst.LinkQCD(&core.qcd);
+            src.LinkQCD(&core.qcd);
+            ASSERT_EQ(0, dst.Create(320, 3, uint8_t(f), 1));
+            ASSERT_EQ(0, src.Create(320, 3, uint8_t(f), 1));
+            for (uint32_t flags : {0x00u, 0x01u})
+                for (int32_t w : {1L,  7L,  8L,   9L,   15L,  16L,  17L,  31L,  32L,  33L,  40L,  63L,
+                                  64L, 65L, 127L, 128L, 129L, 130L, 200L, 255L, 256L, 257L, 319L, 320L}) {
+                    const uint32_t key = RandomPixel(rng, f);
+                    src.colorKey = key;
+                    Randomise(src, rng, key, true);
+                    Randomise(dst, rng, key, false);
+                    const int32_t sl = int32_t(rng() % uint32_t(320 - w + 1)),
+                                  x = int32_t(rng() % uint32_t(320 - w + 1));
+                    tagRECT r{int32_t(sl), 0, int32_t(sl + w), 3};
+                    ModelSurface md = Snapshot(dst), ms = Snapshot(src);
+                    const int want = ModelBlt(md, ms, false, x, 0, r, flags, 0);
+                    const int got = dst.BltFast(x, 0, &src, &r, int32_t(flags), 0);
+                    ++blits;
+                    if (got != want || Snapshot(dst).px != md.px)
+                        if (++mismatches <= 5)
+                            ADD_FAILURE() << "format " << f << " flags " << flags << " width " << w
+                                          << " from " << sl << " to " << x;
+                }
+        }
+    }
+    QxUseKernels(builds.back());
+    EXPECT_EQ(0, mismatches) << "of " << blits << " blits";
+}
+
 } // namespace
 
 namespace {
