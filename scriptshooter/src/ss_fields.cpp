@@ -8,8 +8,6 @@
 #include "ss_fields.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <typeinfo>
 #include <utility>
 
@@ -46,14 +44,14 @@ Instance* InstanceAt(lua_State* L, int index) {
     return held.first ? *static_cast<Instance**>(held.first) : nullptr;
 }
 
-// Compared as one word: the names are short.
+template <size_t N, size_t... I>
+bool SameBytes(const char* k, const char (&name)[N], std::index_sequence<I...>) {
+    return ((k[I] == name[I]) && ...);
+}
+
+// Compared byte by byte against constants: the names are short.
 template <size_t N> bool Named(const char* k, size_t n, const char (&name)[N]) {
-    static_assert(N - 1 <= sizeof(uint64_t), "a field name fits a word");
-    if (n != N - 1) return false;
-    uint64_t a = 0, b = 0;
-    memcpy(&a, k, N - 1);
-    memcpy(&b, name, N - 1);
-    return a == b;
+    return n == N - 1 && SameBytes(k, name, std::make_index_sequence<N - 1>());
 }
 
 // The field a key names, or -1. Matched by its bytes, since a table look-up costs more than the

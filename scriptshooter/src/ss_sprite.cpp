@@ -221,26 +221,26 @@ inline void BlendRun(byte* d, const byte* p, unsigned n) {
         d[0] = blend_table[(d[0] * 256u + p[0]) * 3u + p[1]];
 }
 
+// n bytes, sizeof (Word) <= n <= 2 * sizeof (Word), as two words that may overlap.
+template <typename Word> void CopyBothEnds(byte* d, const byte* p, unsigned n) {
+    Word a, b;
+    memcpy(&a, p, sizeof a);
+    memcpy(&b, p + n - sizeof b, sizeof b);
+    memcpy(d, &a, sizeof a);
+    memcpy(d + n - sizeof b, &b, sizeof b);
+}
+
 // A literal run: the short ones of sprites copied in place rather than through a library call.
 inline void CopyRun(byte* d, const byte* p, unsigned n) {
-    if (n > 16) {
+    if (n > 16)
         memcpy(d, p, n);
-    } else if (n >= 8) {
-        uint64_t a, b;
-        memcpy(&a, p, 8);
-        memcpy(&b, p + n - 8, 8);
-        memcpy(d, &a, 8);
-        memcpy(d + n - 8, &b, 8);
-    } else if (n >= 4) {
-        uint32_t a, b;
-        memcpy(&a, p, 4);
-        memcpy(&b, p + n - 4, 4);
-        memcpy(d, &a, 4);
-        memcpy(d + n - 4, &b, 4);
-    } else {
+    else if (n >= 8)
+        CopyBothEnds<uint64_t>(d, p, n);
+    else if (n >= 4)
+        CopyBothEnds<uint32_t>(d, p, n);
+    else
         for (unsigned k = 0; k < n; k++)
             d[k] = p[k];
-    }
 }
 
 template <bool Solid> void BlitImpl(Surface* dst, const Sprite* s, int x, int y, byte colour) {

@@ -98,6 +98,13 @@ TEST_F(SsInterface, ArgumentConversionsAndRefusals) {
     EXPECT_EQ(Global("v"), "160,120,99999,30,0");
 }
 
+// The script text with every % replaced by the name of a reference.
+std::string WithReference(std::string text, const char* ref) {
+    for (size_t at; (at = text.find('%')) != std::string::npos;)
+        text.replace(at, 1, ref);
+    return text;
+}
+
 // The references handed to updaters and callbacks serve their fields themselves; the ones the
 // interface returns go through the binding. Both must read, write, convert and refuse alike.
 TEST_F(SsInterface, CallbackReferencesActAsTheBindingsOwn) {
@@ -113,10 +120,7 @@ TEST_F(SsInterface, CallbackReferencesActAsTheBindingsOwn) {
         for (const char* value : values) {
             std::string set = std::string("%.") + field + " = " + value + " r = %." + field;
             auto run = [&](const char* ref) {
-                std::string lua = set;
-                for (size_t at; (at = lua.find('%')) != std::string::npos;)
-                    lua.replace(at, 1, ref);
-                Run(lua);
+                Run(WithReference(set, ref));
                 return Global("r");
             };
             EXPECT_EQ(run("f"), run("a")) << field << " = " << value;
@@ -128,11 +132,8 @@ TEST_F(SsInterface, CallbackReferencesActAsTheBindingsOwn) {
                             "%[1] = 2", "%.size = 3", "r = %.nothing", "r = %[1]", "%.mine = 5 r = %.mine",
                             "r = tostring(%):sub(1, 16)", "r = (% == %)", "r = GetX(%) .. GetY(%)"}) {
         auto run = [&](const char* ref) {
-            std::string text = lua;
-            for (size_t at; (at = text.find('%')) != std::string::npos;)
-                text.replace(at, 1, ref);
             Run("r = nil");
-            std::string err = RunError(text);
+            std::string err = RunError(WithReference(lua, ref));
             return err + "|" + Global("r");
         };
         EXPECT_EQ(run("f"), run("a")) << lua;
@@ -492,8 +493,7 @@ TEST_F(SsInstances, CollisionPassReportsThePlainWalksHitsWhateverCallbacksDo) {
 
 TEST_F(SsInstances, AnEnemyDisposedDuringThePassIsGoneForLaterBullets) {
     // Bullets in list order: b0, b1 (its updater disposes the enemy), b3 (touches the enemy). The
-    // walk of b1 returns the enemy to the pool, so b3 finds nothing; its updater flags a bullet
-    // that does find it.
+    // walk of b1 returns the enemy to the pool, so b3 must not find it.
     Run("o = NewObject() o.size = 4 o:SetAnimSize(1) log = '' "
         "function e_col(e, b) log = log .. e.state .. ':' .. b.state .. ' ' end "
         "function kill(me) Dispose(e) end "
