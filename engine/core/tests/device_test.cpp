@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/time.h>
 
 #include "qconsole.h"
 #include "qdevice.h"
@@ -87,9 +88,16 @@ TEST(DeviceClock, ZonesWithAndWithoutSummerTime) {
 
 TEST(DeviceClock, TimestampNowFollowsTheWallClock) {
     ClassQDevice device;
-    long long before = std::time(nullptr);
+    // time() reads a coarse clock that can still show the previous second just after the
+    // precise clock behind TimestampNow has moved on: both bounds come from the precise one.
+    auto wall = [] {
+        timeval tv{};
+        gettimeofday(&tv, nullptr);
+        return (long long)tv.tv_sec;
+    };
+    long long before = wall();
     long long now = device.TimestampNow(false);
-    long long after = std::time(nullptr);
+    long long after = wall();
     EXPECT_GE(now, before);
     EXPECT_LE(now, after);
     dword year = 0;
