@@ -492,13 +492,14 @@ inline void BytesInPlace24(unsigned char* __restrict d, const unsigned char* __r
         d[b] = uint8_t(Channel8<FL>(d[b], s[b], 0, 0, a));
 }
 
+#ifdef QPX_AVX2
 // The colourise effect alone: each channel of the colour times the source pixel's brightest
-// channel, >> 8. o is apart from s; d is not read.
+// channel, >> 8. o is apart from s; d is not read. (The baseline build does as well with the
+// general pixel loop.)
 inline void Colourise24(unsigned char* __restrict o, const unsigned char* __restrict s, int32_t n,
                         uint32_t colour) {
     const uint16_t c1 = (colour >> 8) & 0xFF;
     int32_t i = 0;
-#ifdef QPX_AVX2
     // Eight pixels a step, four to each 128-bit half as 32-bit lanes that hold the brightest
     // channel twice, as 16-bit halves: one product makes the outer channels, another the middle
     // one. Each half writes 16 bytes, of which the last four are written again by the next half
@@ -526,7 +527,6 @@ inline void Colourise24(unsigned char* __restrict o, const unsigned char* __rest
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * i), _mm256_castsi256_si128(out));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * i + 12), _mm256_extracti128_si256(out, 1));
     }
-#endif
     const uint16_t c0 = colour & 0xFF, c2 = (colour >> 16) & 0xFF;
     for (; i < n; ++i) {
         const unsigned char* p = s + 3 * i;
@@ -537,6 +537,7 @@ inline void Colourise24(unsigned char* __restrict o, const unsigned char* __rest
         o[3 * i + 2] = uint8_t(uint16_t(c2 * m) >> 8);
     }
 }
+#endif
 
 // n pixels of the general kernel into o (o may be d); with key, the key test per pixel.
 template <unsigned FL>
@@ -546,9 +547,11 @@ void Px24(unsigned char* o, const unsigned char* d, const unsigned char* s, int3
         if (o != d) return Bytes24<FL>(o, d, s, 3 * n, a);
         if (Apart(d, s, size_t(n) * 3)) return BytesInPlace24<FL>(o, s, 3 * n, a);
     }
+#ifdef QPX_AVX2
     if constexpr (FL == 6) {
         if (o != d || Apart(d, s, size_t(n) * 3)) return Colourise24(o, s, n, colour);
     }
+#endif
     const uint16_t c0 = colour & 0xFF, c1 = (colour >> 8) & 0xFF, c2 = (colour >> 16) & 0xFF;
     const uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF, k2 = (key >> 16) & 0xFF;
     for (int32_t i = 0; i < n; ++i) {
