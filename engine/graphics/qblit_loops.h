@@ -61,6 +61,14 @@ inline bool Apart(const void* d, const void* s, size_t bytes) {
     return db + bytes <= sb || sb + bytes <= db;
 }
 
+// Whether the compiler has vector registers for the keyed select; without them (the handheld's
+// processor) 8-bit rows are tested a word at a time.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__aarch64__)
+constexpr bool kVectorSelect = true;
+#else
+constexpr bool kVectorSelect = false;
+#endif
+
 #ifdef QPX_AVX2
 // The key in every lane of a vector, and the keyed select on vectors of 8, 16 or 32-bit pixels.
 template <typename T> inline __m256i KeyVector(T key) {
@@ -118,11 +126,33 @@ inline void KeyedCopyApart(T* __restrict d, const T* __restrict s, int32_t w, T 
         return;
     }
 #endif
-    // Four pixels a step give the compiler's vector loop (where there is one) independent work.
+    if constexpr (sizeof(T) == 1 && !kVectorSelect) {
+        // Four pixels a word where both rows are aligned alike: a byte of the source XORed with
+        // the key is zero exactly where it is the key (the carry-free test below), and the zero
+        // bytes' top bits widen to whole-byte masks.
+        if (((uintptr_t(d) ^ uintptr_t(s)) & 3) == 0) {
+            const int32_t lead = int32_t((0u - uintptr_t(d)) & 3);
+            for (; i < w && i < lead; ++i)
+                if (s[i] != key) d[i] = s[i];
+            const uint32_t keys = 0x01010101u * key, low7 = 0x7F7F7F7Fu;
+            uint32_t* dw = static_cast<uint32_t*>(__builtin_assume_aligned(d + i, 4));
+            const uint32_t* sw = static_cast<const uint32_t*>(__builtin_assume_aligned(s + i, 4));
+            for (; i + 4 <= w; i += 4, ++dw, ++sw) {
+                const uint32_t sv = *sw, x = sv ^ keys;
+                const uint32_t hit = ~(((x & low7) + low7) | x) & 0x80808080u;
+                const uint32_t keep = (hit >> 7) * 0xFFu;
+                *dw = sv ^ ((sv ^ *dw) & keep);
+            }
+        }
+        for (; i < w; ++i)
+            if (s[i] != key) d[i] = s[i];
+    } else {
+        // Four pixels a step give the compiler's vector loop independent work.
 #pragma GCC unroll 4
-    for (; i < w; ++i) {
-        const T sv = s[i], dv = d[i];
-        d[i] = sv == key ? dv : sv;
+        for (; i < w; ++i) {
+            const T sv = s[i], dv = d[i];
+            d[i] = sv == key ? dv : sv;
+        }
     }
 }
 
