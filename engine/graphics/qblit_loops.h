@@ -246,100 +246,6 @@ constexpr bool kFuseBytes24 = true;
 constexpr bool kFuseBytes24 = !kWordAccess;
 #endif
 
-// Keyed copy of groups of four 24-bit pixels, three words each. The key, turned to each word's
-// byte phase, is XORed in, so a pixel is the key where its three bytes came out zero.
-inline void KeyedCopyGroups24(unsigned char* __restrict d, const unsigned char* __restrict s, int32_t groups,
-                              uint32_t key) {
-    const uint32_t k0 = key | key << 24, k1 = key >> 8 | key << 16, k2 = key >> 16 | key << 8;
-    for (int32_t g = 0; g < groups; ++g, d += 12, s += 12) {
-        uint32_t s0, s1, s2, d0, d1, d2;
-        std::memcpy(&s0, s, 4);
-        std::memcpy(&s1, s + 4, 4);
-        std::memcpy(&s2, s + 8, 4);
-        std::memcpy(&d0, d, 4);
-        std::memcpy(&d1, d + 4, 4);
-        std::memcpy(&d2, d + 8, 4);
-        const uint32_t x0 = s0 ^ k0, x1 = s1 ^ k1, x2 = s2 ^ k2;
-        const uint32_t h0 = 0u - uint32_t((x0 << 8) == 0), h1 = 0u - uint32_t(((x0 >> 24) | (x1 << 16)) == 0),
-                       h2 = 0u - uint32_t(((x1 >> 16) | (x2 << 24)) == 0), h3 = 0u - uint32_t((x2 >> 8) == 0);
-        const uint32_t m0 = (h0 & 0x00FFFFFF) | (h1 & 0xFF000000), m1 = (h1 & 0x0000FFFF) | (h2 & 0xFFFF0000),
-                       m2 = (h2 & 0x000000FF) | (h3 & 0xFFFFFF00);
-        s0 ^= (s0 ^ d0) & m0;
-        s1 ^= (s1 ^ d1) & m1;
-        s2 ^= (s2 ^ d2) & m2;
-        std::memcpy(d, &s0, 4);
-        std::memcpy(d + 4, &s1, 4);
-        std::memcpy(d + 8, &s2, 4);
-    }
-}
-
-// A keyed copy of single 24-bit pixels, byte by byte.
-inline void KeyedCopyPixels24(unsigned char* __restrict d, const unsigned char* __restrict s, int32_t n,
-                              uint32_t key) {
-    for (int32_t i = 0; i < n; ++i) {
-        const unsigned char* sp = s + 3 * i;
-        if ((uint32_t(sp[0]) | uint32_t(sp[1]) << 8 | uint32_t(sp[2]) << 16) != key) {
-            d[3 * i] = sp[0];
-            d[3 * i + 1] = sp[1];
-            d[3 * i + 2] = sp[2];
-        }
-    }
-}
-
-// A keyed copy of a 24-bit row whose source and destination do not overlap (key: the stored
-// 24-bit value). Without unaligned word access, whole words are used only where both rows are
-// aligned alike.
-inline void KeyedCopy24(unsigned char* __restrict d, const unsigned char* __restrict s, int32_t n,
-                        uint32_t key) {
-    int32_t i = 0;
-#ifdef QPX_AVX2
-    // Eight pixels (24 bytes) a step: each 128-bit half takes four of them, spreads them to
-    // 32-bit lanes for the key test and packs the lane masks back to bytes. A step reads and
-    // writes 32 bytes, of which the last 8 keep the destination's own; the next step's
-    // destination is read before this step's write, which overlaps it and would otherwise hold
-    // the read up.
-    if (n >= 11) {
-        const __m256i halves = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
-        const __m256i toLanes = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1,
-                                                 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-        const __m256i toBytes = _mm256_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1, 0, 0,
-                                                 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1);
-        const __m256i joined = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
-        const __m256i tail = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, -1, -1);
-        const __m256i k = _mm256_set1_epi32(int(key));
-        __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-        for (; i + 11 <= n; i += 8) {
-            const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 3 * i));
-            const __m256i hit =
-                _mm256_cmpeq_epi32(_mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(sv, halves), toLanes), k);
-            const __m256i keep =
-                _mm256_or_si256(_mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(hit, toBytes), joined), tail);
-            const __m256i out = _mm256_blendv_epi8(sv, dv, keep);
-            if (i + 19 <= n) dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 3 * i + 24));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 3 * i), out);
-        }
-    }
-#endif
-    if constexpr (kWordAccess) {
-        const int32_t groups = (n - i) / 4;
-        KeyedCopyGroups24(d + 3 * i, s + 3 * i, groups, key);
-        i += 4 * groups;
-    } else if (((uintptr_t(d) ^ uintptr_t(s)) & 3) == 0) {
-        // Words only where they are aligned: both rows reach a word boundary at the same pixel,
-        // the one whose number is the row's address modulo 4 (three bytes a pixel).
-        const int32_t lead = int32_t(uintptr_t(d) & 3);
-        const int32_t first = lead < n ? lead : n;
-        KeyedCopyPixels24(d, s, first, key);
-        i = first;
-        const int32_t groups = (n - i) / 4;
-        KeyedCopyGroups24(static_cast<unsigned char*>(__builtin_assume_aligned(d + 3 * i, 4)),
-                          static_cast<const unsigned char*>(__builtin_assume_aligned(s + 3 * i, 4)), groups,
-                          key);
-        i += 4 * groups;
-    }
-    KeyedCopyPixels24(d + 3 * i, s + 3 * i, n - i, key);
-}
-
 // The unkeyed bytes of a 24-bit row without a colour effect, where every byte is a channel of its
 // own: by byte and (AVX2) by 32 bytes. off: the bytes' place in the row (unused here).
 template <unsigned FL> struct ByteOp24 {
@@ -403,6 +309,18 @@ struct TakeFrom24 {
 #ifdef QPX_AVX2
     __m256i Vec(__m256i, __m256i, int32_t off) const {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + off));
+    }
+#endif
+};
+
+// The keyed copy: the source's own bytes.
+struct CopyOp24 {
+    static constexpr bool kWords = true;
+    uint8_t Byte(uint8_t, uint8_t s, int32_t) const { return s; }
+    uint32_t Word(uint32_t, uint32_t s, int32_t) const { return s; }
+#ifdef QPX_AVX2
+    __m256i Vec(__m256i, __m256i s, int32_t) const {
+        return s;
     }
 #endif
 };
@@ -612,7 +530,7 @@ template <unsigned FL>
 void Row24(unsigned char* d, const unsigned char* s, int32_t w, uint32_t key, uint32_t colour, uint16_t a) {
     if constexpr (FL == 1) {
         if (Apart(d, s, size_t(w) * 3))
-            KeyedCopy24(d, s, w, key & 0xFFFFFF);
+            KeyMergeOp24(d, s, w, key & 0xFFFFFF, CopyOp24());
         else
             Px24<FL>(d, d, s, w, key, colour, a);
     } else if constexpr ((FL & 1) && (FL & 6) == 0 && kFuseBytes24) {
