@@ -46,6 +46,37 @@ void CopyPixel(Q2DSurface& dst, const Q2DSurface& to, int32_t x, int32_t y) {
     std::memcpy(dst.pixels + at, to.pixels + from, bytes);
 }
 
+constexpr int64_t kWipeBlock = 32;
+
+// Whether any threshold of a block is within span of the first: the smallest wrapped byte
+// difference tells, a minimum the compiler can take many bytes at a time.
+inline bool AnyDue(const unsigned char* map, int64_t n, uint8_t first, uint8_t span) {
+    uint8_t lowest = 255;
+    if (n == kWipeBlock) {
+        for (int64_t i = 0; i < kWipeBlock; ++i) {
+            const uint8_t d = uint8_t(map[i] - first);
+            lowest = d < lowest ? d : lowest;
+        }
+    } else {
+        for (int64_t i = 0; i < n; ++i) {
+            const uint8_t d = uint8_t(map[i] - first);
+            lowest = d < lowest ? d : lowest;
+        }
+    }
+    return lowest <= span;
+}
+
+// The due pixels of columns [from, to) of one row, copied as stored from "to" on the same
+// physical row; the others are written back unchanged, a select without a branch per pixel.
+template <typename Pixel>
+void CopyDue(Pixel* dst, const Pixel* to, const unsigned char* map, int64_t from, int64_t end, uint8_t first,
+             uint8_t span) {
+    for (int64_t x = from; x < end; ++x) {
+        const Pixel kept = dst[x], fresh = to[x];
+        dst[x] = uint8_t(map[x] - first) <= span ? fresh : kept;
+    }
+}
+
 } // namespace
 
 const unsigned char* QDisplay_DefaultWipeOrder() {
@@ -157,19 +188,40 @@ void ClassQDisplay::Wipe(Q2DSurface* dst, Q2DSurface* from, Q2DSurface* to, dwor
             // wrapping byte difference tells for a whole block at once.
             const uint8_t first = uint8_t(wipeProgress);
             const uint8_t span = uint8_t((level > 255 ? 255 : level) - wipeProgress);
-            constexpr int64_t kBlock = 32;
+            constexpr int64_t kBlock = kWipeBlock;
             // A "to" stored like the destination is copied pixel by pixel as stored.
             const bool raw = to && to->IsCreated() && to->pixels && dst->pixels &&
                              to->format == dst->format && to->width == dst->width &&
                              to->height == dst->height;
+            // Unturned rows (logical x along physical x) of whole-word pixels take whole blocks.
+            // (The destination's display turns its pixels, as for a single one.)
+            const ClassQDisplay* turn = dst->qcd ? dst->qcd->display : nullptr;
+            const bool rows = raw && (!turn || (!turn->swapXY && turn->dirX >= 0)) &&
+                              (dst->bpp == 8 || dst->bpp == 16 || dst->bpp == 32);
+            const bool upward = turn && turn->dirY < 0;
+            const tagRECT& clip = dst->clipper;
             for (int64_t y = 0; y < H; ++y) {
                 const unsigned char* row = map + y * W;
+                const int64_t py = upward ? int64_t(dst->height) - 1 - y : y;
+                if (rows && (py < clip.top || py >= clip.bottom)) continue;
                 for (int64_t x0 = 0; x0 < W; x0 += kBlock) {
                     const int64_t n = W - x0 < kBlock ? W - x0 : kBlock;
-                    bool any = false;
-                    for (int64_t i = 0; i < n; ++i)
-                        any |= uint8_t(row[x0 + i] - first) <= span;
-                    if (!any) continue;
+                    if (!AnyDue(row + x0, n, first, span)) continue;
+                    if (rows) {
+                        const int64_t from = x0 < clip.left ? clip.left : x0;
+                        const int64_t end = x0 + n > clip.right ? clip.right : x0 + n;
+                        unsigned char* d = dst->pixels + size_t(py) * size_t(dst->pitch) * (dst->bpp / 8);
+                        const unsigned char* t = to->pixels + size_t(py) * size_t(to->pitch) * (to->bpp / 8);
+                        if (dst->bpp == 8)
+                            CopyDue(d, t, row, from, end, first, span);
+                        else if (dst->bpp == 16)
+                            CopyDue(reinterpret_cast<uint16_t*>(d), reinterpret_cast<const uint16_t*>(t), row,
+                                    from, end, first, span);
+                        else
+                            CopyDue(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(t), row,
+                                    from, end, first, span);
+                        continue;
+                    }
                     for (int64_t x = x0; x < x0 + n; ++x) {
                         if (uint8_t(row[x] - first) > span) continue;
                         if (raw)
