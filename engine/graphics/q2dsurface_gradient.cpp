@@ -37,15 +37,15 @@ template <int F> inline uint32_t PackRgb(uint32_t r, uint32_t g, uint32_t b) {
         return r << 16 | g << 8 | b;
 }
 
-// A span whose values stay well inside 32 bits, as every span of colours does: the pixel's
-// values from its index, so that the loop has no carried sum.
+// A span whose values stay well inside 32 bits, as every span of colours does: running sums
+// that wrap as 32-bit values (the same low bits as the 64-bit sums), one addition a channel a
+// pixel, which the compiler also turns into vector additions.
 template <int F, bool Dithered>
 void GradientRun32(unsigned char* p, int32_t n, const int64_t* v, const int64_t* step, int32_t index0) {
-    const int32_t r0 = int32_t(v[0]), g0 = int32_t(v[1]), b0 = int32_t(v[2]);
-    const int32_t dr = int32_t(step[0]), dg = int32_t(step[1]), db = int32_t(step[2]);
-    for (int32_t i = 0; i < n; ++i) {
-        uint32_t r = uint32_t(r0 + i * dr) >> 16 & 0xFF, g = uint32_t(g0 + i * dg) >> 16 & 0xFF,
-                 b = uint32_t(b0 + i * db) >> 16 & 0xFF;
+    uint32_t rs = uint32_t(v[0]), gs = uint32_t(v[1]), bs = uint32_t(v[2]);
+    const uint32_t dr = uint32_t(step[0]), dg = uint32_t(step[1]), db = uint32_t(step[2]);
+    for (int32_t i = 0; i < n; ++i, rs += dr, gs += dg, bs += db) {
+        uint32_t r = rs >> 16 & 0xFF, g = gs >> 16 & 0xFF, b = bs >> 16 & 0xFF;
         if constexpr (Dithered) {
             r = Dither<F, 0>(r, index0 + i);
             g = Dither<F, 1>(g, index0 + i);

@@ -29,6 +29,22 @@ void Gather(unsigned char* out, int32_t n, const Q2DSurface& src, int64_t& u, in
     const uint32_t w = uint32_t(src.width), h = uint32_t(src.height);
     const size_t rowBytes = size_t(src.pitch) * Bytes;
     const unsigned char* base = src.pixels;
+    if constexpr (Square) {
+        // A mask keeps bits 10 to 19 at most of the sums, which 32-bit sums wrapping carry
+        // alike; the row is the mask's width times the row number.
+        uint32_t uu = uint32_t(u), vv = uint32_t(v);
+        const uint32_t su = uint32_t(du), sv = uint32_t(dv), mask = w - 1;
+        int shift = 0;
+        while ((1u << shift) < w)
+            ++shift;
+        for (int32_t i = 0; i < n; ++i, out += Bytes, uu += su, vv += sv) {
+            const size_t at = size_t((vv >> 10 & mask) << shift | (uu >> 10 & mask));
+            std::memcpy(out, base + at * Bytes, Bytes);
+        }
+        u += int64_t(n) * du;
+        v += int64_t(n) * dv;
+        return;
+    }
     for (int32_t i = 0; i < n; ++i, out += Bytes) {
         const unsigned char* p = base + Wrap<Square>(v, h) * rowBytes + Wrap<Square>(u, w) * Bytes;
         if constexpr (Bytes == 1)
