@@ -22,6 +22,19 @@ template <bool Square> inline uint32_t Wrap(int64_t fixed, uint32_t size) {
         return c < size ? c : c % size;
 }
 
+template <int Bytes> inline void CopyTexel(unsigned char* out, const unsigned char* p) {
+    if constexpr (Bytes == 1)
+        out[0] = p[0];
+    else if constexpr (Bytes == 2)
+        std::memcpy(out, p, 2);
+    else if constexpr (Bytes == 3) {
+        out[0] = p[0];
+        out[1] = p[1];
+        out[2] = p[2];
+    } else
+        std::memcpy(out, p, 4);
+}
+
 // Copies n texels along the row's steps into out (the source's stored format).
 template <int Bytes, bool Square>
 void Gather(unsigned char* out, int32_t n, const Q2DSurface& src, int64_t& u, int64_t& v, int64_t du,
@@ -45,18 +58,22 @@ void Gather(unsigned char* out, int32_t n, const Q2DSurface& src, int64_t& u, in
         v += int64_t(n) * dv;
         return;
     }
+    // Other sources: a run whose first and last texels lie inside (a turned sprite's, mostly) has
+    // them all inside: no wrap, and the positions, below 2^25, step exactly in 32 bits.
+    const int64_t uLast = u + int64_t(n - 1) * du, vLast = v + int64_t(n - 1) * dv;
+    const int64_t uEnd = int64_t(w) << 10, vEnd = int64_t(h) << 10;
+    if (n > 0 && u >= 0 && v >= 0 && uLast >= 0 && vLast >= 0 && u < uEnd && uLast < uEnd && v < vEnd &&
+        vLast < vEnd) {
+        uint32_t fu = uint32_t(u), fv = uint32_t(v);
+        const uint32_t su = uint32_t(du), sv = uint32_t(dv);
+        for (int32_t i = 0; i < n; ++i, out += Bytes, fu += su, fv += sv)
+            CopyTexel<Bytes>(out, base + size_t(fv >> 10) * rowBytes + size_t(fu >> 10) * Bytes);
+        u += int64_t(n) * du;
+        v += int64_t(n) * dv;
+        return;
+    }
     for (int32_t i = 0; i < n; ++i, out += Bytes) {
-        const unsigned char* p = base + Wrap<Square>(v, h) * rowBytes + Wrap<Square>(u, w) * Bytes;
-        if constexpr (Bytes == 1)
-            out[0] = p[0];
-        else if constexpr (Bytes == 2)
-            std::memcpy(out, p, 2);
-        else if constexpr (Bytes == 3) {
-            out[0] = p[0];
-            out[1] = p[1];
-            out[2] = p[2];
-        } else
-            std::memcpy(out, p, 4);
+        CopyTexel<Bytes>(out, base + Wrap<Square>(v, h) * rowBytes + Wrap<Square>(u, w) * Bytes);
         u += du;
         v += dv;
     }
