@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "surface_fixture.h"
@@ -214,6 +215,48 @@ TEST_F(WipeTest, MosaicNullSurfacesAndUnknownTypes) {
     core.display.MapScreenWipe(map.data(), 2, 2, 0);
     std::srand(3);
     EXPECT_EQ(uint8_t(std::rand()), map[0]);
+}
+
+// Each threshold-map step against its pixels, in every format and turn, inside a clipper that
+// cuts rows and columns (a width that is no whole number of the scan's blocks).
+TEST(WipeMapTest, StepsCopyTheDuePixelsInEveryFormatAndTurn) {
+    for (int format = 1; format <= 6; ++format)
+        for (int turn = 0; turn < 4; ++turn) {
+            TestCore core;
+            core.Turn(turn);
+            Q2DSurface from, to, dst;
+            std::mt19937 rng(uint32_t(format * 4 + turn));
+            for (Q2DSurface* s : {&from, &to, &dst}) {
+                s->LinkQCD(&core.qcd);
+                ASSERT_EQ(0, s->Create(77, 45, byte(format), 1));
+            }
+            for (int32_t y = 0; y < from.height; ++y)
+                for (int32_t x = 0; x < from.width; ++x) {
+                    SetRawAt(from, x, y, RandomPixel(rng, format));
+                    SetRawAt(to, x, y, RandomPixel(rng, format));
+                }
+            dst.BltFast(0, 0, &from, nullptr, 0, 0);
+            dst.clipper = tagRECT{3, 2, dst.width - 5, dst.height - 4};
+            const int32_t W = dst.GetWidth(), H = dst.GetHeight();
+            std::vector<unsigned char> map(size_t(W) * size_t(H));
+            for (unsigned char& m : map)
+                m = uint8_t(rng());
+            core.display.StartWipe(7, &dst);
+            for (dword p : {0u, 5000u, 5100u, 40000u, 65536u}) {
+                core.display.Wipe(&dst, &dst, &to, p, 7, map.data(), 0);
+                for (int32_t y = 0; y < H; ++y)
+                    for (int32_t x = 0; x < W; ++x) {
+                        int32_t px = x, py = y;
+                        core.display.VirtualPos(px, py, dst.width, dst.height);
+                        const tagRECT& c = dst.clipper;
+                        const bool inside = px >= c.left && px < c.right && py >= c.top && py < c.bottom;
+                        const bool due = inside && map[size_t(y) * size_t(W) + size_t(x)] <= (p >> 8);
+                        ASSERT_EQ(RawAt(due ? to : from, px, py), RawAt(dst, px, py))
+                            << "format " << format << " turn " << turn << " progress " << p << " at " << x
+                            << "," << y;
+                    }
+            }
+        }
 }
 
 } // namespace
