@@ -8,23 +8,25 @@ using namespace qblit;
 
 namespace {
 
-// One view row: n pixels from p stepping by step bytes, texels at u, v (12 fractional bits)
-// wrapping around the map; 32-bit texture positions wrap as they step.
-template <int Bytes, bool Square>
-void LandscapeRow(unsigned char* p, int32_t n, ptrdiff_t step, const Q2DSurface& map, uint32_t u, uint32_t v,
-                  uint32_t du, uint32_t dv) {
+// One view row: n pixels from p stepping by step bytes (Bytes when Along), texels at u, v (12
+// fractional bits) wrapping around the map; 32-bit texture positions wrap as they step. A
+// square map of side 1 << shift wraps by mask, its texel at row << shift | column.
+template <int Bytes, bool Square, bool Along>
+void LandscapeRow(unsigned char* p, int32_t n, ptrdiff_t step, const Q2DSurface& map, int shift, uint32_t u,
+                  uint32_t v, uint32_t du, uint32_t dv) {
     const uint32_t w = uint32_t(map.width), h = uint32_t(map.height);
     const size_t rowBytes = size_t(map.pitch) * Bytes;
+    const unsigned char* base = map.pixels;
+    if constexpr (Along) step = Bytes;
     for (int32_t i = 0; i < n; ++i, p += step, u += du, v += dv) {
         uint32_t cu = uint32_t(int32_t(u) >> 12), cv = uint32_t(int32_t(v) >> 12);
         if constexpr (Square) {
-            cu &= w - 1;
-            cv &= h - 1;
+            std::memcpy(p, base + size_t(((cv & (h - 1)) << shift) | (cu & (w - 1))) * Bytes, Bytes);
         } else {
             cu = cu < w ? cu : cu % w;
             cv = cv < h ? cv : cv % h;
+            std::memcpy(p, base + cv * rowBytes + cu * Bytes, Bytes);
         }
-        std::memcpy(p, map.pixels + cv * rowBytes + cu * Bytes, Bytes);
     }
 }
 
@@ -33,11 +35,16 @@ void DrawRow(unsigned char* p, int32_t n, ptrdiff_t step, const Q2DSurface& map,
     const int32_t side = map.width;
     const bool square =
         map.height == side && map.pitch == side && side >= 64 && side <= 1024 && (side & (side - 1)) == 0;
+    int shift = 0;
+    while (square && (1 << shift) < side)
+        ++shift;
     const uint32_t u = uint32_t(rec[0]), v = uint32_t(rec[1]), du = uint32_t(rec[2]), dv = uint32_t(rec[3]);
-    if (square)
-        LandscapeRow<Bytes, true>(p, n, step, map, u, v, du, dv);
+    if (square && step == Bytes)
+        LandscapeRow<Bytes, true, true>(p, n, step, map, shift, u, v, du, dv);
+    else if (square)
+        LandscapeRow<Bytes, true, false>(p, n, step, map, shift, u, v, du, dv);
     else
-        LandscapeRow<Bytes, false>(p, n, step, map, u, v, du, dv);
+        LandscapeRow<Bytes, false, false>(p, n, step, map, shift, u, v, du, dv);
 }
 
 // (value x K) / 256 as the view steps it: high and low 16 bits multiplied apart.
