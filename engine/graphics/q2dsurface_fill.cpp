@@ -199,6 +199,50 @@ void QxRunFill(const QxFillOp& op, const tagRECT* r, unsigned char* buf, int32_t
         QxRctFill(r, buf, pitch, bpp, format, op.native);
 }
 
+namespace {
+
+template <typename Run>
+void EachSpan(const int16_t* left, const int16_t* right, int32_t first, int32_t last, Run run) {
+    for (int32_t row = first; row <= last; ++row) {
+        if (right[row] < 0 || right[row] < left[row]) continue;
+        const int32_t l = left[row] > 0 ? left[row] : 0;
+        run(row, l, size_t(right[row] + 1 - l));
+    }
+}
+
+} // namespace
+
+void QxRunFillRows(const QxFillOp& op, const int16_t* left, const int16_t* right, int32_t first, int32_t last,
+                   unsigned char* buf, int32_t pitch, int bpp, int format) {
+    const bool plain = !(op.flags & 0x38) && format >= 1 && format <= 6;
+    if (!plain) {
+        EachSpan(left, right, first, last, [&](int32_t row, int32_t l, size_t n) {
+            const tagRECT r{l, row, l + int32_t(n), row + 1};
+            QxRunFill(op, &r, buf, pitch, bpp, format);
+        });
+        return;
+    }
+    const uint32_t c = op.native;
+    auto at = [buf, pitch](int32_t row, int32_t l, size_t bytes) {
+        return buf + (size_t(row) * size_t(pitch) + size_t(l)) * bytes;
+    };
+    switch (format == 1 ? 1 : format <= 4 ? 2 : format == 5 ? 3 : 4) {
+    case 1:
+        return EachSpan(left, right, first, last, [&](int32_t row, int32_t l, size_t n) {
+            std::memset(at(row, l, 1), int(c & 0xFF), n);
+        });
+    case 2:
+        return EachSpan(left, right, first, last,
+                        [&](int32_t row, int32_t l, size_t n) { FillRun16(at(row, l, 2), n, uint16_t(c)); });
+    case 3:
+        return EachSpan(left, right, first, last,
+                        [&](int32_t row, int32_t l, size_t n) { FillRun24(at(row, l, 3), n, c); });
+    default:
+        return EachSpan(left, right, first, last,
+                        [&](int32_t row, int32_t l, size_t n) { FillRun32(at(row, l, 4), n, c); });
+    }
+}
+
 void Q2DSurface::FillRectV(const tagRECT* rect, dword colour, int32_t flags, dword property, bool logical) {
     QxFillOp op;
     if (!QxPrepareFill(format, colour, flags, property, op)) return;

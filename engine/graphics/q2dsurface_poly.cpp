@@ -179,12 +179,7 @@ void Q2DSurface::FillPolyV(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32
         qspan::ScanSide(*this, c[1], c[2], 0);
         qspan::ScanSide(*this, c[2], c[0], 0);
         qspan::ClampRows(*this, first, last);
-        const qspan::Tables t = qspan::TablesOf(*this);
-        for (int32_t row = first; row <= last; ++row) {
-            if (t.Empty(row)) continue;
-            const tagRECT r{spanLeft[row] > 0 ? spanLeft[row] : 0, row, spanRight[row] + 1, row + 1};
-            QxRunFill(op, &r, pixels, pitch, bpp, format);
-        }
+        QxRunFillRows(op, spanLeft, spanRight, first, last, pixels, pitch, bpp, format);
     }
     Unlock();
 }

@@ -68,7 +68,10 @@ bool ResetRows(Q2DSurface& s, int64_t minY, int64_t maxY, int32_t& first, int32_
     return true;
 }
 
-void ScanSide(Q2DSurface& s, const Corner& a, const Corner& b, int count) {
+namespace {
+
+// The side's walk with its number of values fixed, so that the loops over them unroll.
+template <int count> void ScanSideOf(Q2DSurface& s, const Corner& a, const Corner& b) {
     const Corner& up = a.y <= b.y ? a : b;
     const Corner& low = a.y <= b.y ? b : a;
     const int64_t rowUp = up.y >> 10, rowLow = low.y >> 10;
@@ -111,6 +114,21 @@ void ScanSide(Q2DSurface& s, const Corner& a, const Corner& b, int count) {
         }
         for (int k = 0; k <= count; ++k)
             val[k] += step[k];
+    }
+}
+
+} // namespace
+
+void ScanSide(Q2DSurface& s, const Corner& a, const Corner& b, int count) {
+    switch (count) {
+    case 0:
+        return ScanSideOf<0>(s, a, b);
+    case 1:
+        return ScanSideOf<1>(s, a, b);
+    case 2:
+        return ScanSideOf<2>(s, a, b);
+    default:
+        return ScanSideOf<3>(s, a, b);
     }
 }
 
