@@ -188,24 +188,25 @@ void ClassQDisplay::Wipe(Q2DSurface* dst, Q2DSurface* from, Q2DSurface* to, dwor
             // wrapping byte difference tells for a whole block at once.
             const uint8_t first = uint8_t(wipeProgress);
             const uint8_t span = uint8_t((level > 255 ? 255 : level) - wipeProgress);
-            constexpr int64_t kBlock = kWipeBlock;
             // A "to" stored like the destination is copied pixel by pixel as stored.
             const bool raw = to && to->IsCreated() && to->pixels && dst->pixels &&
                              to->format == dst->format && to->width == dst->width &&
                              to->height == dst->height;
-            // Unturned rows (logical x along physical x) of whole-word pixels take whole blocks.
+            // Unturned rows (logical x along physical x) of whole-word pixels are selected whole.
             // (The destination's display turns its pixels, as for a single one.)
             const ClassQDisplay* turn = dst->qcd ? dst->qcd->display : nullptr;
             const bool rows = raw && (!turn || (!turn->swapXY && turn->dirX >= 0)) &&
                               (dst->bpp == 8 || dst->bpp == 16 || dst->bpp == 32);
             const bool upward = turn && turn->dirY < 0;
             const tagRECT& clip = dst->clipper;
+            // (A branch per block would mispredict at about every other one.)
+            const int64_t block = rows ? W : kWipeBlock;
             for (int64_t y = 0; y < H; ++y) {
                 const unsigned char* row = map + y * W;
                 const int64_t py = upward ? int64_t(dst->height) - 1 - y : y;
                 if (rows && (py < clip.top || py >= clip.bottom)) continue;
-                for (int64_t x0 = 0; x0 < W; x0 += kBlock) {
-                    const int64_t n = W - x0 < kBlock ? W - x0 : kBlock;
+                for (int64_t x0 = 0; x0 < W; x0 += block) {
+                    const int64_t n = W - x0 < block ? W - x0 : block;
                     if (!AnyDue(row + x0, n, first, span)) continue;
                     if (rows) {
                         const int64_t from = x0 < clip.left ? clip.left : x0;
