@@ -7,6 +7,7 @@
 #include "qblit_internal.h"
 #include "qblit_kernels.h"
 #include "qfill.h"
+#include "qspan.h"
 
 using namespace qblit;
 using namespace qpx;
@@ -201,22 +202,21 @@ void QxRunFill(const QxFillOp& op, const tagRECT* r, unsigned char* buf, int32_t
 
 namespace {
 
-template <typename Run>
-void EachSpan(const int16_t* left, const int16_t* right, int32_t first, int32_t last, Run run) {
+template <typename Run> void EachSpan(const qspan::Tables& t, int32_t first, int32_t last, Run run) {
     for (int32_t row = first; row <= last; ++row) {
-        if (right[row] < 0 || right[row] < left[row]) continue;
-        const int32_t l = left[row] > 0 ? left[row] : 0;
-        run(row, l, size_t(right[row] + 1 - l));
+        if (t.Empty(row)) continue;
+        const int32_t l = t.left[row] > 0 ? t.left[row] : 0;
+        run(row, l, size_t(t.right[row] + 1 - l));
     }
 }
 
 } // namespace
 
-void QxRunFillRows(const QxFillOp& op, const int16_t* left, const int16_t* right, int32_t first, int32_t last,
+void QxRunFillRows(const QxFillOp& op, const qspan::Tables& t, int32_t first, int32_t last,
                    unsigned char* buf, int32_t pitch, int bpp, int format) {
     const bool plain = !(op.flags & 0x38) && format >= 1 && format <= 6;
     if (!plain) {
-        EachSpan(left, right, first, last, [&](int32_t row, int32_t l, size_t n) {
+        EachSpan(t, first, last, [&](int32_t row, int32_t l, size_t n) {
             const tagRECT r{l, row, l + int32_t(n), row + 1};
             QxRunFill(op, &r, buf, pitch, bpp, format);
         });
@@ -228,17 +228,17 @@ void QxRunFillRows(const QxFillOp& op, const int16_t* left, const int16_t* right
     };
     switch (format == 1 ? 1 : format <= 4 ? 2 : format == 5 ? 3 : 4) {
     case 1:
-        return EachSpan(left, right, first, last, [&](int32_t row, int32_t l, size_t n) {
+        return EachSpan(t, first, last, [&](int32_t row, int32_t l, size_t n) {
             std::memset(at(row, l, 1), int(c & 0xFF), n);
         });
     case 2:
-        return EachSpan(left, right, first, last,
+        return EachSpan(t, first, last,
                         [&](int32_t row, int32_t l, size_t n) { FillRun16(at(row, l, 2), n, uint16_t(c)); });
     case 3:
-        return EachSpan(left, right, first, last,
+        return EachSpan(t, first, last,
                         [&](int32_t row, int32_t l, size_t n) { FillRun24(at(row, l, 3), n, c); });
     default:
-        return EachSpan(left, right, first, last,
+        return EachSpan(t, first, last,
                         [&](int32_t row, int32_t l, size_t n) { FillRun32(at(row, l, 4), n, c); });
     }
 }

@@ -35,9 +35,7 @@ void DrawRow(unsigned char* p, int32_t n, ptrdiff_t step, const Q2DSurface& map,
     const int32_t side = map.width;
     const bool square =
         map.height == side && map.pitch == side && side >= 64 && side <= 1024 && (side & (side - 1)) == 0;
-    int shift = 0;
-    while (square && (1 << shift) < side)
-        ++shift;
+    const int shift = square ? __builtin_ctz(uint32_t(side)) : 0;
     const uint32_t u = uint32_t(rec[0]), v = uint32_t(rec[1]), du = uint32_t(rec[2]), dv = uint32_t(rec[3]);
     if (square && step == Bytes)
         LandscapeRow<Bytes, true, true>(p, n, step, map, shift, u, v, du, dv);

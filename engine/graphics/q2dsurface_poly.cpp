@@ -179,7 +179,7 @@ void Q2DSurface::FillPolyV(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32
         qspan::ScanSide(*this, c[1], c[2], 0);
         qspan::ScanSide(*this, c[2], c[0], 0);
         qspan::ClampRows(*this, first, last);
-        QxRunFillRows(op, spanLeft, spanRight, first, last, pixels, pitch, bpp, format);
+        QxRunFillRows(op, qspan::TablesOf(*this), first, last, pixels, pitch, bpp, format);
     }
     Unlock();
 }

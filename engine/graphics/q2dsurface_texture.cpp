@@ -47,9 +47,7 @@ void Gather(unsigned char* out, int32_t n, const Q2DSurface& src, int64_t& u, in
         // alike; the row is the mask's width times the row number.
         uint32_t uu = uint32_t(u), vv = uint32_t(v);
         const uint32_t su = uint32_t(du), sv = uint32_t(dv), mask = w - 1;
-        int shift = 0;
-        while ((1u << shift) < w)
-            ++shift;
+        const int shift = __builtin_ctz(w);
         for (int32_t i = 0; i < n; ++i, out += Bytes, uu += su, vv += sv) {
             const size_t at = size_t((vv >> 10 & mask) << shift | (uu >> 10 & mask));
             std::memcpy(out, base + at * Bytes, Bytes);

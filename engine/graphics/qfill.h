@@ -17,10 +17,13 @@ struct QxFillOp {
 bool QxPrepareFill(int format, dword colour, int32_t flags, dword property, QxFillOp& op);
 // Fills a physical rectangle that lies inside the buffer.
 void QxRunFill(const QxFillOp& op, const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format);
-// Fills the physical spans of rows [first, last], columns left[row] (from 0) to right[row]
-// inside the buffer; a span whose right lies below 0 or its left is empty. Plain fills choose
-// their pixel size once for all the rows.
-void QxRunFillRows(const QxFillOp& op, const int16_t* left, const int16_t* right, int32_t first, int32_t last,
+namespace qspan {
+struct Tables;
+}
+// Fills the physical spans of the tables' rows [first, last] inside the buffer, from column 0
+// at the least; empty spans are skipped. Plain fills choose their pixel size once for all the
+// rows.
+void QxRunFillRows(const QxFillOp& op, const qspan::Tables& t, int32_t first, int32_t last,
                    unsigned char* buf, int32_t pitch, int bpp, int format);
 
 #endif
