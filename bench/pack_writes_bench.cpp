@@ -135,8 +135,10 @@ void BM_SmallAddToALargePack(benchmark::State& state) {
 void BM_SmallAddToALargePackInPlace(benchmark::State& state) {
     std::string path = LargePack("large-in-place.qpk");
     int i = 0;
-    for (auto _ : state)
-        AppendInPlace(path, ("e" + std::to_string(i++)).c_str(), Small(i));
+    for (auto _ : state) {
+        AppendInPlace(path, ("e" + std::to_string(i)).c_str(), Small(i));
+        ++i;
+    }
     remove(path.c_str());
 }
 

@@ -19,31 +19,44 @@ for s in "${sources[@]}"; do
 done
 [ ${#need[@]} -eq 0 ] && exit 0
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
+. "$here/setup/common.sh"
 
-# apt-get source needs source indexes; enable them once with a sources file of our own.
-has_deb_src() {
-  grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null
+# apt-get source needs source indexes. Where the machine has none, add entries that mirror its own
+# Debian package entries (same archive, mirror or proxy), in a file of our own.
+etc=/etc/apt
+has_own_deb_src() {
+  grep -rqsE --exclude='qarn-deb-src.*' '^(Types:.*deb-src|deb-src )' "$etc/sources.list" "$etc/sources.list.d/" 2>/dev/null
 }
-if ! has_deb_src; then
-  echo "fetch-sources: enabling Debian source indexes"
-  suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
-  as_root tee /etc/apt/sources.list.d/qarn-deb-src.sources >/dev/null <<SRC
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $suite $suite-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-  as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+if ! has_own_deb_src; then
+  codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
+  added=0 changed=0
+  for format in list sources; do
+    file="$etc/sources.list.d/qarn-deb-src.$format"
+    entries="$("$here/setup/deb-src.sh" "$etc" "$codename" "$format")"
+    if [ -z "$entries" ]; then
+      [ -e "$file" ] && { as_root rm -f "$file"; changed=1; }
+      continue
+    fi
+    added=1
+    if [ "$(cat "$file" 2>/dev/null)" != "$entries" ]; then
+      printf '%s\n' "$entries" | as_root tee "$file" >/dev/null
+      changed=1
+    fi
+  done
+  if [ "$added" -eq 0 ]; then
+    echo "fetch-sources: no Debian $codename package entries in $etc/sources.list or $etc/sources.list.d/ to take source entries from" >&2
+    exit 1
+  fi
+  if [ "$changed" -eq 1 ]; then
+    echo "fetch-sources: enabling Debian source indexes from the machine's own package entries"
+    apt_update
+  fi
 fi
 
 echo "fetch-sources: fetching ${need[*]}"
 if ! apt-get source -qq "${need[@]}"; then
   # Indexes may be stale on a machine that had deb-src lines already.
-  as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+  apt_update
   apt-get source -qq "${need[@]}"
 fi
 # Keep only the unpacked trees.

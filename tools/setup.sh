@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the programs and the tests need, and fetches the
-# Debian source packages built by the project. Idempotent: quick when everything is there.
+# Installs every Debian package the build, the programs and the tests need, fetches the Debian
+# source packages built by the project and the loaders' test files from Debian's packages.
+# Idempotent: quick when everything is there.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/setup/common.sh"
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config git ca-certificates
@@ -23,18 +25,12 @@ for p in "${packages[@]}"; do
   fi
 done
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+  apt_update
   as_root apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Source packages that the build compiles itself.
-if [ -x "$here/fetch-sources.sh" ]; then
-  "$here/fetch-sources.sh"
-fi
+# Source packages that the build compiles itself, and the loaders' conformance files.
+"$here/fetch-sources.sh"
+"$here/setup/fetch-corpus.sh"

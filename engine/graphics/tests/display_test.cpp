@@ -66,7 +66,9 @@ TEST_P(DisplayOpen, ChoosesFormatsAndMakesTheNativeSurfaceOnlyWhenTheyDiffer) {
         EXPECT_EQ(320, core.display.backBuffer.GetWidth());
         EXPECT_EQ(240, core.display.backBuffer.GetHeight());
         EXPECT_EQ(c.format != c.nativeFormat, core.display.native.IsCreated());
-        if (core.display.native.IsCreated()) EXPECT_EQ(c.nativeFormat, core.display.native.format);
+        if (core.display.native.IsCreated()) {
+            EXPECT_EQ(c.nativeFormat, core.display.native.format);
+        }
         EXPECT_EQ(240u, core.display.renderSize);
         EXPECT_TRUE(core.display.internalFont.IsCreated());
         core.display.Close();

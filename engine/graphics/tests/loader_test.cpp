@@ -224,8 +224,12 @@ TEST(LoaderProtocol, EveryPrefixOfASmallFileIsSafe) {
             int32_t r = f.load(prefix, sink);
             EXPECT_TRUE(r == 0 || r == 1 || r == 2 || r == 3 || r == 7) << f.name << " " << n << ": " << r;
             EXPECT_FALSE(sink.callBeforeCreate) << f.name << " " << n;
-            if (r == 0) EXPECT_TRUE(sink.wasCreated);
-            if (n < 8) EXPECT_NE(r, 0) << f.name << " " << n;
+            if (r == 0) {
+                EXPECT_TRUE(sink.wasCreated);
+            }
+            if (n < 8) {
+                EXPECT_NE(r, 0) << f.name << " " << n;
+            }
         }
     }
 }
@@ -767,8 +771,9 @@ TEST(LoaderPng, InvalidCorpusFiles) {
         Bytes f = ReadFileBytes(kCorpus + "/png/" + c.file);
         EXPECT_EQ(Load<QLoader_PNG>(f, sink), c.result) << c.file;
         RefImage ref = RefDecodePng(f);
-        if (c.result == 0 && ref.ok && std::string(c.file) != "invalid-palette.png")
+        if (c.result == 0 && ref.ok && std::string(c.file) != "invalid-palette.png") {
             EXPECT_EQ(sink.Rgba(), ref.px) << c.file;
+        }
     }
 }
 
@@ -878,7 +883,9 @@ TEST(LoaderPng, TransparencyChunks) {
 Bytes Chunk(const char* type, const Bytes& data) {
     Bytes c = {(unsigned char)(data.size() >> 24), (unsigned char)(data.size() >> 16),
                (unsigned char)(data.size() >> 8), (unsigned char)data.size()};
-    c.insert(c.end(), type, type + 4);
+    c.reserve(12 + data.size());
+    for (int i = 0; i < 4; ++i)
+        c.push_back((unsigned char)type[i]);
     c.insert(c.end(), data.begin(), data.end());
     c.insert(c.end(), 4, 0);
     return c;

@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     const char* me = "qarndemo_assets";
     bool ok = reportWrite(makeFolders(dir), me, dir);
+    ok = reportWrite(writeProgramName(dir, "QARN ENGINE DEMO"), me, "name.txt") && ok;
     ok = reportWrite(writeBmp24(dir + "/dusk.bmp", Dusk()), me, "dusk.bmp") && ok;
     ok = reportWrite(writeBmp24(dir + "/city.bmp", City()), me, "city.bmp") && ok;
     ok = reportWrite(writeBmp24(dir + "/floor.bmp", Floor()), me, "floor.bmp") && ok;

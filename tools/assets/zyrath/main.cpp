@@ -26,15 +26,18 @@ bool WritePack(const std::string& path, const std::vector<zyrath::Entry>& entrie
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zyrath_assets FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: zyrath_assets FOLDER [PROGRAM_FOLDER]\n");
         return 2;
     }
+    // The packs go into the game's resource folder; the menu reads the name beside the program.
     const std::string dir = argv[1];
+    const std::string programDir = argc == 3 ? argv[2] : dir;
     if (!assetkit::makeFolders(dir)) return assetkit::reportWrite(false, "zyrath_assets", dir) ? 0 : 1;
     auto pictures = zyrath::Pictures();
     pictures.push_back({"qarnlogo.3ds", zyrath::LogoModel()});
-    bool ok = true;
+    bool ok = assetkit::reportWrite(assetkit::writeProgramName(programDir, "ZYRATH"), "zyrath_assets",
+                                    programDir + "/name.txt");
     ok &= assetkit::reportWrite(WritePack(dir + "/gfx.qpk", pictures), "zyrath_assets", dir + "/gfx.qpk");
     ok &= assetkit::reportWrite(WritePack(dir + "/sfx.qpk", zyrath::Effects()), "zyrath_assets",
                                 dir + "/sfx.qpk");
