@@ -180,6 +180,51 @@ TEST_F(ZyrathPlay, GameWithAutoShotToANameOnTheKeyboard) {
         EXPECT_TRUE(second.shots[i] == first.shots[i]) << "screenshot " << i;
 }
 
+// The bright pixels of one 8 x 12 glyph cell of the main font on the HUD.
+std::string GlyphCell(const Picture& p, int x0, int y0) {
+    std::string bits;
+    for (int y = y0; y < y0 + 12; ++y)
+        for (int x = x0; x < x0 + 8; ++x) {
+            const uint8_t* c = p.at(x, y);
+            bits += c[0] > 150 && c[1] > 150 && c[2] > 150 ? '1' : '0';
+        }
+    return bits;
+}
+
+TEST_F(ZyrathPlay, ALostShipTakesOneSpareShipOffTheHud) {
+    LinkData();
+    Script s;
+    s.tap(kMenu, "B");
+    s.tap(kMenu + 80, "SELECT");
+    std::vector<int> shots;
+    for (int f = 2400; f <= 4800; f += 40)
+        shots.push_back(f);
+    Outcome run = Play(s, shots, 4801);
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The spare ships stand at (299, 221); the score's first digit at (108, 221) is a 0.
+    std::string start, zero;
+    int changes = 0;
+    std::vector<std::string> seen;
+    for (int f : shots) {
+        Picture p = Shot(f);
+        ASSERT_TRUE(p.ok) << f;
+        const std::string lives = GlyphCell(p, 299, 221);
+        if (start.empty()) {
+            start = lives;
+            zero = GlyphCell(p, 108, 221);
+            ASSERT_NE(start, zero) << "two spare ships at the start";
+            ASSERT_NE(start.find('1'), std::string::npos);
+        }
+        if (lives != (seen.empty() ? start : seen.back())) {
+            ++changes;
+            seen.push_back(lives);
+            if (changes == 1) EXPECT_NE(lives, zero) << "the first loss leaves one spare ship, frame " << f;
+        }
+    }
+    ASSERT_GE(changes, 1) << "the idle ship is lost within the run";
+    if (changes >= 2) EXPECT_EQ(seen[1], zero) << "the second loss leaves none";
+}
+
 TEST_F(ZyrathPlay, WithoutTheLevelPackTheFirstBossComes) {
     LinkData({"level.qpk"});
     Script s;
