@@ -80,6 +80,8 @@ void ClassLevel::Manage(Q2DSurface* back, dword* module, dword* param, int32_t* 
         *param = PARAM_RUN;
         return;
     case PARAM_FROM + MODULE_TITLE: // the pause menu's Quit ends the game through the score check
+        // The screen holds the pause menu; the score check darkens the play picture instead.
+        if (back) RenderAll(back);
         state = LEVEL_SCORE_CHECK;
         *param = PARAM_RUN;
         return;

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -149,9 +151,34 @@ TEST_F(ZyrathPlay, GameWithAutoShotToANameOnTheKeyboard) {
     s.tap(title, "UP"); // Quit Game
     s.tap(title + 10, "B");
 
-    const std::vector<int> shots = {kMenu + 120, kMenu + 700, kMenu + 1400, pause + 100, f - 5, title - 20};
+    const std::vector<int> shots = {kMenu + 120, kMenu + 700, kMenu + 1400, pause + 100, f - 5,    title - 20,
+                                    pause - 1,   pause,       pause + 1,    pause + 2,   pause + 3};
     Outcome first = Play(s, shots, title + 400);
     ASSERT_EQ(first.status, 0) << first.output;
+    {
+        // Behind the name entry's panel lies the last play picture darkened to half, not the pause
+        // menu: rows above the title and between the panel and the keyboard, against each frame
+        // around the pause (the play stands still from the frame that saw the key).
+        Picture entry = Shot(pause + 100); // the name entry, its keyboard in
+        ASSERT_TRUE(entry.ok);
+        double best = 1.0;
+        for (int frame = pause - 1; frame <= pause + 3; ++frame) {
+            Picture play = Shot(frame);
+            ASSERT_TRUE(play.ok) << frame;
+            int off = 0, n = 0;
+            for (int y = 0; y < 140; ++y) {
+                if (y >= 36 && y < 112) continue;
+                for (int x = 0; x < 320; ++x, ++n) {
+                    bool far = false;
+                    for (int k = 0; k < 3; ++k)
+                        far |= std::abs(int(entry.at(x, y)[k]) - int(play.at(x, y)[k]) / 2) > 8;
+                    off += far;
+                }
+            }
+            best = std::min(best, double(off) / n);
+        }
+        EXPECT_LT(best, 0.01) << "share of pixels unlike the darkened play picture";
+    }
     ASSERT_EQ(first.cfg.size(), size_t(CFG_SIZE));
     ASSERT_TRUE(zcfg::Valid(first.cfg.data())) << "saved with fresh checksums";
     int rank = -1;
