@@ -476,7 +476,8 @@ void Paint(Canvas& c, const Kind& k, int col, int row) {
     }
     case Art::RadarDots: {
         const int fade = row % 5;
-        const Rgba base = row < 5 ? rgb(255, 70, 50) : rgb(80, 255, 110);
+        // Enemies red, pickups blue, as the help text names them.
+        const Rgba base = row < 5 ? rgb(255, 70, 50) : rgb(70, 130, 255);
         c.rect(0, 0, 3, 3, assetkit::scale(base, 0.25 + 0.15 * (4 - fade)));
         c.set(1, 1, assetkit::scale(base, 0.4 + 0.15 * (4 - fade)));
         break;
@@ -504,7 +505,8 @@ void Paint(Canvas& c, const Kind& k, int col, int row) {
         break;
     }
     case Art::RadarDot:
-        c.circle(3, 3, 2.8, k.variant == 0 ? rgb(120, 230, 255) : rgb(255, 150, 40));
+        // The ship a large white dot (the help text says so), the boss orange.
+        c.circle(3, 3, 2.8, k.variant == 0 ? rgb(235, 235, 235) : rgb(255, 150, 40));
         c.circle(2.6, 2.6, 1, rgb(255, 255, 255));
         break;
     case Art::Debris:

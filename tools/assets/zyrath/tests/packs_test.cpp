@@ -59,4 +59,58 @@ TEST(ZyrathPacks, TwoBuildsAreByteIdenticalAndHoldThePlayData) {
     std::system(("rm -rf '" + a + "/..' '" + b + "/..'").c_str());
 }
 
+// The radar's dots in the sheet the game loads: the ship white, pickups blue and enemies red, as
+// the help text describes them.
+TEST(ZyrathPacks, RadarDotsHaveTheColoursTheHelpNames) {
+    const std::string res = Build();
+    ASSERT_FALSE(res.empty());
+    ClassQFile f;
+    ASSERT_TRUE(f.Open((res + "/gfx.qpk").c_str(), 1));
+    dword index = 0;
+    ASSERT_TRUE(f.PackSearchFile("sheet.bmp", &index));
+    f.Close();
+    const Bytes bmp = Entry(res + "/gfx.qpk", int(index));
+    ASSERT_GT(bmp.size(), 54u);
+    auto le = [&](size_t at) {
+        return uint32_t(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24);
+    };
+    const uint32_t data = le(10), width = le(18), height = le(22), bpp = bmp[28];
+    ASSERT_EQ(bpp, 24u);
+    const size_t stride = (width * 3 + 3) / 4 * 4;
+    struct Sum {
+        long r = 0, g = 0, b = 0;
+        int n = 0;
+    };
+    // The unkeyed pixels of a w x h cell (bottom-up rows).
+    auto cell = [&](int x0, int y0, int w, int h) {
+        Sum s;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                const uint8_t* p = &bmp[data + (height - 1 - uint32_t(y)) * stride + uint32_t(x) * 3];
+                if (p[2] == 255 && p[1] == 0 && p[0] == 255) continue;
+                s.r += p[2], s.g += p[1], s.b += p[0], ++s.n;
+            }
+        return s;
+    };
+    const auto& l = zyrath::Layout();
+    const Sum ship = cell(l.cells[243].x, l.cells[243].y, 6, 6);
+    ASSERT_GT(ship.n, 16) << "a large dot";
+    EXPECT_GT(ship.r / ship.n, 180);
+    EXPECT_GT(ship.g / ship.n, 180);
+    EXPECT_GT(ship.b / ship.n, 180);
+    EXPECT_LT(std::abs(ship.r - ship.b) / ship.n, 30) << "white, not tinted";
+    // Kind 236: five fading rows of enemy dots, then five of pickup dots, 3 x 3 each.
+    for (int fade = 0; fade < 5; ++fade) {
+        const Sum foe = cell(l.cells[236].x, l.cells[236].y + 3 * fade, 3, 3);
+        const Sum pickup = cell(l.cells[236].x, l.cells[236].y + 15 + 3 * fade, 3, 3);
+        ASSERT_GT(foe.n, 0);
+        ASSERT_GT(pickup.n, 0);
+        EXPECT_GT(foe.r, 2 * foe.b) << "enemies red, fade " << fade;
+        EXPECT_GT(foe.r, 2 * foe.g) << "fade " << fade;
+        EXPECT_GT(pickup.b, 2 * pickup.r) << "pickups blue, fade " << fade;
+        EXPECT_GT(pickup.b, pickup.g + pickup.g / 4) << "fade " << fade;
+    }
+    std::system(("rm -rf '" + res + "/..'").c_str());
+}
+
 } // namespace
