@@ -58,7 +58,7 @@ class ZyrathPlay : public ::testing::Test {
     struct Outcome {
         int status = -1;
         std::string output;
-        std::vector<uint8_t> cfg;
+        std::vector<uint8_t> cfg, audio;
         std::vector<std::vector<uint8_t>> shots;
     };
     Outcome Play(const Script& script, const std::vector<int>& shots, int maxFrames, const char* seed = "5") {
@@ -76,12 +76,14 @@ class ZyrathPlay : public ::testing::Test {
                                    {"GP2X_INPUT", dir + "/input.txt"},
                                    {"GP2X_MAX_FRAMES", std::to_string(maxFrames)},
                                    {"GP2X_SHOT_DIR", shotDir},
-                                   {"GP2X_SHOTS", list}},
+                                   {"GP2X_SHOTS", list},
+                                   {"GP2X_AUDIO_OUT", dir + "/audio.wav"}},
                                   dir);
         Outcome out;
         out.status = r.status;
         out.output = r.output;
         out.cfg = ReadAll(dir + "/game.cfg");
+        out.audio = ReadAll(dir + "/audio.wav");
         for (int f : shots) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame-%06d.png", f);
@@ -250,6 +252,15 @@ TEST_F(ZyrathPlay, ALostShipTakesOneSpareShipOffTheHud) {
     }
     ASSERT_GE(changes, 1) << "the idle ship is lost within the run";
     if (changes >= 2) EXPECT_EQ(seen[1], zero) << "the second loss leaves none";
+
+    // The capture of the whole run (the tune, shots, ships lost in their explosions) stays below
+    // full scale.
+    ASSERT_GT(run.audio.size(), 44u);
+    int peak = 0;
+    for (size_t i = 44; i + 1 < run.audio.size(); i += 2)
+        peak = std::max(peak, std::abs(int(int16_t(run.audio[i] | run.audio[i + 1] << 8))));
+    EXPECT_GT(peak, 4000) << "the play sounds";
+    EXPECT_LT(peak, 29000) << "with headroom, never clipping";
 }
 
 TEST_F(ZyrathPlay, WithoutTheLevelPackTheFirstBossComes) {
