@@ -4,8 +4,10 @@
 // back in, and whether the first boss came and fell.
 //
 //   zyrath_survey [--games N] [--first-seed S] [--seconds T] [--idle] [--quiet] [--data DIR]
+//                 [--shots DIR [--every S]]
 //
-// DIR is the game's data folder (the one holding res/), by default the build's own.
+// --data names the game's data folder (the one holding res/), by default the build's own;
+// --shots writes a picture of the play every S seconds (10 by default) into a folder.
 //
 // The bot is a test vehicle, not part of the game: it reads the level's tile ring and the pool,
 // plans a way through the passage a column of tiles at a time (the ship climbs or sinks about two
@@ -38,6 +40,8 @@ struct Options {
     bool idle = false;
     bool quiet = false;
     std::string data = QARN_DIST_DIR "/zyrath";
+    std::string shots; // a folder for pictures of the play, none when empty
+    int every = 10;    // seconds between pictures
 };
 
 struct Result {
@@ -107,6 +111,15 @@ class Survey {
         for (int frame = 0; realMs < dword(o.seconds) * 1000; ++frame) {
             realMs += frames[frame % 3];
             game.Frame(frames[frame % 3], steer, look);
+            if (!o.shots.empty() && realMs / 1000 % dword(o.every) == 0 &&
+                realMs % 1000 < frames[frame % 3]) {
+                // A picture of the play, as the level draws it, every so many seconds.
+                Q2DSurface* back = game.host.display.GetBackBuffer();
+                l.RenderAll(back);
+                char name[64];
+                std::snprintf(name, sizeof name, "/seed%u-%04u.bmp", seed, unsigned(realMs / 1000));
+                back->WriteBmp((o.shots + name).c_str(), nullptr);
+            }
             if (l.state == LEVEL_GAME_OVER) {
                 r.gameOver = true;
                 break;
@@ -259,16 +272,20 @@ int main(int argc, char** argv) {
             o.quiet = true;
         else if (a == "--data" && i + 1 < argc)
             o.data = argv[++i];
+        else if (a == "--shots" && i + 1 < argc)
+            o.shots = argv[++i];
+        else if (a == "--every")
+            o.every = value();
         else {
-            std::fprintf(
-                stderr,
-                "usage: %s [--games N] [--first-seed S] [--seconds T] [--idle] [--quiet] [--data DIR]\n",
-                argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--games N] [--first-seed S] [--seconds T] [--idle] [--quiet] [--data "
+                         "DIR] [--shots DIR [--every S]]\n",
+                         argv[0]);
             return 2;
         }
     }
-    if (o.games < 1 || o.seconds < 1) {
-        std::fprintf(stderr, "--games and --seconds take a positive number\n");
+    if (o.games < 1 || o.seconds < 1 || o.every < 1) {
+        std::fprintf(stderr, "--games, --seconds and --every take a positive number\n");
         return 2;
     }
     Survey survey(o.data);
@@ -278,8 +295,9 @@ int main(int argc, char** argv) {
     }
     std::printf("%s games, seeds %u to %u, at most %d s each\n", o.idle ? "idle" : "bot", o.firstSeed,
                 o.firstSeed + unsigned(o.games) - 1, o.seconds);
-    std::printf("%6s %9s %6s %7s %6s %6s %8s %6s %6s %8s\n", "seed", "seconds", "lost", "lives", "early",
-                "ships", "segment", "boss", "beaten", "score");
+    if (!o.quiet)
+        std::printf("%6s %9s %6s %7s %6s %6s %8s %6s %6s %8s\n", "seed", "seconds", "lost", "lives", "early",
+                    "ships", "segment", "boss", "beaten", "score");
     std::vector<double> seconds;
     int bosses = 0, beaten = 0, lost = 0, early = 0, unfair = 0;
     for (int g = 0; g < o.games; ++g) {

@@ -247,11 +247,15 @@ TEST_F(ZyrathPlay, ALostShipTakesOneSpareShipOffTheHud) {
         if (lives != (seen.empty() ? start : seen.back())) {
             ++changes;
             seen.push_back(lives);
-            if (changes == 1) EXPECT_NE(lives, zero) << "the first loss leaves one spare ship, frame " << f;
+            if (changes == 1) {
+                EXPECT_NE(lives, zero) << "the first loss leaves one spare ship, frame " << f;
+            }
         }
     }
     ASSERT_GE(changes, 1) << "the idle ship is lost within the run";
-    if (changes >= 2) EXPECT_EQ(seen[1], zero) << "the second loss leaves none";
+    if (changes >= 2) {
+        EXPECT_EQ(seen[1], zero) << "the second loss leaves none";
+    }
 
     // The capture of the whole run (the tune, shots, ships lost in their explosions) stays below
     // full scale.

@@ -43,9 +43,10 @@ TEST(PackedPlay, EveryLostShipCostsOneLife) {
             game.Frame(17, {}, look);
             ++frames;
             if (after < 0 && (losses >= 2 || l.state == LEVEL_GAME_OVER)) after = frames + 300;
-            if (l.state != LEVEL_GAME_OVER)
+            if (l.state != LEVEL_GAME_OVER) {
                 ASSERT_EQ(game.player.lives, start - std::min(losses, int(start)))
                     << "seed " << seed << ", frame " << frames << ", after " << losses << " losses";
+            }
         }
         EXPECT_GE(losses, 2) << "seed " << seed << ": idle ships are lost";
         EXPECT_EQ(mostShips, 1) << "seed " << seed;
