@@ -352,13 +352,24 @@ void ClassConsole::RenderAll(Q2DSurface* back) {
     case CONSOLE_SLIDER_CLOSING: {
         dword v = timer < 250 ? timer : 250;
         if (state == CONSOLE_SLIDER_CLOSING) v = 250 - v;
-        const int32_t w = int32_t(v * 106 / 1000), h = int32_t(v * 6 / 1000);
+        // Open, the panel covers the bar's stylus area (x 54 to 265, y 114 to 125): half-sizes 106
+        // and 6 at 250 ms. The line runs over the stylus's 0 to 64 (x 80 to 240).
+        const int32_t w = int32_t(v * 106 / 250), h = int32_t(v * 6 / 250);
         Panel(back, w, h, 0xff4060);
         if (state == CONSOLE_SLIDER && timer >= 250) {
             const int32_t a = 160 - 3 * w / 4;
             g->DrawLine(back, a, 120, 160 + 3 * w / 4, 120, 0xFFFFFF);
             const int32_t x = a + int32_t(Volume()) * 3 * w / 128;
             g->DrawLine(back, x, 117, x, 123, 0xFFFFFF);
+            // What the bar sets, and to what, on a panel of its own above it.
+            char label[32];
+            std::snprintf(label, sizeof label, "%s: %d", volumeWhich ? "Music Volume" : "Sound Volume",
+                          int(Volume()));
+            const int32_t lw = g->GetFontWidth(0, label) / 2 + 4, top = 120 - h - 6 - fh;
+            g->DrawAlphaBar(back, 160 - lw, top - 2, 160 + lw, top + fh + 2, 0xff4060, 192);
+            g->DrawRectangle(back, 159 - lw, top - 3, 161 + lw, top + fh + 3, 0xFFFFFF);
+            g->DrawRectangle(back, 158 - lw, top - 4, 162 + lw, top + fh + 4, 0x000000);
+            g->DrawFont(back, 0, 160 - g->GetFontWidth(0, label) / 2, top, label);
         }
         break;
     }

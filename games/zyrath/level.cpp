@@ -80,6 +80,8 @@ void ClassLevel::Manage(Q2DSurface* back, dword* module, dword* param, int32_t* 
         *param = PARAM_RUN;
         return;
     case PARAM_FROM + MODULE_TITLE: // the pause menu's Quit ends the game through the score check
+        // The screen holds the pause menu; the score check darkens the play picture instead.
+        if (back) RenderAll(back);
         state = LEVEL_SCORE_CHECK;
         *param = PARAM_RUN;
         return;
@@ -213,14 +215,15 @@ void ClassLevel::ProcessEntities(int32_t* input, dword ms) {
     const ENTINFO* kinds = maindata->kinds;
     if (p->slowSteps) --p->slowSteps;
 
+    // A slot that lost its ship is let go and the pool searched in the same step: were the search
+    // left to the next step, this step would find no ship and make a second one for one loss.
+    if (shipSlot < ENTITY_SLOTS && entities[shipSlot].kind != kShipKind) shipSlot = ENTITY_TILE;
     if (shipSlot >= ENTITY_SLOTS) {
         for (int i = 0; i < ENTITY_SLOTS; ++i)
             if (entities[i].kind == kShipKind) {
                 shipSlot = word(i);
                 break;
             }
-    } else if (entities[shipSlot].kind != kShipKind) {
-        shipSlot = ENTITY_TILE;
     }
 
     if (p->livesGiven < p->score / 50000) {
@@ -311,7 +314,8 @@ void ClassLevel::ProcessEntities(int32_t* input, dword ms) {
     } else if (p->lives > 0 && state == LEVEL_PLAY && entities[0].SearchAvailable(kShipKind) != ENTITY_NONE) {
         p->DeathReset();
         const int32_t w = kinds[kShipKind].w;
-        entities[0].CreateAt(Px(p->scrollX) - w / 2, Px(p->scrollY) + 84, kShipKind, 1, 0, 0);
+        // The new ship is the ship from now on: the lost one's slot holds its debris.
+        shipSlot = entities[0].CreateAt(Px(p->scrollX) - w / 2, Px(p->scrollY) + 84, kShipKind, 1, 0, 0);
     } else if ((p->lives == 0 || state != LEVEL_PLAY) && state != LEVEL_SLIDE_IN &&
                state != LEVEL_GAME_OVER) {
         stateMs = 0;

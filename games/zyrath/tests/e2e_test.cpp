@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -163,6 +164,47 @@ TEST_F(ZyrathRun, WalkThroughEveryScreenSavesTheSettingsAndRepeatsExactly) {
     ASSERT_EQ(third.shots.size(), first.shots.size());
     for (size_t i = 0; i < first.shots.size(); ++i)
         EXPECT_TRUE(third.shots[i] == first.shots[i]) << "screenshot " << i;
+}
+
+TEST_F(ZyrathRun, TheVolumeSliderCoversItsStylusAreaWithItsLabel) {
+    Script s;
+    s.tap(620, "DOWN"); // Options
+    s.tap(630, "B");
+    s.tap(760, "DOWN"); // Music Volume
+    s.tap(770, "B");
+    Outcome run = Play(s, "830", 840);
+    ASSERT_EQ(run.status, 0) << run.output;
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(testsupport::readPng(dir + "/shots/frame-000830.png", w, h, rgb));
+    ASSERT_EQ(w, 320);
+    auto white = [&](int x, int y) {
+        const uint8_t* c = &rgb[size_t(3 * (y * w + x))];
+        return c[0] > 230 && c[1] > 230 && c[2] > 230;
+    };
+    auto run_of_white = [&](int y) {
+        int best = 0, n = 0;
+        for (int x = 0; x < 320; ++x) {
+            n = white(x, y) ? n + 1 : 0;
+            best = std::max(best, n);
+        }
+        return best;
+    };
+    // The white frame one pixel outside the panel (x 54 to 265) spans the stylus area, the bar the
+    // stylus's 0 to 64 (160 pixels).
+    EXPECT_GE(run_of_white(113), 212) << "the frame's top";
+    EXPECT_GE(run_of_white(120), 150) << "the bar";
+    EXPECT_LE(run_of_white(120), 215);
+    for (int y = 114; y <= 126; ++y) {
+        EXPECT_TRUE(white(53, y)) << "left side, row " << y;
+        EXPECT_TRUE(white(266, y)) << "right side, row " << y;
+    }
+    // The label and value above it: font pixels in the rows of its panel.
+    int text = 0;
+    for (int y = 94; y < 110; ++y)
+        for (int x = 100; x < 220; ++x)
+            text += white(x, y);
+    EXPECT_GT(text, 60) << "\"Music Volume: 24\"";
 }
 
 TEST_F(ZyrathRun, WithoutItsPacksTheProgramEndsAndSavesTheSettings) {

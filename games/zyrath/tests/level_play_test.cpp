@@ -252,6 +252,30 @@ TEST(PlayStep, RespawnThenGameOver) {
     EXPECT_EQ(w.level->stateMs, 0u);
 }
 
+TEST(PlayStep, ALostShipCostsOneLifeAndBringsOneShip) {
+    // The ship turns into its debris in its own slot (as its death does), in a step of its own and
+    // in a step that also makes other entities; either way one life and one new ship.
+    for (bool busy : {false, true}) {
+        Play w;
+        w.Kind(9, 12, 12, 0);
+        w.Make(0, 120, 100, 400);
+        w.level->ProcessEntities(w.input, 10);
+        ASSERT_EQ(w.level->shipSlot, 0);
+        const byte lives = w.player.lives;
+        w.pool[0].OnCreate(w.pool[0].CentreX(), w.pool[0].CentreY(), 9, 0, 0, 0);
+        if (busy) w.Make(1, 9, 200, 400);
+        for (int step = 0; step < 40; ++step) {
+            w.level->ProcessEntities(w.input, 35);
+            int ships = 0;
+            for (const ClassEntity& e : w.level->entities)
+                ships += e.kind == 120;
+            ASSERT_EQ(ships, 1) << "step " << step << (busy ? ", busy" : "");
+            ASSERT_EQ(w.player.lives, lives - 1) << "step " << step << (busy ? ", busy" : "");
+            ASSERT_EQ(w.level->entities[w.level->shipSlot].kind, 120);
+        }
+    }
+}
+
 TEST(PlayStep, ViewFollowsTheShip) {
     Play w;
     w.player.scrollY = 300 * 256;

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -56,7 +58,7 @@ class ZyrathPlay : public ::testing::Test {
     struct Outcome {
         int status = -1;
         std::string output;
-        std::vector<uint8_t> cfg;
+        std::vector<uint8_t> cfg, audio;
         std::vector<std::vector<uint8_t>> shots;
     };
     Outcome Play(const Script& script, const std::vector<int>& shots, int maxFrames, const char* seed = "5") {
@@ -74,12 +76,14 @@ class ZyrathPlay : public ::testing::Test {
                                    {"GP2X_INPUT", dir + "/input.txt"},
                                    {"GP2X_MAX_FRAMES", std::to_string(maxFrames)},
                                    {"GP2X_SHOT_DIR", shotDir},
-                                   {"GP2X_SHOTS", list}},
+                                   {"GP2X_SHOTS", list},
+                                   {"GP2X_AUDIO_OUT", dir + "/audio.wav"}},
                                   dir);
         Outcome out;
         out.status = r.status;
         out.output = r.output;
         out.cfg = ReadAll(dir + "/game.cfg");
+        out.audio = ReadAll(dir + "/audio.wav");
         for (int f : shots) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame-%06d.png", f);
@@ -149,9 +153,34 @@ TEST_F(ZyrathPlay, GameWithAutoShotToANameOnTheKeyboard) {
     s.tap(title, "UP"); // Quit Game
     s.tap(title + 10, "B");
 
-    const std::vector<int> shots = {kMenu + 120, kMenu + 700, kMenu + 1400, pause + 100, f - 5, title - 20};
+    const std::vector<int> shots = {kMenu + 120, kMenu + 700, kMenu + 1400, pause + 100, f - 5,    title - 20,
+                                    pause - 1,   pause,       pause + 1,    pause + 2,   pause + 3};
     Outcome first = Play(s, shots, title + 400);
     ASSERT_EQ(first.status, 0) << first.output;
+    {
+        // Behind the name entry's panel lies the last play picture darkened to half, not the pause
+        // menu: rows above the title and between the panel and the keyboard, against each frame
+        // around the pause (the play stands still from the frame that saw the key).
+        Picture entry = Shot(pause + 100); // the name entry, its keyboard in
+        ASSERT_TRUE(entry.ok);
+        double best = 1.0;
+        for (int frame = pause - 1; frame <= pause + 3; ++frame) {
+            Picture play = Shot(frame);
+            ASSERT_TRUE(play.ok) << frame;
+            int off = 0, n = 0;
+            for (int y = 0; y < 140; ++y) {
+                if (y >= 36 && y < 112) continue;
+                for (int x = 0; x < 320; ++x, ++n) {
+                    bool far = false;
+                    for (int k = 0; k < 3; ++k)
+                        far |= std::abs(int(entry.at(x, y)[k]) - int(play.at(x, y)[k]) / 2) > 8;
+                    off += far;
+                }
+            }
+            best = std::min(best, double(off) / n);
+        }
+        EXPECT_LT(best, 0.01) << "share of pixels unlike the darkened play picture";
+    }
     ASSERT_EQ(first.cfg.size(), size_t(CFG_SIZE));
     ASSERT_TRUE(zcfg::Valid(first.cfg.data())) << "saved with fresh checksums";
     int rank = -1;
@@ -178,6 +207,64 @@ TEST_F(ZyrathPlay, GameWithAutoShotToANameOnTheKeyboard) {
     ASSERT_EQ(second.shots.size(), first.shots.size());
     for (size_t i = 0; i < first.shots.size(); ++i)
         EXPECT_TRUE(second.shots[i] == first.shots[i]) << "screenshot " << i;
+}
+
+// The bright pixels of one 8 x 12 glyph cell of the main font on the HUD.
+std::string GlyphCell(const Picture& p, int x0, int y0) {
+    std::string bits;
+    for (int y = y0; y < y0 + 12; ++y)
+        for (int x = x0; x < x0 + 8; ++x) {
+            const uint8_t* c = p.at(x, y);
+            bits += c[0] > 150 && c[1] > 150 && c[2] > 150 ? '1' : '0';
+        }
+    return bits;
+}
+
+TEST_F(ZyrathPlay, ALostShipTakesOneSpareShipOffTheHud) {
+    LinkData();
+    Script s;
+    s.tap(kMenu, "B");
+    s.tap(kMenu + 80, "SELECT");
+    std::vector<int> shots;
+    for (int f = 2400; f <= 4800; f += 40)
+        shots.push_back(f);
+    Outcome run = Play(s, shots, 4801);
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The spare ships stand at (299, 221); the score's first digit at (108, 221) is a 0.
+    std::string start, zero;
+    int changes = 0;
+    std::vector<std::string> seen;
+    for (int f : shots) {
+        Picture p = Shot(f);
+        ASSERT_TRUE(p.ok) << f;
+        const std::string lives = GlyphCell(p, 299, 221);
+        if (start.empty()) {
+            start = lives;
+            zero = GlyphCell(p, 108, 221);
+            ASSERT_NE(start, zero) << "two spare ships at the start";
+            ASSERT_NE(start.find('1'), std::string::npos);
+        }
+        if (lives != (seen.empty() ? start : seen.back())) {
+            ++changes;
+            seen.push_back(lives);
+            if (changes == 1) {
+                EXPECT_NE(lives, zero) << "the first loss leaves one spare ship, frame " << f;
+            }
+        }
+    }
+    ASSERT_GE(changes, 1) << "the idle ship is lost within the run";
+    if (changes >= 2) {
+        EXPECT_EQ(seen[1], zero) << "the second loss leaves none";
+    }
+
+    // The capture of the whole run (the tune, shots, ships lost in their explosions) stays below
+    // full scale.
+    ASSERT_GT(run.audio.size(), 44u);
+    int peak = 0;
+    for (size_t i = 44; i + 1 < run.audio.size(); i += 2)
+        peak = std::max(peak, std::abs(int(int16_t(run.audio[i] | run.audio[i + 1] << 8))));
+    EXPECT_GT(peak, 4000) << "the play sounds";
+    EXPECT_LT(peak, 29000) << "with headroom, never clipping";
 }
 
 TEST_F(ZyrathPlay, WithoutTheLevelPackTheFirstBossComes) {

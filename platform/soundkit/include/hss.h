@@ -120,8 +120,8 @@ class hssSpeaker {
     // Mixes frames straight into a buffer of the opened format (16-bit samples, one or two a
     // frame), as the device would receive them; the device clock is not involved.
     void mix(int16_t* out, uint32_t frames);
-    // Under the virtual clock: renders the frames owed to the time passed. Called at every frame
-    // shown; nothing to do otherwise.
+    // Under the virtual clock, or without a sound device while a capture runs: renders the frames
+    // owed to the time passed. Called at every frame shown; nothing to do otherwise.
     void catchUp();
 
     uint32_t rate() const { return rate_; }
@@ -131,6 +131,7 @@ class hssSpeaker {
     friend class hssChannel;
     void lock();
     void unlock();
+    bool openDevice(); // SDL audio in the opened format, its callback mixing
     void deliver(int16_t* out, uint32_t frames, bool silent); // mix, or silence, then capture
     static void audioCallback(void* self, uint8_t* stream, int len);
     void mixMusic(hssChannel& c, int32_t* acc, uint32_t frames);
@@ -138,7 +139,7 @@ class hssSpeaker {
 
     bool open_ = false;
     bool suspended_ = false;
-    bool virtual_ = false; // mixing follows the virtual clock instead of an audio thread
+    bool virtual_ = false; // mixing follows the frame clock (virtual, or real without a device)
     bool sdlAudio_ = false;
     uint32_t rate_ = 44100;
     uint32_t bits_ = 16;

@@ -10,6 +10,8 @@ namespace hsscapture {
 // Starts the capture named by GP2X_AUDIO_OUT when it is not running to that file already; a
 // device opened again in the same run goes on appending. Nothing happens when the variable is unset.
 void begin(uint32_t rate, uint32_t channels);
+// A capture is asked for (GP2X_AUDIO_OUT names a file).
+bool wanted();
 // Appends frames of the format given to begin.
 void write(const int16_t* samples, uint32_t frames);
 

@@ -68,6 +68,11 @@ void writeHeader(Capture& c) {
 
 } // namespace
 
+bool wanted() {
+    const char* path = std::getenv("GP2X_AUDIO_OUT");
+    return path && *path;
+}
+
 void begin(uint32_t rate, uint32_t channels) {
     Capture& c = capture();
     const char* path = std::getenv("GP2X_AUDIO_OUT");

@@ -88,19 +88,13 @@ int hssSpeaker::open(uint32_t rate, uint32_t bits, bool stereo, uint32_t musicCh
     stereo_ = stereo;
     virtual_ = host_virtual_clock() != 0;
     if (!virtual_) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 1;
-        SDL_AudioSpec want{};
-        want.freq = int(rate);
-        want.format = bits == 16 ? AUDIO_S16SYS : AUDIO_U8;
-        want.channels = Uint8(stereo ? 2 : 1);
-        want.samples = 1024;
-        want.callback = audioCallback;
-        want.userdata = this;
-        if (SDL_OpenAudio(&want, nullptr) != 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return 1;
+        // Without a sound device the capture still wants the sound: the kit then mixes on the
+        // frame clock, as under the virtual clock, and only a program without a capture is told
+        // that there is no device.
+        if (!openDevice()) {
+            if (!hsscapture::wanted()) return 1;
+            virtual_ = true;
         }
-        sdlAudio_ = true;
     }
     channels_.clear();
     musicChannels_ = musicChannels;
@@ -124,6 +118,23 @@ int hssSpeaker::open(uint32_t rate, uint32_t bits, bool stereo, uint32_t musicCh
     else
         SDL_PauseAudio(0);
     return 0;
+}
+
+bool hssSpeaker::openDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = int(rate_);
+    want.format = bits_ == 16 ? AUDIO_S16SYS : AUDIO_U8;
+    want.channels = Uint8(stereo_ ? 2 : 1);
+    want.samples = 1024;
+    want.callback = audioCallback;
+    want.userdata = this;
+    if (SDL_OpenAudio(&want, nullptr) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    sdlAudio_ = true;
+    return true;
 }
 
 void hssSpeaker::close() {

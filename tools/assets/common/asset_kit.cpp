@@ -198,8 +198,9 @@ std::string fontPath(bool bold) {
 }
 
 namespace {
-std::map<std::pair<int, bool>, TTF_Font*>& openFonts() {
-    static std::map<std::pair<int, bool>, TTF_Font*> fonts;
+// Faces: 0 regular, 1 bold, 2 monospaced bold.
+std::map<std::pair<int, int>, TTF_Font*>& openFonts() {
+    static std::map<std::pair<int, int>, TTF_Font*> fonts;
     return fonts;
 }
 
@@ -211,23 +212,21 @@ void closeFonts() {
     if (TTF_WasInit()) TTF_Quit();
 }
 
-TTF_Font* font(int size, bool bold) {
-    std::map<std::pair<int, bool>, TTF_Font*>& fonts = openFonts();
+TTF_Font* font(int size, int face) {
+    std::map<std::pair<int, int>, TTF_Font*>& fonts = openFonts();
     if (!TTF_WasInit()) {
         if (TTF_Init() != 0) return nullptr;
         std::atexit(closeFonts);
     }
-    auto key = std::make_pair(size, bold);
+    auto key = std::make_pair(size, face);
     auto it = fonts.find(key);
     if (it != fonts.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(fontPath(bold).c_str(), size);
+    TTF_Font* f = TTF_OpenFont(face == 2 ? QARN_FONT_MONO : fontPath(face == 1).c_str(), size);
     fonts[key] = f;
     return f;
 }
-} // namespace
 
-bool drawText(Canvas& c, const std::string& text, int x, int y, int size, Rgba colour, bool bold) {
-    TTF_Font* f = font(size, bold);
+bool draw(TTF_Font* f, Canvas& c, const std::string& text, int x, int y, Rgba colour) {
     if (!f) return false;
     if (text.empty()) return true;
     SDL_Color col = {colour.r, colour.g, colour.b, 0};
@@ -246,11 +245,27 @@ bool drawText(Canvas& c, const std::string& text, int x, int y, int size, Rgba c
     return true;
 }
 
-int textWidth(const std::string& text, int size, bool bold) {
-    TTF_Font* f = font(size, bold);
+int width(TTF_Font* f, const std::string& text) {
     int w = 0, h = 0;
     if (!f || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) return 0;
     return w;
+}
+} // namespace
+
+bool drawText(Canvas& c, const std::string& text, int x, int y, int size, Rgba colour, bool bold) {
+    return draw(font(size, bold ? 1 : 0), c, text, x, y, colour);
+}
+
+int textWidth(const std::string& text, int size, bool bold) {
+    return width(font(size, bold ? 1 : 0), text);
+}
+
+bool drawMonoText(Canvas& c, const std::string& text, int x, int y, int size, Rgba colour) {
+    return draw(font(size, 2), c, text, x, y, colour);
+}
+
+int monoTextWidth(const std::string& text, int size) {
+    return width(font(size, 2), text);
 }
 
 // ---- Images ----

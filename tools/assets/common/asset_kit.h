@@ -83,6 +83,9 @@ class Canvas {
 // Answers false when the font cannot be opened.
 bool drawText(Canvas& c, const std::string& text, int x, int y, int size, Rgba colour, bool bold = false);
 int textWidth(const std::string& text, int size, bool bold = false);
+// The same in the monospaced bold face, whose characters all have one width.
+bool drawMonoText(Canvas& c, const std::string& text, int x, int y, int size, Rgba colour);
+int monoTextWidth(const std::string& text, int size);
 // Path of the DejaVu font file (regular or bold).
 std::string fontPath(bool bold);
 

@@ -53,13 +53,21 @@ bool Symbol(Canvas& c, int ch, int x, int y, int w, int h, Rgba col) {
 
 // Draws a text glyph anti-aliased into a scratch canvas and copies the solid part: pixels of
 // enough coverage take the colour (lighter towards the top), the rest stay key.
-void Glyph(Canvas& c, int ch, int x, int y, int w, int h, int size, Rgba col, bool outline) {
+// The fixed-width font takes the monospaced face: its narrow letters are drawn to fill their cell
+// (serifs on "i" and "l"), so words keep an even rhythm ("Help", not "He l p").
+void Glyph(Canvas& c, int ch, int x, int y, int w, int h, int size, Rgba col, bool outline,
+           bool mono = false) {
     Canvas g(w + 8, h + 8);
     if (!Symbol(g, ch, 4, 4, w, h, col)) {
         if (ch < 33 || ch > 126) return;
         std::string s(1, char(ch));
-        int tw = assetkit::textWidth(s, size, true);
-        assetkit::drawText(g, s, 4 + (w - tw) / 2, 4 + (h - size) / 2 - 2, size, col, true);
+        if (mono) {
+            const int tw = assetkit::monoTextWidth(s, size);
+            assetkit::drawMonoText(g, s, 4 + (w - tw) / 2, 4 + (h - size) / 2 - 2, size, col);
+        } else {
+            const int tw = assetkit::textWidth(s, size, true);
+            assetkit::drawText(g, s, 4 + (w - tw) / 2, 4 + (h - size) / 2 - 2, size, col, true);
+        }
     }
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
@@ -80,7 +88,7 @@ Canvas FixedFont() {
     const int w = 8, h = 12;
     Canvas c(128 * w, h, kKey);
     for (int ch = 0; ch < 128; ++ch)
-        Glyph(c, ch, ch * w, 0, w, h, 10, rgb(250, 250, 255), true);
+        Glyph(c, ch, ch * w, 0, w, h, 11, rgb(250, 250, 255), true, true);
     return c;
 }
 

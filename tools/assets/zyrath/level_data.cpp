@@ -1,7 +1,7 @@
-// The super tiles are carved from solid rock: a horizontal passage for the side openings, a shaft
-// for the top and bottom ones, both pinned to the fixed opening places at the edges and wandering
-// and narrowing inside by variant. Rock tiles are chosen by which neighbours are open, so every
-// wall has a lit face; open tiles beside rock get a shadowed back wall.
+// The super tiles are carved from solid rock: a level passage between the side openings, ramps to
+// the band above or below for the top and bottom ones, all pinned to the fixed opening places at
+// the edges; the harder variants bulge and spur more. Rock tiles are chosen by which neighbours
+// are open, so every wall has a lit face; open tiles beside rock get a shadowed back wall.
 #include "level_data.h"
 
 #include "asset_kit.h"
@@ -42,48 +42,61 @@ Shape ShapeOf(int s) {
 
 using Grid = bool[SUPER_SIZE][SUPER_SIZE]; // [row][column], true = open
 
-// Opens a passage along one axis from a to b (inclusive) across the other: at the super tile's
-// edges exactly the fixed opening, inside wandering by a sine of k half-waves and narrowing by
-// variant. along(i) / across(j) are columns / rows for a horizontal passage, swapped for a shaft.
-void Carve(Grid& g, bool horizontal, int a, int b, int variant, Random& rnd) {
-    const double wander = 1.2 + rnd.unit() * 1.8, phase = rnd.range(1, 2);
-    const double narrow = variant == 0 ? 0.8 + rnd.unit() : variant == 1 ? 2.2 : 3.0;
-    for (int i = a; i <= b; ++i) {
-        double mid = 8, half = 4;
-        if (i != 0 && i != SUPER_SIZE - 1) {
-            const double t = std::sin(kPi * i / (SUPER_SIZE - 1));
-            mid += wander * std::sin(kPi * phase * i / (SUPER_SIZE - 1)) + (rnd.unit() - 0.5) * 0.8 * t;
-            half += (rnd.unit() - 0.5) * 0.9 * t - narrow * t / 2;
-            half = std::max(half, 2.5);
-            mid = std::clamp(mid, 1.0 + half, 15.0 - half);
+// Every passage is tall: its openings fill an edge but for the corner rows and columns, so the
+// bands are parted by two rows of rock only. A turn to the next band then asks the ship to climb
+// or sink just four rows within a column, and the way on stays inside the view's reach: the view,
+// 168 pixels high, shows a screen ahead wherever the ship is in the passage.
+//
+// A turn is a ramp through two stacked super tiles (rows 0 to 15 the upper band, 16 to 31 the
+// lower): up from the lower band's left opening to the upper band's right one, or down the other
+// way, a corridor as tall as an opening rising or falling a row a column.
+struct Ramp {
+    bool up;
+    // Open rows of column c (0 to 15) in stacked rows: from ceiling to floor, floor excluded.
+    double Ceiling(int c) const { return up ? 17 - 16.0 * c / 15 : 1 + 16.0 * c / 15; }
+    double Floor(int c) const { return Ceiling(c) + 14; }
+};
+
+// The part of a ramp in one band: upper (rows 0 to 15 of the stack) or lower.
+void CarveRamp(Grid& g, bool up, bool upperPart) {
+    const Ramp ramp{up};
+    for (int c = 0; c < SUPER_SIZE; ++c)
+        for (int r = 0; r < SUPER_SIZE; ++r) {
+            const double s = r + (upperPart ? 0 : SUPER_SIZE) + 0.5;
+            if (s > ramp.Ceiling(c) && s < ramp.Floor(c)) g[r][c] = true;
         }
-        for (int j = 0; j < SUPER_SIZE; ++j)
-            if (std::fabs(j + 0.5 - mid) < half) (horizontal ? g[j][i] : g[i][j]) = true;
+}
+
+// A level passage from the left opening to the right one; its roof and floor bulge in by up to two
+// rows, smoothly, so the way stays open in the middle rows (2 to 12) for a ship that came out of
+// a turn at the top or bottom of the passage.
+void CarveStraight(Grid& g, int variant, Random& rnd) {
+    const double roofPhase = rnd.unit() * 6.28, floorPhase = rnd.unit() * 6.28;
+    const double waves = 1 + rnd.range(0, variant), depth = variant == 0 ? 1.2 : 2.0;
+    for (int c = 0; c < SUPER_SIZE; ++c) {
+        const double t = std::sin(kPi * c / (SUPER_SIZE - 1)); // no bulge at the openings
+        auto bulge = [&](double phase) {
+            const double b = depth * t * (0.5 + 0.5 * std::sin(phase + kPi * waves * c / (SUPER_SIZE - 1)));
+            return std::clamp(int(std::lround(b)), 0, 2);
+        };
+        const int roof = OPENING_FIRST + bulge(roofPhase), floor = OPENING_LAST - bulge(floorPhase);
+        for (int r = roof; r <= floor; ++r)
+            g[r][c] = true;
     }
 }
 
-// Rock spurs from the roof and floor in the harder variants, never closing the way: a column keeps
-// at least four open rows.
+// Rock nubs on the roof and floor in the harder variants: single tiles next to rock, never more
+// than the two rows a bulge may take.
 void Spurs(Grid& g, int count, Random& rnd) {
     for (int n = 0; n < count; ++n) {
-        const int c = rnd.range(5, 10);
+        const int c = rnd.range(3, 12);
         const bool fromTop = rnd.range(0, 1) == 0;
-        int open = 0;
-        for (int r = 0; r < SUPER_SIZE; ++r)
-            open += g[r][c];
-        int len = std::min(rnd.range(1, 2), open - 5);
-        for (int k = 0; k < len; ++k) {
-            if (fromTop) {
-                int r = 0;
-                while (r < SUPER_SIZE && !g[r][c])
-                    ++r;
-                if (r < SUPER_SIZE && r > 0) g[r][c] = false;
-            } else {
-                int r = SUPER_SIZE - 1;
-                while (r >= 0 && !g[r][c])
-                    --r;
-                if (r >= 0 && r < SUPER_SIZE - 1) g[r][c] = false;
-            }
+        const int r = fromTop ? OPENING_FIRST : OPENING_LAST;
+        const int next = fromTop ? r + 1 : r - 1;
+        if (!g[r][c]) {
+            if (g[next][c]) g[next][c] = false;
+        } else {
+            g[r][c] = false;
         }
     }
 }
@@ -97,16 +110,32 @@ void CarveSuperTile(int s, Grid& g) {
             std::fill(std::begin(row), std::end(row), true);
         return;
     }
+    if (s == 0) return;
     Random rnd(1000 + uint32_t(s) * 77);
     const Openings o = sh.open;
-    const bool sides = o.left || o.right, shaft = o.top || o.bottom;
-    if (sides) Carve(g, true, o.left ? 0 : 4, o.right ? SUPER_SIZE - 1 : 11, sh.variant, rnd);
-    if (shaft) Carve(g, false, o.top ? 0 : 4, o.bottom ? SUPER_SIZE - 1 : 11, sh.variant, rnd);
-    if (sides && shaft) // the meeting place
-        for (int r = 5; r <= 10; ++r)
-            for (int c = 5; c <= 10; ++c)
-                g[r][c] = true;
-    if (sides && !shaft && sh.variant > 0) Spurs(g, 2 + 2 * sh.variant, rnd);
+    if (o.left && o.right) {
+        CarveStraight(g, sh.variant, rnd);
+        if (sh.variant > 0 && !o.top && !o.bottom) Spurs(g, 2 + 2 * sh.variant, rnd);
+    }
+    // Upward turns leave through the top (the lower part of a rising ramp) and arrive through the
+    // bottom (its upper part); downward turns the other way round.
+    if (o.left && o.top) CarveRamp(g, true, false);
+    if (o.left && o.bottom) CarveRamp(g, false, true);
+    if (!o.left && o.bottom) CarveRamp(g, true, true);
+    if (!o.left && o.top) CarveRamp(g, false, false);
+    // The edges exactly as the openings say, so any two super tiles that meet join.
+    for (int i = 0; i < SUPER_SIZE; ++i) {
+        const bool span = i >= OPENING_FIRST && i <= OPENING_LAST;
+        g[i][0] = o.left && span;
+        g[i][SUPER_SIZE - 1] = o.right && span;
+        g[0][i] = o.top && span;
+        g[SUPER_SIZE - 1][i] = o.bottom && span;
+        // A row or column in from an opening is open too, so each opening meets its passage.
+        if (o.left && span) g[i][1] = true;
+        if (o.right && span) g[i][SUPER_SIZE - 2] = true;
+        if (o.top && span) g[1][i] = true;
+        if (o.bottom && span) g[SUPER_SIZE - 2][i] = true;
+    }
 }
 
 // Rock tile by which of its neighbours are open (bit 0 up, 1 right, 2 down, 3 left); beyond the

@@ -13,9 +13,10 @@ enum {
     SUPER_SIZE = 16, // tiles a side
     TILE_PIXELS = 15,
     // Every opening lies at the same place, so any two super tiles that face each other with
-    // openings join: sides at tile rows 4 to 11, top and bottom at tile columns 4 to 11.
-    OPENING_FIRST = 4,
-    OPENING_LAST = 11,
+    // openings join: sides at tile rows 1 to 14, top and bottom at tile columns 1 to 14. Two rows
+    // of rock part the bands.
+    OPENING_FIRST = 1,
+    OPENING_LAST = 14,
     // Tile bytes: 1 to 63 background (drawn under the entities), 64 and above solid rock.
     TILE_SOLID = 64,
 };

@@ -105,7 +105,8 @@ Canvas TitlePicture() {
     Space(c, 23, rgb(2, 4, 20), rgb(26, 10, 44), false, 0.8);
     Planet(c, 40, 250, 90, rgb(90, 160, 220), rgb(10, 20, 50));
     Planet(c, 292, 200, 22, rgb(220, 190, 120), rgb(50, 30, 20));
-    Title(c, "ZYRATH", 36, 2);
+    // Small enough to end above the main menu's first box (its top at y 37).
+    Title(c, "ZYRATH", 28, 1);
     return c;
 }
 

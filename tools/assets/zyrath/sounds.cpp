@@ -86,6 +86,21 @@ Sound Blob(double seconds) {
     return s;
 }
 
+// Effects peak at half of full scale: the kit adds up to eight of them and the tune, and play
+// (a ship lost in a burst of explosions during the tune) must not reach the limit at the volumes
+// a player keeps.
+const float kEffectPeak = 0.5f;
+
+Sound WithHeadroom(Sound s) {
+    float peak = 0;
+    for (float v : s.samples)
+        peak = std::max(peak, std::fabs(v));
+    if (peak > kEffectPeak)
+        for (float& v : s.samples)
+            v *= kEffectPeak / peak;
+    return s;
+}
+
 } // namespace
 
 std::vector<Entry> Effects() {
@@ -125,8 +140,9 @@ std::vector<Entry> Effects() {
     for (size_t i = 0; i < fx.size(); ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "sfx%02u.wav", unsigned(i + 1));
-        e.push_back({name, fx[i].adpcm ? assetkit::encodeWavAdpcm(fx[i].sound, 512)
-                                       : assetkit::encodeWav(fx[i].sound, 16)});
+        const Sound sound = WithHeadroom(fx[i].sound);
+        e.push_back(
+            {name, fx[i].adpcm ? assetkit::encodeWavAdpcm(sound, 512) : assetkit::encodeWav(sound, 16)});
     }
     return e;
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 using assetkit::Canvas;
 using assetkit::mix;
@@ -233,29 +235,38 @@ void Asteroid(Canvas& c, int index, int size) {
     c.outline(rgb(20, 14, 12));
 }
 
+// The boss flies in 47 pixels past the view's right edge (12 ms at 1/256 pixel for a second) and
+// fights from there: its picture takes the left 45 pixels of its 60-pixel box, so all of it shows.
 void Boss(Canvas& c, int col, int row) {
+    const double k = 0.75; // box x to picture x
+    auto X = [k](std::initializer_list<double> xy) {
+        std::vector<double> v(xy);
+        for (size_t i = 0; i < v.size(); i += 2)
+            v[i] *= k;
+        return v;
+    };
     const Rgba hull = rgb(120, 110, 150), dark = rgb(50, 44, 70), gold = rgb(220, 170, 60);
-    c.polygon({0, 21, 10, 9, 30, 4, 52, 2, 60, 10, 60, 32, 52, 40, 30, 38, 10, 33}, hull);
-    c.polygon({22, 4, 34, 0, 50, 0, 52, 3}, dark);
-    c.polygon({22, 38, 34, 42, 50, 42, 52, 39}, dark);
-    c.polygon({10, 16, 26, 12, 26, 30, 10, 26}, dark); // the jaw where the hatch opens
-    c.polygon({30, 8, 50, 6, 54, 12, 32, 13}, rgb(170, 160, 200));
-    c.polygon({30, 34, 50, 36, 54, 30, 32, 29}, rgb(90, 80, 120));
+    c.polygon(X({0, 21, 10, 9, 30, 4, 52, 2, 60, 10, 60, 32, 52, 40, 30, 38, 10, 33}), hull);
+    c.polygon(X({22, 4, 34, 0, 50, 0, 52, 3}), dark);
+    c.polygon(X({22, 38, 34, 42, 50, 42, 52, 39}), dark);
+    c.polygon(X({10, 16, 26, 12, 26, 30, 10, 26}), dark); // the jaw where the hatch opens
+    c.polygon(X({30, 8, 50, 6, 54, 12, 32, 13}), rgb(170, 160, 200));
+    c.polygon(X({30, 34, 50, 36, 54, 30, 32, 29}), rgb(90, 80, 120));
     for (int i = 0; i < 4; ++i)
-        c.rect(36 + i * 5, 19, 3, 4, gold);
+        c.rect(int((36 + i * 5) * k), 19, 2, 4, gold);
     // Lights that run along the hull on row 0; the hatch on row 1.
     for (int i = 0; i < 3; ++i)
-        c.ellipse(34 + i * 8, 27, 1.6, 1.6, i == col ? rgb(255, 80, 60) : rgb(110, 40, 40));
+        c.ellipse((34 + i * 8) * k, 27, 1.4, 1.6, i == col ? rgb(255, 80, 60) : rgb(110, 40, 40));
     Shade(c);
     c.outline(rgb(16, 12, 26));
     double open = row == 0 ? 0 : col == 0 ? 0.5 : 1;
     if (open > 0) {
-        c.polygon({10, 21 - 6 * open, 25, 21 - 3 * open, 25, 21 + 3 * open, 10, 21 + 6 * open},
+        c.polygon(X({10, 21 - 6 * open, 25, 21 - 3 * open, 25, 21 + 3 * open, 10, 21 + 6 * open}),
                   rgb(30, 10, 10));
-        Orb(c, 14, 21, 3 + 4 * open, rgb(255, 240, 200), rgb(255, 80, 30));
+        Orb(c, 14 * k, 21, 3 + 4 * open, rgb(255, 240, 200), rgb(255, 80, 30));
     }
-    if (row == 1 && col == 2) Orb(c, 8, 21, 8, rgb(200, 240, 255), rgb(80, 120, 255));
-    c.ellipse(56, 21, 3, 5, rgb(120, 220, 255)); // engine at the back
+    if (row == 1 && col == 2) Orb(c, 8 * k, 21, 7, rgb(200, 240, 255), rgb(80, 120, 255));
+    c.ellipse(56 * k, 21, 2.5, 5, rgb(120, 220, 255)); // engine at the back
 }
 
 void Pickup(Canvas& c, int col, int type) {
@@ -476,7 +487,8 @@ void Paint(Canvas& c, const Kind& k, int col, int row) {
     }
     case Art::RadarDots: {
         const int fade = row % 5;
-        const Rgba base = row < 5 ? rgb(255, 70, 50) : rgb(80, 255, 110);
+        // Enemies red, pickups blue, as the help text names them.
+        const Rgba base = row < 5 ? rgb(255, 70, 50) : rgb(70, 130, 255);
         c.rect(0, 0, 3, 3, assetkit::scale(base, 0.25 + 0.15 * (4 - fade)));
         c.set(1, 1, assetkit::scale(base, 0.4 + 0.15 * (4 - fade)));
         break;
@@ -504,7 +516,8 @@ void Paint(Canvas& c, const Kind& k, int col, int row) {
         break;
     }
     case Art::RadarDot:
-        c.circle(3, 3, 2.8, k.variant == 0 ? rgb(120, 230, 255) : rgb(255, 150, 40));
+        // The ship a large white dot (the help text says so), the boss orange.
+        c.circle(3, 3, 2.8, k.variant == 0 ? rgb(235, 235, 235) : rgb(255, 150, 40));
         c.circle(2.6, 2.6, 1, rgb(255, 255, 255));
         break;
     case Art::Debris:
