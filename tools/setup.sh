@@ -7,7 +7,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/setup/common.sh"
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config git ca-certificates
+  cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config git ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libssl-dev
   libsdl1.2-dev libsdl-mixer1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev

@@ -41,12 +41,12 @@ static inline int luai_str2int(const char* s, char** end) {
 /* luabind places C++ objects that need 16-byte alignment inside userdata; the stock union
  * only guarantees 8 on this target. */
 #undef LUAI_USER_ALIGNMENT_T
-#define LUAI_USER_ALIGNMENT_T \
-    union {                   \
-        double u;             \
-        void* s;              \
-        long l;               \
-        long double ld;       \
+#define LUAI_USER_ALIGNMENT_T                                                                                \
+    union {                                                                                                  \
+        double u;                                                                                            \
+        void* s;                                                                                             \
+        long l;                                                                                              \
+        long double ld;                                                                                      \
     }
 
 #undef lua_number2int

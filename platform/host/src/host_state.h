@@ -64,6 +64,7 @@ struct State {
     std::string shotDir;
     bool shotAll = false;
     std::set<uint32_t> shotFrames;
+    std::vector<uint8_t> frameRgb; // the last frame converted, its memory kept for the next
 
     // Pad.
     std::vector<ScriptEvent> script;

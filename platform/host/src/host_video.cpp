@@ -15,9 +15,9 @@ inline uint8_t expand6(unsigned v) {
     return uint8_t((v << 2) | (v >> 4));
 }
 
-// The framebuffer as a person sees it: palette applied, 15/16-bit widened.
-void framebufferToRgb(const void*, std::vector<uint8_t>& rgb, int& w, int& h) {
-    State& s = state();
+// The framebuffer of the state in ctx as a person sees it: palette applied, 15/16-bit widened.
+void framebufferToRgb(const void* ctx, std::vector<uint8_t>& rgb, int& w, int& h) {
+    const State& s = *static_cast<const State*>(ctx);
     const uint8_t* base = s.fbPixels;
     w = int(s.fb.xres);
     h = int(s.fb.yres);
@@ -68,7 +68,7 @@ void frameShown(void (*toRgb)(const void*, std::vector<uint8_t>&, int&, int&), c
     State& s = state();
     ++s.frame;
     if (s.frameHook) s.frameHook(s.frameHookContext);
-    std::vector<uint8_t> rgb;
+    std::vector<uint8_t>& rgb = s.frameRgb;
     int w = 0, h = 0;
     bool shot = wantShot(s, s.frame);
     const bool shown = s.backend->showsFrames(s);
@@ -115,7 +115,7 @@ void host_fb_close(void) {
 void host_fb_present(void) {
     host_init();
     if (!state().fbOpen) return;
-    frameShown(framebufferToRgb, nullptr);
+    frameShown(framebufferToRgb, &state());
 }
 
 // ---- Registers ----

@@ -91,10 +91,14 @@ TEST(SoundKitLoad, TakesPlayableWavAndTrackerFilesAndRefusesTheRest) {
         const char* what;
         const std::vector<uint8_t>& bytes;
         int answer;
-    } cases[] = {{"pcm16", pcm16, 0},         {"pcm8", pcm8, 0},
-                 {"adpcm", adpcm, 0},         {"bad predictor", badPredictor, 1},
-                 {"truncated", truncated, 1}, {"no samples", noData, 1},
-                 {"data past the end", overlong, 1}, {"garbage", garbage, 1}};
+    } cases[] = {{"pcm16", pcm16, 0},
+                 {"pcm8", pcm8, 0},
+                 {"adpcm", adpcm, 0},
+                 {"bad predictor", badPredictor, 1},
+                 {"truncated", truncated, 1},
+                 {"no samples", noData, 1},
+                 {"data past the end", overlong, 1},
+                 {"garbage", garbage, 1}};
     for (const Case& c : cases) {
         hssSound s;
         EXPECT_EQ(s.load(c.bytes.data(), uint32_t(c.bytes.size())), c.answer) << c.what;
