@@ -97,7 +97,7 @@ void ClassQDisplay::MapScreenWipe(unsigned char* map, dword width, dword height,
 
 void ClassQDisplay::Wipe(Q2DSurface* dst, Q2DSurface* from, Q2DSurface* to, dword progress, byte type,
                          const void* data, int32_t parameter) {
-    if (!dst || !dst->IsCreated() || type > 7) return;
+    if (!dst || !dst->IsCreated() || type > QWIPE_THRESHOLD) return;
     const int64_t W = dst->GetWidth(), H = dst->GetHeight();
     const int64_t p = progress > 0x10000 ? 0x10000 : progress;
     const uint32_t level = uint32_t(p >> 8);
@@ -110,20 +110,20 @@ void ClassQDisplay::Wipe(Q2DSurface* dst, Q2DSurface* from, Q2DSurface* to, dwor
         return true;
     };
     switch (type) {
-    case 0:
-    case 1:
-    case 2:
-    case 3: {
+    case QWIPE_SLIDE_RIGHT:
+    case QWIPE_SLIDE_LEFT:
+    case QWIPE_SLIDE_BOTTOM:
+    case QWIPE_SLIDE_TOP: {
         if (!copyFrom()) return;
         int64_t x = 0, y = 0;
-        if (type == 0) x = W - ((W * p) >> 16);
-        if (type == 1) x = ((W * p) >> 16) - W;
-        if (type == 2) y = H - ((H * p) >> 16);
-        if (type == 3) y = ((H * p) >> 16) - H;
+        if (type == QWIPE_SLIDE_RIGHT) x = W - ((W * p) >> 16);
+        if (type == QWIPE_SLIDE_LEFT) x = ((W * p) >> 16) - W;
+        if (type == QWIPE_SLIDE_BOTTOM) y = H - ((H * p) >> 16);
+        if (type == QWIPE_SLIDE_TOP) y = ((H * p) >> 16) - H;
         if (to) dst->BltFast(int32_t(x), int32_t(y), to, nullptr, 0, 0);
         return;
     }
-    case 4: {
+    case QWIPE_DISSOLVE: {
         if (!copyFrom()) return;
         if (separate) wipeProgress = 0;
         const unsigned char* order =
@@ -159,7 +159,7 @@ void ClassQDisplay::Wipe(Q2DSurface* dst, Q2DSurface* from, Q2DSurface* to, dwor
         wipeProgress = level + 1;
         return;
     }
-    case 5: {
+    case QWIPE_MOSAIC: {
         if (!from) return;
         const int64_t s = ((W > H ? W : H) * p) >> 16;
         if (s < 2) return;
@@ -174,12 +174,12 @@ void ClassQDisplay::Wipe(Q2DSurface* dst, Q2DSurface* from, Q2DSurface* to, dwor
             }
         return;
     }
-    case 6:
+    case QWIPE_CROSSFADE:
         if (!from) return;
         dst->BltFast(0, 0, from, nullptr, 0, 0);
-        if (to) dst->BltFast(0, 0, to, nullptr, 0x08, dword((p * 255) >> 16));
+        if (to) dst->BltFast(0, 0, to, nullptr, QBLT_OPACITY, dword((p * 255) >> 16));
         return;
-    default: {
+    default: { // QWIPE_THRESHOLD
         if (!data || !copyFrom()) return;
         if (separate) wipeProgress = 0;
         const unsigned char* map = static_cast<const unsigned char*>(data);

@@ -72,18 +72,18 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
     const dword* runCol = static_cast<const dword*>(info->data);
     dword black;
     switch (format) {
-    case 2:
+    case QFMT_RGB444:
         black = 0x101010;
         break;
-    case 3:
-    case 4:
+    case QFMT_RGB555:
+    case QFMT_RGB565:
         black = 0x080808;
         break;
     default:
         black = 0x010101;
     }
-    const bool match = format == 1 && (info->flags & 0x40);
-    const bool dither = format > 1 && format < 5 && (info->flags & 0x10);
+    const bool match = format == QFMT_INDEX8 && (info->flags & 0x40);
+    const bool dither = format > QFMT_INDEX8 && format < QFMT_RGB888 && (info->flags & 0x10);
     ClassQDisplay* display = DisplayOf(qcd);
     if (match) {
         if (!display) {
@@ -109,7 +109,7 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
     dword p = info->pixelIndex;
     // The image position advances with the run; one division for its start.
     int32_t x = (int32_t)(p % imageW), y = (int32_t)(p / imageW);
-    if (straight && format > 1 && !dither) {
+    if (straight && format > QFMT_INDEX8 && !dither) {
         // Unturned surfaces: the run is written row segment by row segment.
         dword i = 0;
         while (i < count) {
@@ -160,7 +160,7 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
         if (!straight) MapPos(orient, px, py, width, height);
         if (px < clipper.left || px >= clipper.right || py < clipper.top || py >= clipper.bottom) continue;
         dword value;
-        if (format == 1) {
+        if (format == QFMT_INDEX8) {
             if (indexed) {
                 dword idx = runIdx[i];
                 if ((palette[idx] >> 24) < 255)
@@ -186,7 +186,7 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
                 c = 0;
             else if ((c & 0xFFFFFF) == 0)
                 c = black;
-            if (format == 6) {
+            if (format == QFMT_XRGB8888) {
                 // 0x00RRGGBB: red and blue trade places.
                 value = (c & 0x00FF00) | (c & 0xFF) << 16 | (c >> 16 & 0xFF);
             } else {

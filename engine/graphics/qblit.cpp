@@ -47,7 +47,7 @@ const QxKernelTables& Tables() {
 }
 
 inline bool ValidFormat(int f) {
-    return f >= 1 && f <= 6;
+    return f >= QFMT_INDEX8 && f <= QFMT_XRGB8888;
 }
 
 void RunGeneric(const QBLTKERNELARGS& a, uint32_t flags) {
@@ -61,7 +61,7 @@ void RunOpacity(const QBLTKERNELARGS& a, bool keyed) {
     if (n)
         Tables().shift[a.format][n][a.opacity > 128][keyed](a);
     else
-        Tables().generic[a.format][keyed ? 0x09 : 0x08](a);
+        Tables().generic[a.format][keyed ? QBLT_COLORKEY | QBLT_OPACITY : QBLT_OPACITY](a);
 }
 
 void RunShift(const QBLTKERNELARGS& a, bool keyed) {
@@ -76,16 +76,16 @@ void QxBltGeneric(const QBLTKERNELARGS& a) {
     RunGeneric(a, a.flags);
 }
 void QxBltCk(const QBLTKERNELARGS& a) {
-    RunGeneric(a, 0x01);
+    RunGeneric(a, QBLT_COLORKEY);
 }
 void QxBltTnt(const QBLTKERNELARGS& a) {
-    RunGeneric(a, 0x04);
+    RunGeneric(a, QBLT_TINT);
 }
 void QxBltCkTnt(const QBLTKERNELARGS& a) {
-    RunGeneric(a, 0x05);
+    RunGeneric(a, QBLT_COLORKEY | QBLT_TINT);
 }
 void QxBltCkCol(const QBLTKERNELARGS& a) {
-    RunGeneric(a, 0x03);
+    RunGeneric(a, QBLT_COLORKEY | QBLT_SOLID);
 }
 void QxBltOpac(const QBLTKERNELARGS& a) {
     RunOpacity(a, false);
@@ -100,16 +100,16 @@ void QxBltCkOpacPlus(const QBLTKERNELARGS& a) {
     RunShift(a, true);
 }
 void QxBltAlpha(const QBLTKERNELARGS& a) {
-    RunGeneric(a, 0x10);
+    RunGeneric(a, QBLT_ADD);
 }
 void QxBltCkAlpha(const QBLTKERNELARGS& a) {
-    RunGeneric(a, 0x11);
+    RunGeneric(a, QBLT_COLORKEY | QBLT_ADD);
 }
 void QxBltSub(const QBLTKERNELARGS& a) {
-    RunGeneric(a, 0x20);
+    RunGeneric(a, QBLT_SUB);
 }
 void QxBltCkSub(const QBLTKERNELARGS& a) {
-    RunGeneric(a, 0x21);
+    RunGeneric(a, QBLT_COLORKEY | QBLT_SUB);
 }
 
 // ---- BltFast --------------------------------------------------------------------------------
@@ -120,7 +120,7 @@ int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT*
     uint32_t f;
     if (!NormaliseBltFlags(flagsIn, property, format, f)) return 10;
 
-    if ((f & 7) == 2) {
+    if ((f & (QBLT_COLORKEY | QBLT_SOLID | QBLT_TINT)) == QBLT_SOLID) {
         // A solid colour without key never needs the source's pixels: fill.
         tagRECT r;
         if (sourceRect)
@@ -129,7 +129,7 @@ int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT*
         else
             r = tagRECT{int32_t(x), int32_t(y), int32_t(x + source->GetWidth()),
                         int32_t(y + source->GetHeight())};
-        FillRectV(&r, property & 0xFFFFFF, int32_t(f & ~2u), (property >> 24) & 0xFF, true);
+        FillRectV(&r, property & 0xFFFFFF, int32_t(f & ~uint32_t(QBLT_SOLID)), (property >> 24) & 0xFF, true);
         return 0;
     }
 
@@ -143,7 +143,7 @@ int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT*
     const int32_t w = r.right - r.left, h = r.bottom - r.top;
     // The key as the source's pixels hold it: an 8-bit surface keys on the palette index alone,
     // whatever else the stored word carries.
-    const uint32_t key = source->format == 1 ? source->colorKey & 0xFF : source->colorKey;
+    const uint32_t key = source->format == QFMT_INDEX8 ? source->colorKey & 0xFF : source->colorKey;
     if (format == source->format) {
         const int bytes = bpp / 8;
         if (f == 0) {
@@ -183,26 +183,27 @@ int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT*
             k.format = format;
             k.flags = f;
             k.key = key;
-            const bool colourFx = (f & 0x06) != 0;
-            k.colour = !colourFx            ? 0
-                       : (f & 0x06) == 0x04 ? QxColorToNative((property >> 1) & 0x7F7F7F, format)
-                                            : QxColorToNative(property & 0xFFFFFF, format);
+            const bool colourFx = (f & QBLT_COLORIZE) != 0;
+            k.colour = !colourFx ? 0
+                       : (f & QBLT_COLORIZE) == QBLT_TINT
+                           ? QxColorToNative((property >> 1) & 0x7F7F7F, format)
+                           : QxColorToNative(property & 0xFFFFFF, format);
             k.opacity = colourFx ? (property >> 24) & 0xFF : property;
-            switch (f & 0xFE) {
-            case 0x04:
-                (f & 1) ? QxBltCkTnt(k) : QxBltTnt(k);
+            switch (f & 0xFF & ~uint32_t(QBLT_COLORKEY)) {
+            case QBLT_TINT:
+                (f & QBLT_COLORKEY) ? QxBltCkTnt(k) : QxBltTnt(k);
                 break;
-            case 0x02:
+            case QBLT_SOLID:
                 QxBltCkCol(k);
                 break;
-            case 0x08:
-                (f & 1) ? QxBltCkOpac(k) : QxBltOpac(k);
+            case QBLT_OPACITY:
+                (f & QBLT_COLORKEY) ? QxBltCkOpac(k) : QxBltOpac(k);
                 break;
-            case 0x10:
-                (f & 1) ? QxBltCkAlpha(k) : QxBltAlpha(k);
+            case QBLT_ADD:
+                (f & QBLT_COLORKEY) ? QxBltCkAlpha(k) : QxBltAlpha(k);
                 break;
-            case 0x20:
-                (f & 1) ? QxBltCkSub(k) : QxBltSub(k);
+            case QBLT_SUB:
+                (f & QBLT_COLORKEY) ? QxBltCkSub(k) : QxBltSub(k);
                 break;
             default:
                 QxBltGeneric(k);
@@ -225,7 +226,7 @@ int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT*
         for (int32_t j = 0; j < h; ++j) {
             for (int32_t i = 0; i < w; ++i) {
                 uint32_t c = source->GetPixelRaw(r.left + i, r.top + j, source->pixels);
-                if ((f & 1) && c == keyColour) continue;
+                if ((f & QBLT_COLORKEY) && c == keyColour) continue;
                 PutPixelRaw(x + i, y + j, c, int32_t(f), property, pixels);
             }
         }

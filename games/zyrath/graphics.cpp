@@ -112,7 +112,7 @@ int ClassGraphics::ScriptLoad(const wchar16*, dword step) {
         if (!QuickLoadFileSurface(step == 7 ? "sheet.bmp" : "tiles.bmp", &s)) return 0;
         s.SetColorKey(kKey);
         s.BuildTableMask(0);
-        s.BltFast(0, 0, &s, nullptr, 0x13, step == 7 ? 0x101010 : 0x202020);
+        s.BltFast(0, 0, &s, nullptr, QBLT_COLORKEY | QBLT_SOLID | QBLT_ADD, step == 7 ? 0x101010 : 0x202020);
         return 1;
     }
     case 8:
@@ -275,7 +275,7 @@ int32_t ClassGraphics::GetFontWidth(byte font, int32_t number) {
 }
 
 void ClassGraphics::DrawHudPic(Q2DSurface* t) {
-    t->BltFast(0, 240 - hudPic.GetHeight(), &hudPic, nullptr, 0x01, 0);
+    t->BltFast(0, 240 - hudPic.GetHeight(), &hudPic, nullptr, QBLT_COLORKEY, 0);
 }
 
 void ClassGraphics::DrawQarnBanner(Q2DSurface* t) {
@@ -354,7 +354,7 @@ void ClassGraphics::DrawTile(Q2DSurface* t, int32_t x, int32_t y, byte tile) {
     if (tile == 0) return;
     tagRECT r;
     TileRect(&r, tile);
-    t->BltFast(x, y, &tiles, &r, 0x01, 0);
+    t->BltFast(x, y, &tiles, &r, QBLT_COLORKEY, 0);
 }
 
 void ClassGraphics::SpriteRect(tagRECT* r, int32_t sheetWidth, int32_t sheetX, int32_t sheetY, int32_t w,
@@ -374,9 +374,9 @@ void ClassGraphics::DrawSprite(Q2DSurface* t, int32_t x, int32_t y, int32_t shee
                                int32_t h, byte flags, dword property) {
     tagRECT r;
     SpriteRect(&r, sheet.GetWidth(), sheetX, sheetY, w, h);
-    if ((flags & 0x08) && (flags & 0x10)) {
-        t->BltFast(x, y, &sheet, &r, 0x0B, (255 - property) << 24);
-        t->BltFast(x, y, &sheet, &r, flags & ~0x08, property);
+    if ((flags & QBLT_OPACITY) && (flags & QBLT_ADD)) {
+        t->BltFast(x, y, &sheet, &r, QBLT_COLORKEY | QBLT_SOLID | QBLT_OPACITY, (255 - property) << 24);
+        t->BltFast(x, y, &sheet, &r, flags & ~QBLT_OPACITY, property);
     } else {
         t->BltFast(x, y, &sheet, &r, flags, property);
     }

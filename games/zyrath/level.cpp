@@ -391,7 +391,7 @@ void ClassLevel::RenderHUD(Q2DSurface* target) {
     const ENTINFO& icon = kinds[227];
     const int32_t column = p->weaponLevel >= 3 ? 2 : p->weaponLevel;
     const int32_t ix = icon.sheetX + column * icon.w, iy = icon.sheetY + p->weaponKind * icon.h;
-    g->DrawSprite(target, 267, 214, ix, iy, icon.w, icon.h, 0x18, 128);
+    g->DrawSprite(target, 267, 214, ix, iy, icon.w, icon.h, QBLT_OPACITY | QBLT_ADD, 128);
     if (p->weaponLevel >= 3) {
         const dword m = p->powerMs;
         dword pulse;
@@ -399,7 +399,8 @@ void ClassLevel::RenderHUD(Q2DSurface* target) {
             pulse = m % 250 < 125 ? 2 * (m % 125) : 248 - 2 * (m % 125);
         else
             pulse = m % 1000 < 500 ? (m % 500) / 2 : 249 - (m % 500) / 2;
-        g->DrawSprite(target, 267, 214, ix, iy, icon.w, icon.h, 0x0B, (2 * pulse / 3) << 24 | kWhite);
+        g->DrawSprite(target, 267, 214, ix, iy, icon.w, icon.h, QBLT_COLORKEY | QBLT_SOLID | QBLT_OPACITY,
+                      (2 * pulse / 3) << 24 | kWhite);
     }
     RenderRadar(target);
 }
@@ -415,7 +416,8 @@ void ClassLevel::RenderRadar(Q2DSurface* target) {
         const int32_t d = (rx < 0 ? -rx : rx) / 6 + (5 * (ry < 0 ? -ry : ry)) / 24;
         if (d >= 5) return;
         const int32_t row = 3 * d + (kind >= 50 && kind <= 55 ? 15 : 0);
-        g->DrawSprite(target, 42 + rx, 202 + ry, blip.sheetX, blip.sheetY + row, 3, 3, 0x11, 0);
+        g->DrawSprite(target, 42 + rx, 202 + ry, blip.sheetX, blip.sheetY + row, 3, 3,
+                      QBLT_COLORKEY | QBLT_ADD, 0);
     };
     for (const SPAWNENTRY& s : spawnBuffer) {
         const word kind = s.kind & SPAWN_KIND;
@@ -428,7 +430,7 @@ void ClassLevel::RenderRadar(Q2DSurface* target) {
         } else if (e.kind == kShipKind || e.kind == kBossKind) {
             const ENTINFO& k = kinds[e.kind == kShipKind ? 243 : 244];
             const int32_t rx = (e.CentreX() - vx - 160) / 16, ry = (e.CentreY() - vy - 160) / 24;
-            g->DrawSprite(target, 42 + rx, 202 + ry, k.sheetX, k.sheetY, 6, 6, 0x11, 0);
+            g->DrawSprite(target, 42 + rx, 202 + ry, k.sheetX, k.sheetY, 6, 6, QBLT_COLORKEY | QBLT_ADD, 0);
         }
     }
 }
