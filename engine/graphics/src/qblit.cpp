@@ -208,11 +208,12 @@ void ConvertRows(Q2DSurface& dst, int32_t x, int32_t y, const Q2DSurface& source
     static dword noCache[256];
     static byte noCacheFormat = 0;
     static const dword black[256] = {};
+    const QDISPLAYCONVERSION tables =
+        disp ? disp->Conversion() : QDISPLAYCONVERSION{black, noCache, &noCacheFormat};
     QxBltColorConvert(dst.pixels + (size_t(y) * size_t(dst.pitch) + size_t(x)) * db,
                       source.pixels + (size_t(r.top) * size_t(source.pitch) + size_t(r.left)) * sb, dst.pitch,
                       source.pitch, dst.format, source.format, r.right - r.left, r.bottom - r.top,
-                      disp ? disp->palette : black, disp ? disp->convCache : noCache,
-                      disp ? &disp->convCacheFormat : &noCacheFormat);
+                      tables.palette, tables.cache, tables.cacheFormat);
     if (!disp) noCacheFormat = 0;
 }
 
