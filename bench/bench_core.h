@@ -3,25 +3,10 @@
 #ifndef QARN_BENCH_CORE_H
 #define QARN_BENCH_CORE_H
 
-#include "qarn_types.h"
-#include "qdisplay.h"
-#include "qmath.h"
-#include "qmemory.h"
+#include "qcore_record.h"
 
-struct BenchCore {
-    ClassQMemory memory;
-    QARNCONFIG config;
-    ClassQDisplay display;
-    ClassQMath math;
-    QCD qcd{};
-    BenchCore() {
-        qcd.display = &display;
-        qcd.memory = &memory;
-        qcd.config = &config;
-        qcd.math = &math;
-        math.Init();
-        display.core = &qcd;
-    }
+struct BenchCore : QCoreRecord {
+    BenchCore() : QCoreRecord(true) { display.core = &qcd; }
 };
 
 #endif

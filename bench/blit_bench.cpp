@@ -32,11 +32,11 @@ int BytesOf(int f) {
 void Fill(Q2DSurface& s, unsigned seed, uint32_t key, bool keyed) {
     std::mt19937 rng(seed);
     int b = BytesOf(s.format);
-    uint32_t mask = s.format == 2   ? 0xFFF
-                    : s.format == 3 ? 0x7FFF
-                    : s.format == 4 ? 0xFFFF
-                    : s.format == 1 ? 0xFF
-                                    : 0xFFFFFF;
+    uint32_t mask = s.format == QFMT_RGB444   ? 0xFFF
+                    : s.format == QFMT_RGB555 ? 0x7FFF
+                    : s.format == QFMT_RGB565 ? 0xFFFF
+                    : s.format == QFMT_INDEX8 ? 0xFF
+                                              : 0xFFFFFF;
     for (int32_t y = 0; y < s.height; ++y)
         for (int32_t x = 0; x < s.pitch; ++x) {
             uint32_t v = keyed && rng() % 4 == 0 ? key : rng() & mask;

@@ -181,9 +181,8 @@ void FramedEcho(benchmark::State& state) {
     app.rings[1].Alloc(8192);
     server.Init(1, &app);
     client.Init(1, &app);
-    const uint16_t port = freePort();
-    server.SearchHost(nullptr, port);
-    client.SearchHost("127.0.0.1", port);
+    server.SearchHost(nullptr, 0);
+    client.SearchHost("127.0.0.1", boundPort(server.mainSocket));
     while (server.clientSocket[0] < 0)
         server.CheckSockets(nullptr);
     const Bytes payload = payloadOf(ECHO_BYTES);

@@ -209,61 +209,61 @@ void GameSession::HandleEvent(const SDL_Event& event) {
     if (event.type == SDL_JOYBUTTONDOWN || event.type == SDL_JOYBUTTONUP) {
         const bool down = event.type == SDL_JOYBUTTONDOWN;
         switch (event.jbutton.button) {
-        case 0:
+        case HOST_BTN_UP:
             held.up = down;
             break;
-        case 1:
+        case HOST_BTN_UPLEFT:
             held.upLeft = down;
             break;
-        case 2:
+        case HOST_BTN_LEFT:
             held.left = down;
             break;
-        case 3:
+        case HOST_BTN_DOWNLEFT:
             held.downLeft = down;
             break;
-        case 4:
+        case HOST_BTN_DOWN:
             held.down = down;
             break;
-        case 5:
+        case HOST_BTN_DOWNRIGHT:
             held.downRight = down;
             break;
-        case 6:
+        case HOST_BTN_RIGHT:
             held.right = down;
             break;
-        case 7:
+        case HOST_BTN_UPRIGHT:
             held.upRight = down;
             break;
-        case 8:
+        case HOST_BTN_START:
             if (down) pauseRequested = true;
             break;
-        case 10:
+        case HOST_BTN_L:
             w.shipSpeed = down ? 5.0f : 2.0f;
             break;
-        case 11:
+        case HOST_BTN_R:
             w.shipSpeed = down ? 1.0f : 2.0f;
             break;
-        case 12:
+        case HOST_BTN_A:
             fireWest = down;
             break;
-        case 13:
+        case HOST_BTN_B:
             fireEast = down;
             break;
-        case 14:
+        case HOST_BTN_X:
             fireNorth = down;
             break;
-        case 15:
+        case HOST_BTN_Y:
             fireSouth = down;
             break;
-        case 16:
+        case HOST_BTN_VOLUP:
             if (down) ChangeVolume(+1);
             break;
-        case 17:
+        case HOST_BTN_VOLDOWN:
             if (down) ChangeVolume(-1);
             break;
         default:
             break;
         }
-        if (down && w.gameOver && event.jbutton.button >= 12 && event.jbutton.button <= 15)
+        if (down && w.gameOver && event.jbutton.button >= HOST_BTN_A && event.jbutton.button <= HOST_BTN_Y)
             endRequested = true;
         return;
     }
@@ -326,10 +326,10 @@ void GameSession::Pause() {
         FlipAndPace(app_.screen);
         SDL_Event event;
         while (host_SDL_PollEvent(&event)) {
-            if (event.type == SDL_JOYBUTTONDOWN && event.jbutton.button == 12) {
+            if (event.type == SDL_JOYBUTTONDOWN && event.jbutton.button == HOST_BTN_A) {
                 last_ = float(host_SDL_GetTicks());
                 pauseRequested = false;
-            } else if (event.type == SDL_JOYBUTTONDOWN && event.jbutton.button == 9) {
+            } else if (event.type == SDL_JOYBUTTONDOWN && event.jbutton.button == HOST_BTN_SELECT) {
                 endRequested = true;
             } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_SPACE) {
                 pauseRequested = false;

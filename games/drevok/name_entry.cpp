@@ -34,38 +34,38 @@ void EnterHighScoreName(App& app, int slot, int32_t score) {
             } else if (event.type == SDL_KEYDOWN) {
                 switch (event.key.keysym.sym) {
                 case SDLK_UP:
-                    button = 0;
+                    button = HOST_BTN_UP;
                     break;
                 case SDLK_DOWN:
-                    button = 4;
+                    button = HOST_BTN_DOWN;
                     break;
                 case SDLK_RIGHT:
-                    button = 15;
+                    button = HOST_BTN_Y;
                     break;
                 case SDLK_LEFT:
-                    button = 14;
+                    button = HOST_BTN_X;
                     break;
                 case SDLK_SPACE:
-                    button = 12;
+                    button = HOST_BTN_A;
                     break;
                 default:
                     break;
                 }
             }
             switch (button) {
-            case 0:
+            case HOST_BTN_UP:
                 entry.LetterDown();
                 break;
-            case 4:
+            case HOST_BTN_DOWN:
                 entry.LetterUp();
                 break;
-            case 15:
+            case HOST_BTN_Y:
                 entry.Advance();
                 break;
-            case 14:
+            case HOST_BTN_X:
                 entry.Back();
                 break;
-            case 12:
+            case HOST_BTN_A:
                 PlayEffect(app.affirmSound);
                 entry.Finish();
                 continue;

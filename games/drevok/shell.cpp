@@ -139,7 +139,7 @@ void CaptureTheMix() {
 }
 
 bool IsGoOnButton(int button) {
-    return (button >= 8 && button <= 15) || button == 18;
+    return (button >= HOST_BTN_START && button <= HOST_BTN_Y) || button == HOST_BTN_CLICK;
 }
 
 void ShowPicture(App& app, const char* path) {
@@ -201,9 +201,9 @@ void TitleMenu(App& app) {
         while (host_SDL_PollEvent(&event)) {
             bool up = false, down = false, act = false;
             if (event.type == SDL_JOYBUTTONDOWN) {
-                up = event.jbutton.button == 0;
-                down = event.jbutton.button == 4;
-                act = event.jbutton.button == 15;
+                up = event.jbutton.button == HOST_BTN_UP;
+                down = event.jbutton.button == HOST_BTN_DOWN;
+                act = event.jbutton.button == HOST_BTN_Y;
             } else if (event.type == SDL_KEYDOWN) {
                 up = event.key.keysym.sym == SDLK_UP;
                 down = event.key.keysym.sym == SDLK_DOWN;
@@ -284,7 +284,7 @@ void TestSDLTTF(App& app) {
 }
 
 void TestInput(App& app) {
-    static const char* const kButtonNames[19] = {
+    static const char* const kButtonNames[HOST_BUTTON_COUNT] = {
         "Joystick UP", nullptr,          "Joystick LEFT", nullptr,          "Joystick DOWN",
         nullptr,       "Joystick RIGHT", nullptr,         "Button START",   "Button SELECT",
         "Button R",    "Button L",       "Button A",      "Button B",       "Button Y",
@@ -293,10 +293,12 @@ void TestInput(App& app) {
         SDLKey key;
         int button;
     };
-    static const KeyName kKeys[] = {{SDLK_UP, 0}, {SDLK_LEFT, 2}, {SDLK_DOWN, 4}, {SDLK_RIGHT, 6},
-                                    {SDLK_x, 8},  {SDLK_z, 9},    {SDLK_e, 10},   {SDLK_q, 11},
-                                    {SDLK_a, 12}, {SDLK_d, 13},   {SDLK_w, 14},   {SDLK_s, 15},
-                                    {SDLK_v, 16}, {SDLK_c, 17},   {SDLK_f, 18}};
+    static const KeyName kKeys[] = {
+        {SDLK_UP, HOST_BTN_UP},       {SDLK_LEFT, HOST_BTN_LEFT}, {SDLK_DOWN, HOST_BTN_DOWN},
+        {SDLK_RIGHT, HOST_BTN_RIGHT}, {SDLK_x, HOST_BTN_START},   {SDLK_z, HOST_BTN_SELECT},
+        {SDLK_e, HOST_BTN_L},         {SDLK_q, HOST_BTN_R},       {SDLK_a, HOST_BTN_A},
+        {SDLK_d, HOST_BTN_B},         {SDLK_w, HOST_BTN_X},       {SDLK_s, HOST_BTN_Y},
+        {SDLK_v, HOST_BTN_VOLUP},     {SDLK_c, HOST_BTN_VOLDOWN}, {SDLK_f, HOST_BTN_CLICK}};
     std::printf("TestInput function started.\n");
     const char* last = " ";
     bool done = false;
@@ -309,13 +311,14 @@ void TestInput(App& app) {
         SDL_Event event;
         while (host_SDL_PollEvent(&event)) {
             int button = -1;
-            if (event.type == SDL_JOYBUTTONDOWN && event.jbutton.button < 19) button = event.jbutton.button;
+            if (event.type == SDL_JOYBUTTONDOWN && event.jbutton.button < HOST_BUTTON_COUNT)
+                button = event.jbutton.button;
             if (event.type == SDL_KEYDOWN)
                 for (const KeyName& k : kKeys)
                     if (k.key == event.key.keysym.sym) button = k.button;
             if (button < 0 || !kButtonNames[button]) continue;
             last = kButtonNames[button];
-            if (button == 8) done = true;
+            if (button == HOST_BTN_START) done = true;
         }
     }
     std::printf("TestInput function ended.\n");

@@ -121,7 +121,7 @@ void gameLoop(void) {
         while (host_SDL_PollEvent(&event)) {
             if (player[0].joy && joy[0]) {
                 host_SDL_JoystickUpdate();
-                if (host_SDL_JoystickGetButton(joy[0], 1)) {
+                if (host_SDL_JoystickGetButton(joy[0], HOST_BTN_UPLEFT)) {
                     event.type = SDL_KEYDOWN;
                     event.key.type = SDL_KEYDOWN;
                     event.key.state = SDL_PRESSED;
@@ -129,7 +129,7 @@ void gameLoop(void) {
                 }
             } else if (player[1].joy && joy[1]) {
                 host_SDL_JoystickUpdate();
-                if (host_SDL_JoystickGetButton(joy[1], 1)) {
+                if (host_SDL_JoystickGetButton(joy[1], HOST_BTN_UPLEFT)) {
                     event.type = SDL_KEYDOWN;
                     event.key.type = SDL_KEYDOWN;
                     event.key.state = SDL_PRESSED;
@@ -137,14 +137,15 @@ void gameLoop(void) {
                 }
             }
             if (event.type == SDL_JOYBUTTONDOWN) {
-                if (host_SDL_JoystickGetButton(joy[0], 9)) {
+                if (host_SDL_JoystickGetButton(joy[0], HOST_BTN_SELECT)) {
                     done = 1;
-                } else if (host_SDL_JoystickGetButton(joy[0], 8) && host_SDL_GetTicks() > pause_tick) {
+                } else if (host_SDL_JoystickGetButton(joy[0], HOST_BTN_START) &&
+                           host_SDL_GetTicks() > pause_tick) {
                     writeCString(gfx, screen, 98, 20, "game paused", 0);
                     host_SDL_Flip(screen);
                     pause = !pause;
                     pause_tick = host_SDL_GetTicks() + 200;
-                } else if (host_SDL_JoystickGetButton(joy[0], 11)) {
+                } else if (host_SDL_JoystickGetButton(joy[0], HOST_BTN_R)) {
                     saveScreenshot();
                 }
             }

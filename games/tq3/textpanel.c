@@ -5,24 +5,7 @@
 #include <stdio.h>
 
 #include "tq3.h"
-
-typedef struct FontGlyph {
-    unsigned char c;
-    SDL_Rect r;
-} FontGlyph;
-
-/* Glyphs of the normal row; the second row lies 19 pixels lower. */
-static const FontGlyph font_descr[39] = {
-    {'a', {288, 0, 12, 17}}, {'b', {302, 0, 11, 17}}, {'c', {314, 0, 11, 17}}, {'d', {327, 0, 11, 17}},
-    {'e', {340, 0, 11, 17}}, {'f', {354, 0, 7, 17}},  {'g', {362, 0, 11, 17}}, {'h', {376, 0, 10, 17}},
-    {'i', {389, 0, 6, 17}},  {'j', {396, 0, 9, 17}},  {'k', {408, 0, 11, 17}}, {'l', {421, 0, 6, 17}},
-    {'m', {430, 0, 14, 17}}, {'n', {446, 0, 10, 17}}, {'o', {458, 0, 11, 17}}, {'p', {472, 0, 11, 17}},
-    {'q', {484, 0, 11, 17}}, {'r', {498, 0, 7, 17}},  {'s', {506, 0, 9, 17}},  {'t', {517, 0, 7, 17}},
-    {'u', {527, 0, 10, 17}}, {'v', {539, 0, 10, 17}}, {'w', {550, 0, 14, 17}}, {'x', {566, 0, 10, 17}},
-    {'y', {579, 0, 10, 17}}, {'z', {591, 0, 11, 17}}, {'0', {604, 0, 13, 17}}, {'1', {620, 0, 6, 17}},
-    {'2', {628, 0, 9, 17}},  {'3', {640, 0, 8, 17}},  {'4', {651, 0, 10, 17}}, {'5', {663, 0, 8, 17}},
-    {'6', {674, 0, 10, 17}}, {'7', {686, 0, 9, 17}},  {'8', {698, 0, 9, 17}},  {'9', {709, 0, 11, 17}},
-    {'+', {722, 0, 9, 17}},  {'.', {437, 39, 9, 17}}, {0, {0, 0, 0, 0}}};
+#include "tq3_glyphs.h"
 
 /* Digit places: the character with code c at x = 9c - 331, y = 73, 8 by 12. */
 #define DIGIT_Y 73
@@ -62,15 +45,16 @@ void writeNumber(SDL_Surface* sheet, SDL_Surface* target, int x, int y, int valu
 
 void writeCString(SDL_Surface* sheet, SDL_Surface* target, int x, int y, const char* text, int row) {
     for (; *text; ++text) {
-        const FontGlyph* g = font_descr;
-        while (g->c && g->c != (unsigned char)*text)
+        const Tq3Glyph* g = tq3_glyphs;
+        const Tq3Glyph* end = tq3_glyphs + TQ3_GLYPH_COUNT;
+        while (g != end && g->c != *text)
             ++g;
-        if (!g->c) {
+        if (g == end) {
             x += 12;
             continue;
         }
-        blit(sheet, target, g->r.x, g->r.y + (row ? 19 : 0), g->r.w, g->r.h, x, y);
-        x += g->r.w;
+        blit(sheet, target, g->x, g->y + (row ? TQ3_GLYPH_SECOND_ROW : 0), g->w, TQ3_GLYPH_HEIGHT, x, y);
+        x += g->w;
     }
 }
 

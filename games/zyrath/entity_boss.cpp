@@ -23,6 +23,40 @@ enum : word {
     KIND_BLAST = 234
 };
 
+// The boss's phase (its value). The sweeps run out and back in turn: their arithmetic counts on
+// the order.
+enum : int32_t {
+    PHASE_FLY_IN = 0,
+    PHASE_CHOOSE = 1,
+    // the single boss of the first fight
+    PHASE_HOVER = 2,
+    PHASE_CLIMB_UP = 3,
+    PHASE_CLIMB_DOWN = 4,
+    PHASE_ATTACK = 5,
+    // the twins
+    PHASE_TWIN_WAIT = 6,
+    PHASE_TWIN_SPLIT = 7,
+    PHASE_TWIN_CLOSE = 8,
+    PHASE_TWIN_CHARGE = 9,
+    PHASE_SWEEP1_OUT = 10,
+    PHASE_SWEEP1_BACK = 11,
+    PHASE_SWEEP2_OUT = 12,
+    PHASE_SWEEP2_BACK = 13,
+    PHASE_SWEEP3_OUT = 14,
+    PHASE_SWEEP3_BACK = 15,
+    PHASE_ALONE_DOWN = 16,
+    PHASE_ALONE_UP = 17,
+    // the boss with dashes, hops and a barrage
+    PHASE_DASHER_HUB = 18,
+    PHASE_TO_TOP = 19,
+    PHASE_TO_BOTTOM = 20,
+    PHASE_UP_TO_MIDDLE = 21,
+    PHASE_DOWN_TO_MIDDLE = 22,
+    PHASE_SPECIAL = 23,
+    PHASE_HOPS = 24,
+    PHASE_DASH = 25
+};
+
 enum : int32_t { CARCASS = 1000, MIDDLE = 32, LEFT = 3072 };
 
 // Shots leave 6 pixels left of the centre, heading left.
@@ -79,11 +113,11 @@ void Climb(ClassEntity& e, int32_t t, bool up) {
     if (stops && tt > end - 1600) {
         e.y = e.refY + sign * 560 * (slots - MIDDLE);
         e.param4 = MIDDLE;
-        e.value = 5;
+        e.value = PHASE_ATTACK;
         e.work2 = e.param3 = 0;
     } else if (tt >= end) {
         e.param4 = up ? 0 : 64;
-        e.value = 2;
+        e.value = PHASE_HOVER;
         e.work2 = e.param3 = 0;
     }
     Animate(e, t);
@@ -139,7 +173,7 @@ int32_t TwinSign(const ClassEntity& e) {
 // Back to the handshake after a pattern.
 void TwinsRegroup(ClassEntity& e) {
     ClassPlayer* p = e.Player();
-    e.value = 6;
+    e.value = PHASE_TWIN_WAIT;
     e.param3 = 0;
     p->bossMode = 4;
     p->bossPlan = 0;
@@ -171,7 +205,7 @@ void TwinWait(ClassEntity& e, int32_t t) {
     const bool inFormation = e.param4 >= 16 && e.param4 <= 48;
     if (e.param3 < 100 || p->bossMode != 7) {
         if (e.param3 >= 250 && p->bossesAlive <= 1) { // the other twin has fallen
-            e.value = 16;
+            e.value = PHASE_ALONE_DOWN;
             e.refY = ViewAnchor(e);
             e.param3 = 50 * e.param4;
             e.work2 = e.work1 = 0;
@@ -197,15 +231,15 @@ void TwinWait(ClassEntity& e, int32_t t) {
             e.work1 = 1;
         }
         if (p->bossPlan == 3) {
-            e.value = 9;
+            e.value = PHASE_TWIN_CHARGE;
             e.refY = e.y;
             e.param3 = 0;
         } else if (inFormation) {
-            e.value = 7;
+            e.value = PHASE_TWIN_SPLIT;
             e.refY = e.y;
             e.param3 = 0;
         } else {
-            e.value = 8;
+            e.value = PHASE_TWIN_CLOSE;
             e.param3 = 1620;
         }
     }
@@ -215,7 +249,7 @@ void TwinWait(ClassEntity& e, int32_t t) {
 // Phases 7 (split) and 8 (close up).
 void TwinSplit(ClassEntity& e, int32_t t) {
     bool done;
-    if (e.value == 7) {
+    if (e.value == PHASE_TWIN_SPLIT) {
         e.param3 = std::min(e.param3 + t, 1620);
         done = e.param3 >= 1620;
         if (done) e.param4 = e.work3 == 0 ? 0 : 64;
@@ -244,7 +278,7 @@ void TwinCharge(ClassEntity& e, int32_t t) {
     e.param3 += t;
     Animate(e, t, e.param3 < 150 ? 2 : 3);
     if (e.param3 >= 300) {
-        e.value = 10;
+        e.value = PHASE_SWEEP1_OUT;
         e.work2 = e.param3 = e.work1 = 0;
     }
 }
@@ -266,24 +300,24 @@ void TwinSweep(ClassEntity& e, int32_t t) {
         e.work1 = 3;
         e.work2 = 0;
     } else if (!out && e.param3 == 0) {
-        if (phase == 15) {
+        if (phase == PHASE_SWEEP3_BACK) {
             TwinsRegroup(e);
         } else {
             e.value = phase + 1;
             e.work1 = 0;
-            e.work2 = 25 * phase - 250;
+            e.work2 = 25 * (phase - PHASE_SWEEP1_OUT);
         }
     }
 }
 
 // Phases 16 and 17: the lone twin moves up and down the whole arena.
 void TwinAlone(ClassEntity& e, int32_t t) {
-    if (e.value == 16) {
+    if (e.value == PHASE_ALONE_DOWN) {
         e.param3 = std::min(e.param3 + t, 3200);
-        if (e.param3 >= 3200) e.value = 17;
+        if (e.param3 >= 3200) e.value = PHASE_ALONE_UP;
     } else {
         e.param3 = std::max(e.param3 - t, 0);
-        if (e.param3 == 0) e.value = 16;
+        if (e.param3 == 0) e.value = PHASE_ALONE_DOWN;
     }
     e.y = e.refY + 168 * e.param3 / 15;
     FireVolleys(e, t, 750);
@@ -336,11 +370,11 @@ void DasherHub(ClassEntity& e, int32_t t) {
     if (e.param4 == MIDDLE) {
         const int32_t ship = e.FirstShip();
         if (ship != ENTITY_TILE)
-            e.value = e.pool[ship].CentreY() < e.CentreY() ? 19 : 20;
+            e.value = e.pool[ship].CentreY() < e.CentreY() ? PHASE_TO_TOP : PHASE_TO_BOTTOM;
         else
-            e.value = std::rand() % 2 == 0 ? 19 : 20;
+            e.value = std::rand() % 2 == 0 ? PHASE_TO_TOP : PHASE_TO_BOTTOM;
     } else {
-        e.value = e.param4 < 33 ? 22 : 21;
+        e.value = e.param4 < 33 ? PHASE_DOWN_TO_MIDDLE : PHASE_UP_TO_MIDDLE;
     }
     e.refY = ViewAnchor(e);
     if (e.work1 < 100) {
@@ -355,25 +389,25 @@ void DasherHub(ClassEntity& e, int32_t t) {
 
 void DasherArrive(ClassEntity& e, int32_t slot) {
     ClassPlayer* p = e.Player();
-    e.value = 18;
+    e.value = PHASE_DASHER_HUB;
     e.param4 = slot;
     e.param3 = 0;
     if (e.work1 >= 100) { // the charged hops
         e.spawnY = e.y;
         e.param2 = e.work1 = e.work2 = 0;
-        e.value = 24;
+        e.value = PHASE_HOPS;
         return;
     }
     // The one-time special compares the doubled hit points with three quarters of the kind's.
     if (p->bossSpecials > 1 && e.hp < 3 * e.Info(e.kind).hp / 4 && slot == MIDDLE) {
         e.work2 = 0;
         p->bossMode = 6;
-        e.value = 23;
+        e.value = PHASE_SPECIAL;
         --p->bossSpecials;
     } else if (std::rand() % 100 < 50 && slot == MIDDLE && p->bossMode == 5) {
         e.work2 = 0;
         p->bossMode = 6;
-        e.value = 23;
+        e.value = PHASE_SPECIAL;
     } else if (std::rand() % 100 < 33 && slot != MIDDLE) {
         e.work1 = 100;
         e.work2 = 0;
@@ -385,13 +419,13 @@ void DasherMove(ClassEntity& e, int32_t t) {
     ClassPlayer* p = e.Player();
     const int32_t phase = e.value;
     int32_t slot;
-    if (phase == 19) {
+    if (phase == PHASE_TO_TOP) {
         e.param3 = std::max(e.param3 - t, 0);
         slot = e.param3 == 0 ? 0 : -1;
-    } else if (phase == 20) {
+    } else if (phase == PHASE_TO_BOTTOM) {
         e.param3 = std::min(e.param3 + t, 2560);
         slot = e.param3 == 2560 ? 64 : -1;
-    } else if (phase == 21) {
+    } else if (phase == PHASE_UP_TO_MIDDLE) {
         e.param3 = std::max(e.param3 - t, 1280);
         slot = e.param3 == 1280 ? MIDDLE : -1;
     } else {
@@ -409,7 +443,7 @@ void DasherMove(ClassEntity& e, int32_t t) {
             e.work3 = phase;
             e.refX = e.x;
             e.param2 %= 240;
-            e.value = 25;
+            e.value = PHASE_DASH;
         }
     }
     if (e.value != 24 && e.work1 <= 100) Animate(e, t);
@@ -435,7 +469,7 @@ void DasherHops(ClassEntity& e, int32_t t) {
     if (e.work2 >= 10) {
         // param3 stays 0 through the hops, so the pause after the last shot needs its own clock.
         if (e.param3 + t > 79) {
-            e.value = 18;
+            e.value = PHASE_DASHER_HUB;
             e.sheetY = int16_t(BaseRow(e));
             e.work1 = e.work2 = e.param2 = e.param3 = 0;
         } else {
@@ -564,7 +598,7 @@ void ClassEntity::SetupBossBehaviour(word index) {
         if (value < CARCASS) {
             work3 = value; // twin number
             p->bossMode = 0;
-            value = 0;
+            value = PHASE_FLY_IN;
             if (p->bossVariant >= 2) hp *= 2;
             p->bossHpTotal += hp;
         }
@@ -596,7 +630,7 @@ int32_t ClassEntity::EMoveBoss(int32_t*, dword ms, byte event, dword) {
     const int32_t t = int32_t(ms);
     if (value < CARCASS) p->bossHpNow += hp;
     switch (value) {
-    case 0: // fly in through the rock
+    case PHASE_FLY_IN: // fly in through the rock
         Animate(*this, t);
         x -= 12 * t;
         flags |= ENTITY_NO_TILES;
@@ -605,10 +639,10 @@ int32_t ClassEntity::EMoveBoss(int32_t*, dword ms, byte event, dword) {
             param3 = 0;
             flags &= ~dword(ENTITY_NO_TILES);
             param4 = MIDDLE;
-            value = 1;
+            value = PHASE_CHOOSE;
         }
         break;
-    case 1: // the first boss of the fight to get here chooses its pattern
+    case PHASE_CHOOSE: // the first boss of the fight to get here chooses its pattern
         if (p->bossMode == 0) {
             if (p->bossVariant == 0) {
                 if (param4 == MIDDLE) {
@@ -625,87 +659,87 @@ int32_t ClassEntity::EMoveBoss(int32_t*, dword ms, byte event, dword) {
             }
         }
         if (p->bossMode >= 1 && p->bossMode <= 3)
-            value = 2;
+            value = PHASE_HOVER;
         else if (p->bossMode == 4)
-            value = 6;
+            value = PHASE_TWIN_WAIT;
         else if (p->bossMode == 5)
-            value = 18;
+            value = PHASE_DASHER_HUB;
         param3 = 0;
         break;
-    case 2: // hover
+    case PHASE_HOVER: // hover
         FireSingle(*this, t);
         Animate(*this, t);
         param3 += t;
         if (param3 >= 1000) {
             param3 = work2 = 0;
             refY = y;
-            value = param4 < MIDDLE ? 4 : 3;
+            value = param4 < MIDDLE ? PHASE_CLIMB_DOWN : PHASE_CLIMB_UP;
         }
         if (p->bossMode == 1 && std::rand() % 4 == 0) p->bossMode = byte(2 + std::rand() % 2);
         break;
-    case 3:
-    case 4:
+    case PHASE_CLIMB_UP:
+    case PHASE_CLIMB_DOWN:
         FireSingle(*this, t);
-        Climb(*this, t, value == 3);
+        Climb(*this, t, value == PHASE_CLIMB_UP);
         break;
-    case 5:
+    case PHASE_ATTACK:
         if (Attack(*this, t, false)) {
             param3 = work2 = 0;
             refY = y;
             param4 = MIDDLE;
-            value = p->bossMode == 2 ? 3 : 4;
+            value = p->bossMode == 2 ? PHASE_CLIMB_UP : PHASE_CLIMB_DOWN;
             p->bossMode = byte(1 + std::rand() % 3);
             work1 = std::rand() % 3;
         }
         break;
-    case 6:
+    case PHASE_TWIN_WAIT:
         TwinWait(*this, t);
         break;
-    case 7:
-    case 8:
+    case PHASE_TWIN_SPLIT:
+    case PHASE_TWIN_CLOSE:
         TwinSplit(*this, t);
         break;
-    case 9:
+    case PHASE_TWIN_CHARGE:
         TwinCharge(*this, t);
         break;
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
+    case PHASE_SWEEP1_OUT:
+    case PHASE_SWEEP1_BACK:
+    case PHASE_SWEEP2_OUT:
+    case PHASE_SWEEP2_BACK:
+    case PHASE_SWEEP3_OUT:
+    case PHASE_SWEEP3_BACK:
         TwinSweep(*this, t);
         break;
-    case 16:
-    case 17:
+    case PHASE_ALONE_DOWN:
+    case PHASE_ALONE_UP:
         TwinAlone(*this, t);
         break;
-    case 18:
+    case PHASE_DASHER_HUB:
         DasherHub(*this, t);
         break;
-    case 19:
-    case 20:
-    case 21:
-    case 22:
+    case PHASE_TO_TOP:
+    case PHASE_TO_BOTTOM:
+    case PHASE_UP_TO_MIDDLE:
+    case PHASE_DOWN_TO_MIDDLE:
         DasherMove(*this, t);
         break;
-    case 23: {
+    case PHASE_SPECIAL: {
         const bool bombs = p->bossSpecials % 2 == 1;
         if (Attack(*this, t, bombs)) {
             if (bombs) {
                 Spawn(KIND_BARRAGE, 96, 0, 0, 0, 0);
                 --p->bossSpecials;
             }
-            value = 18;
+            value = PHASE_DASHER_HUB;
             param3 = work2 = 0;
             param4 = MIDDLE;
         }
         break;
     }
-    case 24:
+    case PHASE_HOPS:
         DasherHops(*this, t);
         break;
-    case 25:
+    case PHASE_DASH:
         DasherDash(*this, t);
         break;
     case CARCASS:

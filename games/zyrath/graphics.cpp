@@ -1,6 +1,5 @@
 #include "graphics.h"
 
-#include "engine_calls.h"
 #include "keyboard_layout.h"
 #include "qdisplay.h"
 #include "qmemory.h"
@@ -99,10 +98,10 @@ int ClassGraphics::ScriptLoad(const wchar16*, dword step) {
             return 0;
         for (Q2DSurface* f : {&fonts[0], &fonts[1], &keyFont})
             f->SetColorKey(kKey);
-        zdraw::FontPadding(&keyFont, 1, 0);
-        zdraw::BuildTableVwf(&fonts[1], 128);
-        zdraw::BuildTableVwf(&keyFont, 128);
-        zdraw::FontCharacters(&fonts[0], 0, 127);
+        keyFont.SetFontPadding(1, 0);
+        fonts[1].BuildTableVwf(128);
+        keyFont.BuildTableVwf(128);
+        fonts[0].SetFontCharacters(0, 127);
         return 1;
     }
     case 6:
@@ -112,8 +111,8 @@ int ClassGraphics::ScriptLoad(const wchar16*, dword step) {
         Q2DSurface& s = step == 7 ? sheet : tiles;
         if (!QuickLoadFileSurface(step == 7 ? "sheet.bmp" : "tiles.bmp", &s)) return 0;
         s.SetColorKey(kKey);
-        zdraw::BuildTableMask(&s, 0);
-        s.BltFast(0, 0, &s, nullptr, 0x13, step == 7 ? 0x101010 : 0x202020);
+        s.BuildTableMask(0);
+        s.BltFast(0, 0, &s, nullptr, QBLT_COLORKEY | QBLT_SOLID | QBLT_ADD, step == 7 ? 0x101010 : 0x202020);
         return 1;
     }
     case 8:
@@ -135,14 +134,14 @@ bool ClassGraphics::LoadKeyboards() {
         if (display->CreateSurface(&k, 320, 96, 0) != 0) return false;
     for (Q2DSurface& k : keyboard) {
         tagRECT all{0, 0, 320, 96};
-        zdraw::Gradient(&k, &all, 0x808080, 0xE0E0E0, 0xA0A0A0, 0xFFFFFF, 0x40);
+        k.GradientRect(&all, 0x808080, 0xE0E0E0, 0xA0A0A0, 0xFFFFFF, 0x40);
         for (int i = 0; i < 4; ++i) {
             const dword o = dword(765 - 255 * i) / 4;
             if (o == 0) continue;
-            zdraw::Line(&k, i, i, 319 - i, i, 0x404040, 0x18, o);
-            zdraw::Line(&k, i, i + 1, i, 95 - i, 0x404040, 0x18, o);
-            zdraw::Line(&k, i + 1, 95 - i, 319 - i, 95 - i, 0x404040, 0x28, o);
-            zdraw::Line(&k, 319 - i, i + 1, 319 - i, 94 - i, 0x404040, 0x28, o);
+            k.DrawLine(i, i, 319 - i, i, 0x404040, 0x18, o);
+            k.DrawLine(i, i + 1, i, 95 - i, 0x404040, 0x18, o);
+            k.DrawLine(i + 1, 95 - i, 319 - i, 95 - i, 0x404040, 0x28, o);
+            k.DrawLine(319 - i, i + 1, 319 - i, 94 - i, 0x404040, 0x28, o);
         }
     }
     if (!QuickLoadFileSurface("kbkey.png", &key)) return false;
@@ -202,11 +201,11 @@ void ClassGraphics::DrawAlphaBar(Q2DSurface* t, int32_t l, int32_t tp, int32_t r
 
 void ClassGraphics::DrawRectangle(Q2DSurface* t, int32_t l, int32_t tp, int32_t r, int32_t b, dword colour) {
     tagRECT rect{l, tp, r, b};
-    zdraw::Rect(t, &rect, colour, 0, 0);
+    t->DrawRect(&rect, colour, 0, 0);
 }
 
 void ClassGraphics::DrawLine(Q2DSurface* t, int32_t x1, int32_t y1, int32_t x2, int32_t y2, dword colour) {
-    zdraw::Line(t, x1, y1, x2, y2, colour, 0, 0);
+    t->DrawLine(x1, y1, x2, y2, colour, 0, 0);
 }
 
 void ClassGraphics::ScreenAlpha(Q2DSurface* t, dword colour, byte opacity) {
@@ -219,7 +218,7 @@ Q2DSurface* ClassGraphics::Font(byte font) {
 }
 
 void ClassGraphics::DrawFont(Q2DSurface* t, byte font, int32_t x, int32_t y, const char* text) {
-    if (Q2DSurface* f = Font(font)) zdraw::DrawFont(t, x, y, f, text, font == 2 ? 0x21 : 0x01, 0);
+    if (Q2DSurface* f = Font(font)) t->DrawFont(x, y, f, text, font == 2 ? 0x21 : 0x01, 0);
 }
 
 void ClassGraphics::DrawFont(Q2DSurface* t, byte font, int32_t x, int32_t y, int32_t number) {
@@ -230,12 +229,12 @@ void ClassGraphics::DrawFont(Q2DSurface* t, byte font, int32_t x, int32_t y, int
 
 void ClassGraphics::DrawFontFlags(Q2DSurface* t, byte font, int32_t x, int32_t y, const char* text,
                                   int32_t flags, dword property) {
-    if (Q2DSurface* f = Font(font)) zdraw::DrawFont(t, x, y, f, text, flags, property);
+    if (Q2DSurface* f = Font(font)) t->DrawFont(x, y, f, text, flags, property);
 }
 
 void ClassGraphics::DrawFontColor(Q2DSurface* t, byte font, int32_t x, int32_t y, const char* text,
                                   dword colour) {
-    if (font <= 1) zdraw::DrawFont(t, x, y, &fonts[font], text, 0x07, colour);
+    if (font <= 1) t->DrawFont(x, y, &fonts[font], text, 0x07, colour);
 }
 
 void ClassGraphics::DrawFontColor(Q2DSurface* t, byte font, int32_t x, int32_t y, int32_t number,
@@ -247,7 +246,7 @@ void ClassGraphics::DrawFontColor(Q2DSurface* t, byte font, int32_t x, int32_t y
 
 void ClassGraphics::DrawFontAlpha(Q2DSurface* t, byte font, int32_t x, int32_t y, const char* text,
                                   byte opacity) {
-    if (font <= 1) zdraw::DrawFont(t, x, y, &fonts[font], text, 0x09, opacity);
+    if (font <= 1) t->DrawFont(x, y, &fonts[font], text, 0x09, opacity);
 }
 
 void ClassGraphics::DrawFontAlpha(Q2DSurface* t, byte font, int32_t x, int32_t y, int32_t number,
@@ -258,7 +257,7 @@ void ClassGraphics::DrawFontAlpha(Q2DSurface* t, byte font, int32_t x, int32_t y
 }
 
 int32_t ClassGraphics::GetFontHeight(byte font) {
-    return font <= 1 ? zdraw::FontHeight(&fonts[font]) : 0;
+    return font <= 1 ? fonts[font].GetFontHeight(static_cast<const char*>(nullptr)) : 0;
 }
 
 int32_t ClassGraphics::GetFontWidth(byte font) {
@@ -266,7 +265,7 @@ int32_t ClassGraphics::GetFontWidth(byte font) {
 }
 
 int32_t ClassGraphics::GetFontWidth(byte font, const char* text) {
-    return font <= 1 ? zdraw::FontWidth(&fonts[font], text) : 0;
+    return font <= 1 ? fonts[font].GetFontWidth(text) : 0;
 }
 
 int32_t ClassGraphics::GetFontWidth(byte font, int32_t number) {
@@ -276,7 +275,7 @@ int32_t ClassGraphics::GetFontWidth(byte font, int32_t number) {
 }
 
 void ClassGraphics::DrawHudPic(Q2DSurface* t) {
-    t->BltFast(0, 240 - hudPic.GetHeight(), &hudPic, nullptr, 0x01, 0);
+    t->BltFast(0, 240 - hudPic.GetHeight(), &hudPic, nullptr, QBLT_COLORKEY, 0);
 }
 
 void ClassGraphics::DrawQarnBanner(Q2DSurface* t) {
@@ -297,7 +296,7 @@ void ClassGraphics::DrawLogo(Q2DSurface* t, dword time) {
     logo.Scale(scale, scale, scale);
     logo.Rotate(2488, 1536 - ((k + 512) * d) / 512, 0);
     logo.Translate(s, 16 * k, 0);
-    zdraw::Render(t, 0, -20, &logo, 0x80000200, 0);
+    t->Render(0, -20, &logo, int32_t(0x80000200), 0);
 }
 
 void ClassGraphics::CaptureBackDrop(Q2DSurface* t) {
@@ -355,7 +354,7 @@ void ClassGraphics::DrawTile(Q2DSurface* t, int32_t x, int32_t y, byte tile) {
     if (tile == 0) return;
     tagRECT r;
     TileRect(&r, tile);
-    t->BltFast(x, y, &tiles, &r, 0x01, 0);
+    t->BltFast(x, y, &tiles, &r, QBLT_COLORKEY, 0);
 }
 
 void ClassGraphics::SpriteRect(tagRECT* r, int32_t sheetWidth, int32_t sheetX, int32_t sheetY, int32_t w,
@@ -375,9 +374,9 @@ void ClassGraphics::DrawSprite(Q2DSurface* t, int32_t x, int32_t y, int32_t shee
                                int32_t h, byte flags, dword property) {
     tagRECT r;
     SpriteRect(&r, sheet.GetWidth(), sheetX, sheetY, w, h);
-    if ((flags & 0x08) && (flags & 0x10)) {
-        t->BltFast(x, y, &sheet, &r, 0x0B, (255 - property) << 24);
-        t->BltFast(x, y, &sheet, &r, flags & ~0x08, property);
+    if ((flags & QBLT_OPACITY) && (flags & QBLT_ADD)) {
+        t->BltFast(x, y, &sheet, &r, QBLT_COLORKEY | QBLT_SOLID | QBLT_OPACITY, (255 - property) << 24);
+        t->BltFast(x, y, &sheet, &r, flags & ~QBLT_OPACITY, property);
     } else {
         t->BltFast(x, y, &sheet, &r, flags, property);
     }
@@ -421,7 +420,7 @@ bool ClassGraphics::CollideTile(int32_t x1, int32_t y1, int32_t sheetX, int32_t 
     tagRECT a, b;
     SpriteRect(&a, sheet.GetWidth(), sheetX, sheetY, w, h);
     TileRect(&b, tile);
-    return zdraw::Intersect(&sheet, x1, y1, &a, x2, y2, &b, &tiles);
+    return sheet.Intersect(x1, y1, &a, x2, y2, &b, &tiles, nullptr);
 }
 
 bool ClassGraphics::CollideSprite(int32_t x1, int32_t y1, int32_t sx1, int32_t sy1, int32_t w1, int32_t h1,
@@ -429,7 +428,7 @@ bool ClassGraphics::CollideSprite(int32_t x1, int32_t y1, int32_t sx1, int32_t s
     tagRECT a, b;
     SpriteRect(&a, sheet.GetWidth(), sx1, sy1, w1, h1);
     SpriteRect(&b, sheet.GetWidth(), sx2, sy2, w2, h2);
-    return zdraw::Intersect(&sheet, x1, y1, &a, x2, y2, &b, &sheet);
+    return sheet.Intersect(x1, y1, &a, x2, y2, &b, &sheet, nullptr);
 }
 
 // ---- On-screen keyboard ----
@@ -476,12 +475,12 @@ void ClassGraphics::DrawKBChar(Q2DSurface* t, byte col, byte row, byte upper, dw
     const char text[2] = {char(glyph), 0};
     const int32_t x = 52 + 4 * (2 * first + n), y = y0 + 16 * row + 12;
     if (!highlight) {
-        zdraw::DrawFont(t, x, y, &keyFont, text, 0xa21, 0);
+        t->DrawFont(x, y, &keyFont, text, 0xa21, 0);
         return;
     }
     tagRECT r{52 + 8 * first, y0 + 16 * row + 5, 52 + 8 * (first + n), y0 + 16 * row + 20};
     t->FillRect(&r, 0, 0x08, 192);
-    zdraw::DrawFont(t, x, y, &keyFont, text, 0xa11, 0);
+    t->DrawFont(x, y, &keyFont, text, 0xa11, 0);
 }
 
 void ClassGraphics::DrawKBKey(Q2DSurface* t, Q2DSurfaceRGBA* key, const tagRECT* rect) {

@@ -1,6 +1,5 @@
 #include "intro.h"
 
-#include "engine_calls.h"
 #include "graphics.h"
 #include "sound.h"
 
@@ -11,7 +10,7 @@ const dword kMinimumLoadingMs = 3499;
 
 void ClassIntro::Gradient(Q2DSurface& s) {
     tagRECT all{0, 0, s.GetWidth(), s.GetHeight()};
-    zdraw::Gradient(&s, &all, 0xA47354, 0x8E5434, 0xEEDEC6, 0xEEDEC6, 0x40);
+    s.GradientRect(&all, 0xA47354, 0x8E5434, 0xEEDEC6, 0xEEDEC6, 0x40);
 }
 
 bool ClassIntro::ScriptLoad(dword ms) {

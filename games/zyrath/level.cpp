@@ -210,28 +210,34 @@ void ClassLevel::StartBosses() {
     }
 }
 
-void ClassLevel::ProcessEntities(int32_t* input, dword ms) {
-    ClassPlayer* p = maindata->player;
-    const ENTINFO* kinds = maindata->kinds;
-    if (p->slowSteps) --p->slowSteps;
+namespace {
 
-    // A slot that lost its ship is let go and the pool searched in the same step: were the search
-    // left to the next step, this step would find no ship and make a second one for one loss.
-    if (shipSlot < ENTITY_SLOTS && entities[shipSlot].kind != kShipKind) shipSlot = ENTITY_TILE;
-    if (shipSlot >= ENTITY_SLOTS) {
+// The ship's slot: a slot that lost its ship is let go and the pool searched in the same step:
+// were the search left to the next step, that step would find no ship and make a second one for
+// one loss.
+void TrackShip(ClassLevel& level) {
+    if (level.shipSlot < ENTITY_SLOTS && level.entities[level.shipSlot].kind != kShipKind)
+        level.shipSlot = ENTITY_TILE;
+    if (level.shipSlot >= ENTITY_SLOTS) {
         for (int i = 0; i < ENTITY_SLOTS; ++i)
-            if (entities[i].kind == kShipKind) {
-                shipSlot = word(i);
+            if (level.entities[i].kind == kShipKind) {
+                level.shipSlot = word(i);
                 break;
             }
     }
+}
 
+// A life for every 50000 points.
+void AwardLives(ClassPlayer* p, ClassSound* sound) {
     if (p->livesGiven < p->score / 50000) {
         ++p->lives;
         ++p->livesGiven;
-        if (maindata->sound) maindata->sound->PlaySfx(15);
+        if (sound) sound->PlaySfx(15);
     }
+}
 
+// The power-up's time runs out at weapon level 3, which then falls back to 2.
+void CountDownPower(ClassPlayer* p, dword ms) {
     if (p->weaponLevel < 3) {
         p->powerMs = 0;
     } else if (p->powerMs > ms) {
@@ -240,7 +246,11 @@ void ClassLevel::ProcessEntities(int32_t* input, dword ms) {
         p->powerMs = 0;
         p->weaponLevel = 2;
     }
+}
 
+// The scroll speeds up to its top without a boss column and slows down at one; true when it has
+// just come to the bosses.
+bool ChangeScrollSpeed(ClassPlayer* p, dword ms) {
     // The boss column is tested before "ahead": none compares as ahead.
     const int32_t slow = int32_t(8 * ms);
     if (p->bossColumn == BOSS_COLUMN_NONE) {
@@ -250,46 +260,50 @@ void ClassLevel::ProcessEntities(int32_t* input, dword ms) {
     } else {
         // Once a step: as a loop the stop would be instant, and a 0 ms step would never end.
         if (p->scrollSpeed > slow) p->scrollSpeed -= slow;
-        if (p->scrollSpeed > 0 && p->scrollSpeed <= slow) StartBosses();
+        return p->scrollSpeed > 0 && p->scrollSpeed <= slow;
     }
+    return false;
+}
 
-    if (p->scrollSpeed == 0) {
-        p->bossBarMs += ms;
-        for (; p->bossBarMs >= 2; p->bossBarMs -= 2) {
-            if (p->bossBarShown < p->bossHpNow)
-                ++p->bossBarShown;
-            else if (p->bossBarShown > p->bossHpNow)
-                --p->bossBarShown;
+// While the scroll stands, the boss bar moves one point every 2 ms toward the bosses' hit points.
+void FollowBossBar(ClassPlayer* p, dword ms) {
+    if (p->scrollSpeed != 0) return;
+    p->bossBarMs += ms;
+    for (; p->bossBarMs >= 2; p->bossBarMs -= 2) {
+        if (p->bossBarShown < p->bossHpNow)
+            ++p->bossBarShown;
+        else if (p->bossBarShown > p->bossHpNow)
+            --p->bossBarShown;
+    }
+}
+
+// A new segment of map once the view reaches the last one: every 25th an arena for the bosses,
+// the others a path, each harder.
+void ExtendMap(ClassLevel& level, ClassPlayer* p) {
+    if (Px(p->scrollX) / SUPER_PIXELS < int32_t(level.segment) - 1) return;
+    const dword segment = ++level.segment;
+    if (segment % 25 == 0) {
+        p->bossColumn = int32_t(segment);
+        for (dword b = 0; b < 4; ++b) {
+            level.pathTypes[b * 4 + segment % 4] = BOSS_ARENA;
+            level.DrawSuperTile(segment, b, BOSS_ARENA);
         }
+    } else {
+        level.CalculatePath(segment);
+        p->difficulty = p->difficulty + 2 > 100 ? 100 : p->difficulty + 2;
+        p->level = p->difficulty < 20    ? 0
+                   : p->difficulty < 40  ? 1
+                   : p->difficulty < 65  ? 2
+                   : p->difficulty < 100 ? 3
+                                         : 4;
     }
+}
 
-    p->scrollX += int32_t(int64_t(ms) * p->scrollSpeed * 3 / 8000);
-
-    if (Px(p->scrollX) / SUPER_PIXELS >= int32_t(segment) - 1) {
-        ++segment;
-        if (segment % 25 == 0) {
-            p->bossColumn = int32_t(segment);
-            for (dword b = 0; b < 4; ++b) {
-                pathTypes[b * 4 + segment % 4] = BOSS_ARENA;
-                DrawSuperTile(segment, b, BOSS_ARENA);
-            }
-        } else {
-            CalculatePath(segment);
-            p->difficulty = p->difficulty + 2 > 100 ? 100 : p->difficulty + 2;
-            p->level = p->difficulty < 20    ? 0
-                       : p->difficulty < 40  ? 1
-                       : p->difficulty < 65  ? 2
-                       : p->difficulty < 100 ? 3
-                                             : 4;
-        }
-    }
-
-    p->bossHpNow = 0;
-    CheckBufferEntities(ms, Px(p->scrollX), Px(p->scrollY));
-
-    for (ClassEntity& e : entities)
+// Every entity's step; entities created during it wait for the next step to age.
+void StepEntities(ClassLevel& level, const ClassPlayer* p, int32_t* input, dword ms) {
+    for (ClassEntity& e : level.entities)
         e.fresh = 0;
-    for (ClassEntity& e : entities) {
+    for (ClassEntity& e : level.entities) {
         e.CheckBoundaries(p->scrollX, p->scrollY);
         if (!e.fresh) {
             e.aniMs += ms;
@@ -297,31 +311,61 @@ void ClassLevel::ProcessEntities(int32_t* input, dword ms) {
         }
         if (e.behaviour) e.Step(input, ms);
     }
+}
 
-    entities[0].SpriteColission();
-    TileColission(input);
+// The view follows the ship up and down at a speed of the scroll's, inside the world.
+void FollowShip(ClassPlayer* p, const ClassEntity& ship, const ENTINFO* kinds, dword ms) {
+    const int32_t target = ship.y + (kinds[kShipKind].h / 2 - 84) * 256;
+    const int32_t step = int32_t(int64_t(p->scrollSpeed) * ms * 3 / 2500);
+    if (p->scrollY < target)
+        p->scrollY = p->scrollY + step < target ? p->scrollY + step : target;
+    else if (p->scrollY > target)
+        p->scrollY = p->scrollY - step > target ? p->scrollY - step : target;
+    if (p->scrollY < 0) p->scrollY = 0;
+    if (p->scrollY > 756 * 256) p->scrollY = 756 * 256;
+}
 
-    const bool haveShip = shipSlot < ENTITY_SLOTS && entities[shipSlot].kind == kShipKind;
-    if (haveShip) {
-        const int32_t target = entities[shipSlot].y + (kinds[kShipKind].h / 2 - 84) * 256;
-        const int32_t step = int32_t(int64_t(p->scrollSpeed) * ms * 3 / 2500);
-        if (p->scrollY < target)
-            p->scrollY = p->scrollY + step < target ? p->scrollY + step : target;
-        else if (p->scrollY > target)
-            p->scrollY = p->scrollY - step > target ? p->scrollY - step : target;
-        if (p->scrollY < 0) p->scrollY = 0;
-        if (p->scrollY > 756 * 256) p->scrollY = 756 * 256;
-    } else if (p->lives > 0 && state == LEVEL_PLAY && entities[0].SearchAvailable(kShipKind) != ENTITY_NONE) {
+// Without a ship: a new one while lives last and play goes on, else the game is over.
+void ReplaceShip(ClassLevel& level, ClassPlayer* p, const ENTINFO* kinds) {
+    if (p->lives > 0 && level.state == LEVEL_PLAY &&
+        level.entities[0].SearchAvailable(kShipKind) != ENTITY_NONE) {
         p->DeathReset();
         const int32_t w = kinds[kShipKind].w;
         // The new ship is the ship from now on: the lost one's slot holds its debris.
-        shipSlot = entities[0].CreateAt(Px(p->scrollX) - w / 2, Px(p->scrollY) + 84, kShipKind, 1, 0, 0);
-    } else if ((p->lives == 0 || state != LEVEL_PLAY) && state != LEVEL_SLIDE_IN &&
-               state != LEVEL_GAME_OVER) {
-        stateMs = 0;
+        level.shipSlot =
+            level.entities[0].CreateAt(Px(p->scrollX) - w / 2, Px(p->scrollY) + 84, kShipKind, 1, 0, 0);
+    } else if ((p->lives == 0 || level.state != LEVEL_PLAY) && level.state != LEVEL_SLIDE_IN &&
+               level.state != LEVEL_GAME_OVER) {
+        level.stateMs = 0;
         p->shield = 0;
-        state = LEVEL_GAME_OVER;
+        level.state = LEVEL_GAME_OVER;
     }
+}
+
+} // namespace
+
+void ClassLevel::ProcessEntities(int32_t* input, dword ms) {
+    ClassPlayer* p = maindata->player;
+    const ENTINFO* kinds = maindata->kinds;
+    if (p->slowSteps) --p->slowSteps;
+    TrackShip(*this);
+    AwardLives(p, maindata->sound);
+    CountDownPower(p, ms);
+    if (ChangeScrollSpeed(p, ms)) StartBosses();
+    FollowBossBar(p, ms);
+    p->scrollX += int32_t(int64_t(ms) * p->scrollSpeed * 3 / 8000);
+    ExtendMap(*this, p);
+
+    p->bossHpNow = 0;
+    CheckBufferEntities(ms, Px(p->scrollX), Px(p->scrollY));
+    StepEntities(*this, p, input, ms);
+    entities[0].SpriteColission();
+    TileColission(input);
+
+    if (shipSlot < ENTITY_SLOTS && entities[shipSlot].kind == kShipKind)
+        FollowShip(p, entities[shipSlot], kinds, ms);
+    else
+        ReplaceShip(*this, p, kinds);
 }
 
 // ---- Drawing
@@ -395,7 +439,7 @@ void ClassLevel::RenderHUD(Q2DSurface* target) {
     const ENTINFO& icon = kinds[227];
     const int32_t column = p->weaponLevel >= 3 ? 2 : p->weaponLevel;
     const int32_t ix = icon.sheetX + column * icon.w, iy = icon.sheetY + p->weaponKind * icon.h;
-    g->DrawSprite(target, 267, 214, ix, iy, icon.w, icon.h, 0x18, 128);
+    g->DrawSprite(target, 267, 214, ix, iy, icon.w, icon.h, QBLT_OPACITY | QBLT_ADD, 128);
     if (p->weaponLevel >= 3) {
         const dword m = p->powerMs;
         dword pulse;
@@ -403,7 +447,8 @@ void ClassLevel::RenderHUD(Q2DSurface* target) {
             pulse = m % 250 < 125 ? 2 * (m % 125) : 248 - 2 * (m % 125);
         else
             pulse = m % 1000 < 500 ? (m % 500) / 2 : 249 - (m % 500) / 2;
-        g->DrawSprite(target, 267, 214, ix, iy, icon.w, icon.h, 0x0B, (2 * pulse / 3) << 24 | kWhite);
+        g->DrawSprite(target, 267, 214, ix, iy, icon.w, icon.h, QBLT_COLORKEY | QBLT_SOLID | QBLT_OPACITY,
+                      (2 * pulse / 3) << 24 | kWhite);
     }
     RenderRadar(target);
 }
@@ -419,7 +464,8 @@ void ClassLevel::RenderRadar(Q2DSurface* target) {
         const int32_t d = (rx < 0 ? -rx : rx) / 6 + (5 * (ry < 0 ? -ry : ry)) / 24;
         if (d >= 5) return;
         const int32_t row = 3 * d + (kind >= 50 && kind <= 55 ? 15 : 0);
-        g->DrawSprite(target, 42 + rx, 202 + ry, blip.sheetX, blip.sheetY + row, 3, 3, 0x11, 0);
+        g->DrawSprite(target, 42 + rx, 202 + ry, blip.sheetX, blip.sheetY + row, 3, 3,
+                      QBLT_COLORKEY | QBLT_ADD, 0);
     };
     for (const SPAWNENTRY& s : spawnBuffer) {
         const word kind = s.kind & SPAWN_KIND;
@@ -432,7 +478,7 @@ void ClassLevel::RenderRadar(Q2DSurface* target) {
         } else if (e.kind == kShipKind || e.kind == kBossKind) {
             const ENTINFO& k = kinds[e.kind == kShipKind ? 243 : 244];
             const int32_t rx = (e.CentreX() - vx - 160) / 16, ry = (e.CentreY() - vy - 160) / 24;
-            g->DrawSprite(target, 42 + rx, 202 + ry, k.sheetX, k.sheetY, 6, 6, 0x11, 0);
+            g->DrawSprite(target, 42 + rx, 202 + ry, k.sheetX, k.sheetY, 6, 6, QBLT_COLORKEY | QBLT_ADD, 0);
         }
     }
 }

@@ -439,7 +439,7 @@ void ClassLevel::RenderTiles(Q2DSurface* target, int32_t viewX, int32_t viewY, b
         for (int32_t x = 0; x < w;) {
             const int32_t fx = (x0 + x) % cw, pw = std::min(w - x, cw - fx);
             tagRECT from{fx, fy, fx + pw, fy + ph};
-            target->BltFast(sx + x, sy + y, cache, &from, 0x01, 0);
+            target->BltFast(sx + x, sy + y, cache, &from, QBLT_COLORKEY, 0);
             x += pw;
         }
         y += ph;

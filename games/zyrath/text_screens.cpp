@@ -97,7 +97,15 @@ const char* const kMenuText[MENUS][MENU_ITEMS] = {
     {},
     {"Resume", "Autoshot: ", "Mute: ", "Quit"}};
 const byte kActions[MENUS][MENU_ITEMS] = {
-    {1, 3, 12, 4, 5, 6, 2}, {7, 8, 9, 10, 11, 13}, {}, {}, {15, 16, 17, 18, 19}, {}, {13, 7, 10, 2}};
+    {TITLE_ACT_START_GAME, TITLE_ACT_OPTIONS, TITLE_ACT_ASSIGN_KEYS, TITLE_ACT_HIGHSCORES, TITLE_ACT_HELP,
+     TITLE_ACT_CREDITS, TITLE_ACT_QUIT},
+    {TITLE_ACT_AUTOSHOT, TITLE_ACT_MUSIC_VOLUME, TITLE_ACT_SOUND_VOLUME, TITLE_ACT_MUTE,
+     TITLE_ACT_ERASE_SCORES, TITLE_ACT_RETURN},
+    {},
+    {},
+    {TITLE_ACT_SET_FIRE, TITLE_ACT_SET_AUTO, TITLE_ACT_SET_START, TITLE_ACT_RESET_KEYS, TITLE_ACT_KEYS_DONE},
+    {},
+    {TITLE_ACT_RETURN, TITLE_ACT_AUTOSHOT, TITLE_ACT_MUTE, TITLE_ACT_QUIT}};
 const byte kCounts[MENUS] = {7, 6, 0, 0, 5, 0, 4};
 
 // The template without spaces, lower case; false unless it holds 36 letters.
@@ -231,14 +239,14 @@ byte ClassTitle::HandleTextInput(int32_t*) {
         if (in->ClickHold(0) && x > 313 && 198 / n > 0) {
             int32_t s = (y - 30) / (198 / n);
             scroll = byte(s < 0 ? 0 : s > n + 1 ? n + 1 : s);
-            return 0;
+            return TITLE_ACT_NONE;
         }
     }
     bool back = PressedKey(ACTION_CONFIRM, false) || PressedKey(ACTION_BACK, false);
     Q_INPUTEVENT e;
     while (in->GetClickEvent(&e))
         if (e.type == QINPUT_EVENT_DOWN) back = true;
-    return back ? 13 : 0;
+    return back ? TITLE_ACT_RETURN : TITLE_ACT_NONE;
 }
 
 void ClassTitle::RenderHelp(Q2DSurface* back) {

@@ -15,18 +15,6 @@ namespace {
 
 enum : dword { ACTION_MENU_UP = 192, ACTION_MENU_DOWN = 193, ACTION_CONFIRM = 196, ACTION_BACK = 197 };
 
-struct Item {
-    const char* text;
-    byte action;
-};
-const Item kMainMenu[] = {{"Start Game", 1}, {"Options", 3}, {"Assign Keys", 12}, {"Highscores", 4},
-                          {"Help", 5},       {"Credits", 6}, {"Quit Game", 2}};
-const Item kOptions[] = {{"Autoshot: ", 7}, {"Music Volume", 8},  {"Sound Volume", 9},
-                         {"Mute: ", 10},    {"Erase Scores", 11}, {"Return", 13}};
-const Item kKeys[] = {
-    {"Fire:  ", 15}, {"Auto:  ", 16}, {"Start: ", 17}, {"Reset Defaults", 18}, {"Done", 19}};
-const Item kPause[] = {{"Resume", 13}, {"Autoshot: ", 7}, {"Mute: ", 10}, {"Quit", 2}};
-
 int32_t DivZero(int32_t a, int32_t b) {
     return a / b; // C++ division rounds towards zero, as the slides ask
 }
@@ -37,11 +25,11 @@ void ClassTitle::DoAction(byte action, dword* module, dword* param, int32_t* inp
     byte* cfg = mainData->config;
     ClassConsole* console = mainData->console;
     switch (action) {
-    case 1:
+    case TITLE_ACT_START_GAME:
         *module = MODULE_LEVEL;
         *param = PARAM_ENTER;
         break;
-    case 2:
+    case TITLE_ACT_QUIT:
         if (currentMenu == MENU_PAUSE) {
             *param = PARAM_FROM + MODULE_TITLE;
             *module = MODULE_LEVEL;
@@ -49,45 +37,45 @@ void ClassTitle::DoAction(byte action, dword* module, dword* param, int32_t* inp
             *module = MODULE_QUIT;
         }
         break;
-    case 3:
+    case TITLE_ACT_OPTIONS:
         SlideOut(MENU_OPTIONS, 0);
         break;
-    case 4:
+    case TITLE_ACT_HIGHSCORES:
         EncodeHighscore(ZYRATH_SUBMIT_TEMPLATE, ZYRATH_SUBMIT_KEY, ZYRATH_SUBMIT_GAME,
                         zcfg::Get32(cfg, CFG_SCORES), submissionCode);
         SlideOut(MENU_SCORES, 0);
         break;
-    case 5:
+    case TITLE_ACT_HELP:
         SlideOut(MENU_HELP, 0);
         scroll = 0;
         break;
-    case 6:
+    case TITLE_ACT_CREDITS:
         SlideOut(MENU_CREDITS, 0);
         break;
-    case 7:
+    case TITLE_ACT_AUTOSHOT:
         cfg[CFG_AUTOSHOT] = cfg[CFG_AUTOSHOT] ? 0 : 1;
         break;
-    case 8:
+    case TITLE_ACT_MUSIC_VOLUME:
         if (console->Busy() == CONSOLE_IDLE) console->OpenSoundChange(1);
         break;
-    case 9:
+    case TITLE_ACT_SOUND_VOLUME:
         if (console->Busy() == CONSOLE_IDLE) console->OpenSoundChange(0);
         break;
-    case 10:
+    case TITLE_ACT_MUTE:
         cfg[CFG_MUTE] = cfg[CFG_MUTE] ? 0 : 1;
         break;
-    case 11:
+    case TITLE_ACT_ERASE_SCORES:
         if (input[INPUT_CLICK]) input[INPUT_CLICK] = 0;
         if (input[INPUT_FIRE]) input[INPUT_FIRE] = 2;
         if (console->Busy() == CONSOLE_IDLE) console->AskConfirm();
         break;
-    case 12:
+    case TITLE_ACT_ASSIGN_KEYS:
         workingKeys[0] = zcfg::Get32(cfg, CFG_KEY_FIRE);
         workingKeys[1] = zcfg::Get32(cfg, CFG_KEY_AUTO);
         workingKeys[2] = zcfg::Get32(cfg, CFG_KEY_PAUSE);
         SlideOut(MENU_KEYS, 4);
         break;
-    case 13:
+    case TITLE_ACT_RETURN:
         switch (currentMenu) {
         case MENU_OPTIONS:
             SlideOut(MENU_MAIN, 1);
@@ -112,35 +100,35 @@ void ClassTitle::DoAction(byte action, dword* module, dword* param, int32_t* inp
             break;
         }
         break;
-    case 14:
+    case TITLE_ACT_SCORES_ERASED:
         zcfg::ResetScores(cfg);
         SlideOut(MENU_MAIN, 1);
         break;
-    case 15:
-    case 16:
-    case 17:
+    case TITLE_ACT_SET_FIRE:
+    case TITLE_ACT_SET_AUTO:
+    case TITLE_ACT_SET_START:
         input[INPUT_FIRE] = 0;
         input[INPUT_LAST_KEY] = 0;
-        if (console->Busy() == CONSOLE_IDLE) console->OpenSetkey(byte(action - 15));
+        if (console->Busy() == CONSOLE_IDLE) console->OpenSetkey(byte(action - TITLE_ACT_SET_FIRE));
         break;
-    case 18:
+    case TITLE_ACT_RESET_KEYS:
         zcfg::Set32(cfg, CFG_KEY_PAUSE, QK_START);
         zcfg::Set32(cfg, CFG_KEY_AUTO, QK_SELECT);
         zcfg::Set32(cfg, CFG_KEY_FIRE, QK_B);
         UpdateMappings();
         SlideOut(MENU_MAIN, 2);
         break;
-    case 19:
+    case TITLE_ACT_KEYS_DONE:
         zcfg::Set32(cfg, CFG_KEY_FIRE, workingKeys[0]);
         zcfg::Set32(cfg, CFG_KEY_AUTO, workingKeys[1]);
         zcfg::Set32(cfg, CFG_KEY_PAUSE, workingKeys[2]);
         UpdateMappings();
         SlideOut(MENU_MAIN, 2);
         break;
-    case 20:
+    case TITLE_ACT_MINIMIZE:
         *param = PARAM_MINIMIZE;
         break;
-    case 22:
+    case TITLE_ACT_SPEED:
         cfg[CFG_SPEED] = byte((cfg[CFG_SPEED] + 1) % 3);
         break;
     default:
@@ -194,16 +182,16 @@ void ClassTitle::GetMenuStr(char* buffer, byte menu, byte item) {
     const byte* cfg = mainData ? mainData->config : nullptr;
     const byte action = actions[menu][item];
     const char* onOff[2] = {"Off", "On"};
-    if (cfg && action == 7) {
+    if (cfg && action == TITLE_ACT_AUTOSHOT) {
         std::snprintf(buffer, 32, "Autoshot: %s", onOff[cfg[CFG_AUTOSHOT] ? 1 : 0]);
-    } else if (cfg && action == 10) {
+    } else if (cfg && action == TITLE_ACT_MUTE) {
         std::snprintf(buffer, 32, "Mute: %s", onOff[cfg[CFG_MUTE] ? 1 : 0]);
-    } else if (cfg && action == 22) {
+    } else if (cfg && action == TITLE_ACT_SPEED) {
         const char* speeds[3] = {"Slow", "Normal", "Fast"};
         std::snprintf(buffer, 32, "Speed: %s", speeds[cfg[CFG_SPEED] % 3]);
-    } else if (action >= 15 && action <= 17 && mainData) {
+    } else if (action >= TITLE_ACT_SET_FIRE && action <= TITLE_ACT_SET_START && mainData) {
         char name[64] = "";
-        mainData->core->input->GetKeyName(workingKeys[action - 15], name, sizeof name);
+        mainData->core->input->GetKeyName(workingKeys[action - TITLE_ACT_SET_FIRE], name, sizeof name);
         name[16] = 0;
         const std::string text = std::string(menuText[menu][item]) + name;
         std::snprintf(buffer, 32, "%s", text.c_str()); // cut to the item's 31 characters
@@ -218,7 +206,7 @@ byte ClassTitle::HandleMenuInput(int32_t* input) {
     if (console->Busy() != CONSOLE_IDLE) {
         if (console->Busy() == CONSOLE_ANSWERED_YES) {
             console->SetIdle();
-            return 14;
+            return TITLE_ACT_SCORES_ERASED;
         }
         if (console->Busy() == CONSOLE_SETKEY) {
             const dword key = in->GetLastKey();
@@ -226,16 +214,16 @@ byte ClassTitle::HandleMenuInput(int32_t* input) {
             for (int i = 4; i <= 7 && !refused; ++i)
                 refused = mainData->buttons->key[i] == key;
             if (!refused) {
-                SetKey(byte(actions[currentMenu][selection] - 15), key);
+                SetKey(byte(actions[currentMenu][selection] - TITLE_ACT_SET_FIRE), key);
                 console->SetIdle();
             }
         }
-        return 0;
+        return TITLE_ACT_NONE;
     }
     if (currentMenu == MENU_HELP || currentMenu == MENU_CREDITS || currentMenu == MENU_SCORES)
         return HandleTextInput(input);
     const byte n = itemCount[currentMenu];
-    if (n == 0) return 0;
+    if (n == 0) return TITLE_ACT_NONE;
     while (PressedKey(ACTION_MENU_UP, true)) {
         mainData->sound->PlaySfx(10);
         selection = selection == 0 ? byte(n - 1) : byte(selection - 1);
@@ -259,7 +247,7 @@ byte ClassTitle::HandleMenuInput(int32_t* input) {
                 if (e.type == QINPUT_EVENT_DOWN) accept = true;
         }
     }
-    if (!accept) return 0;
+    if (!accept) return TITLE_ACT_NONE;
     mainData->sound->PlaySfx(11);
     return actions[currentMenu][selection];
 }

@@ -16,6 +16,31 @@ enum {
     MENU_PAUSE = 6
 };
 enum { TITLE_MENU = 0, TITLE_REVEAL = 1, TITLE_SLIDE_IN = 2, TITLE_SLIDE_OUT = 3 };
+// What a menu item does (DoAction's code); 0 is nothing. The three key slots follow each other.
+enum : byte {
+    TITLE_ACT_NONE = 0,
+    TITLE_ACT_START_GAME = 1,
+    TITLE_ACT_QUIT = 2,
+    TITLE_ACT_OPTIONS = 3,
+    TITLE_ACT_HIGHSCORES = 4,
+    TITLE_ACT_HELP = 5,
+    TITLE_ACT_CREDITS = 6,
+    TITLE_ACT_AUTOSHOT = 7,
+    TITLE_ACT_MUSIC_VOLUME = 8,
+    TITLE_ACT_SOUND_VOLUME = 9,
+    TITLE_ACT_MUTE = 10,
+    TITLE_ACT_ERASE_SCORES = 11,
+    TITLE_ACT_ASSIGN_KEYS = 12,
+    TITLE_ACT_RETURN = 13,
+    TITLE_ACT_SCORES_ERASED = 14,
+    TITLE_ACT_SET_FIRE = 15,
+    TITLE_ACT_SET_AUTO = 16,
+    TITLE_ACT_SET_START = 17,
+    TITLE_ACT_RESET_KEYS = 18,
+    TITLE_ACT_KEYS_DONE = 19,
+    TITLE_ACT_MINIMIZE = 20,
+    TITLE_ACT_SPEED = 22
+};
 
 // The submission code's fixed values: a build setting with these defaults (it proves nothing
 // against a determined cheater; it only keeps typing errors out of the score board).

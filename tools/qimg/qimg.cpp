@@ -8,15 +8,12 @@
 //                       0x200, flat lit) and light (default 128,128,-128,48,32)
 #include "q2dsurface.h"
 #include "q3dsurface.h"
-#include "qarn_types.h"
-#include "qdisplay.h"
+#include "qcore_record.h"
 #include "qloader_3ds.h"
 #include "qloader_bmp.h"
 #include "qloader_gif.h"
 #include "qloader_jpg.h"
 #include "qloader_png.h"
-#include "qmath.h"
-#include "qmemory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -143,21 +140,14 @@ int main(int argc, char** argv) {
     if (data.empty()) return Fail("the file is empty", in);
     if (data.size() > 0xFFFFFFFFu) return Fail("the file is too large", in);
 
-    ClassQMemory memory;
-    QARNCONFIG config;
-    ClassQDisplay display;
-    QCD core{};
-    core.display = &display;
-    core.memory = &memory;
-    core.config = &config;
+    QCoreRecord record(true);
+    ClassQDisplay& display = record.display;
+    QCD& core = record.qcd;
     display.RegisterLoader(new QLoader_BMP);
     display.RegisterLoader(new QLoader_GIF);
     display.RegisterLoader(new QLoader_PNG);
     display.RegisterLoader(new QLoader_JPG);
     display.RegisterLoader(new QLoader_3DS);
-    ClassQMath math;
-    math.Init();
-    core.math = &math;
 
     QLDR_3DSOBJECT object;
     if (QLoader_3DS().FindObject(data.data(), dword(data.size()), &object)) {

@@ -3,9 +3,8 @@
 // outside is black. The corners come from the tests' own chunk reader, not the engine's loader.
 #include "model_reference.h"
 #include "q2dsurface.h"
-#include "qdisplay.h"
+#include "qcore_record.h"
 #include "qloader_bmp.h"
-#include "qmemory.h"
 
 #include <gtest/gtest.h>
 
@@ -89,13 +88,9 @@ TEST(QimgRender, CubeWhereAnOutsideProjectionPutsIt) {
     ASSERT_GE(screen.size(), 8u);
     const std::vector<Pt> hull = Hull(screen);
 
-    ClassQMemory memory;
-    QARNCONFIG config;
-    ClassQDisplay display;
-    QCD core{};
-    core.display = &display;
-    core.memory = &memory;
-    core.config = &config;
+    QCoreRecord record;
+    ClassQDisplay& display = record.display;
+    QCD& core = record.qcd;
     display.RegisterLoader(new QLoader_BMP);
     Q2DSurface picture;
     picture.LinkQCD(&core);

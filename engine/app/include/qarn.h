@@ -80,7 +80,8 @@ class ClassQarn : public ClassQNetReceiver {
 
     // ---- Start-up
     ClassQarn* Start();
-    int StartFramework(int unused);
+    // The reserved argument has no effect.
+    int StartFramework(int reserved);
     void Init();
     int Check();
     void SetButtonList();
@@ -109,7 +110,8 @@ class ClassQarn : public ClassQNetReceiver {
 
     // ---- The frame
     void ChangeAppStatus(byte request);
-    int MainLoop(bool unused);
+    // One pass of the frame loop; the reserved flag has no effect.
+    int MainLoop(bool reserved);
     void CheckInput();
     void LockFPS();
     void CalculateFPS();

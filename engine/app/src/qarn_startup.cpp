@@ -4,31 +4,18 @@
 
 #include "host.h"
 #include "qloader.h"
+#include "qloader_3ds.h"
+#include "qloader_bmp.h"
+#include "qloader_gif.h"
+#include "qloader_jpg.h"
+#include "qloader_png.h"
 
 #include <cstring>
 #include <unistd.h>
 
-#if __has_include("qloader_bmp.h")
-#include "qloader_bmp.h"
-#define QARN_HAVE_BMP 1
-#endif
-#if __has_include("qloader_gif.h")
-#include "qloader_gif.h"
-#define QARN_HAVE_GIF 1
-#endif
-#if __has_include("qloader_png.h")
-#include "qloader_png.h"
-#define QARN_HAVE_PNG 1
-#endif
-#if __has_include("qloader_jpg.h")
-#include "qloader_jpg.h"
-#define QARN_HAVE_JPG 1
-#endif
-#include "qloader_3ds.h"
-
 namespace {
 
-[[maybe_unused]] bool registerLoader(ClassQDisplayBase* display, ClassQLoaderBase* loader) {
+bool registerLoader(ClassQDisplayBase* display, ClassQLoaderBase* loader) {
     if (display->RegisterLoader(loader)) return true;
     delete loader; // refused: the display did not take it
     return false;
@@ -46,18 +33,10 @@ bool HandleDevicePtr(bool close) {
 
 bool RegisterDisplayLoaders(ClassQDisplayBase* display) {
     if (!display) return false;
-#ifdef QARN_HAVE_BMP
     if (!registerLoader(display, new QLoader_BMP())) return false;
-#endif
-#ifdef QARN_HAVE_GIF
     if (!registerLoader(display, new QLoader_GIF())) return false;
-#endif
-#ifdef QARN_HAVE_PNG
     if (!registerLoader(display, new QLoader_PNG())) return false;
-#endif
-#ifdef QARN_HAVE_JPG
     if (!registerLoader(display, new QLoader_JPG())) return false;
-#endif
     return registerLoader(display, new QLoader_3DS());
 }
 

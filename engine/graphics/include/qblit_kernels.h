@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "q2dsurface.h"
 #include "qarn_types.h"
 
 // Arguments of the blit kernels (rectangle and position physical, already clipped).
@@ -166,13 +167,13 @@ template <> struct Layout<6> {
 };
 
 template <int F> constexpr uint32_t HalfMask() {
-    return F == 2 ? 0x777u : F == 3 ? 0x3DEFu : F == 4 ? 0x7BEFu : 0x7F7F7Fu;
+    return F == QFMT_RGB444 ? 0x777u : F == QFMT_RGB555 ? 0x3DEFu : F == QFMT_RGB565 ? 0x7BEFu : 0x7F7F7Fu;
 }
 
 template <int F> constexpr uint32_t ShiftMask(int n) {
-    if (F == 2) return n == 1 ? 0x777u : n == 2 ? 0x333u : n == 3 ? 0x111u : 0u;
-    if (F == 3) return n == 1 ? 0x3DEFu : n == 2 ? 0x1CE7u : n == 3 ? 0xC63u : 0x421u;
-    if (F == 4) return n == 1 ? 0x7BEFu : n == 2 ? 0x39E7u : n == 3 ? 0x18E3u : 0x861u;
+    if (F == QFMT_RGB444) return n == 1 ? 0x777u : n == 2 ? 0x333u : n == 3 ? 0x111u : 0u;
+    if (F == QFMT_RGB555) return n == 1 ? 0x3DEFu : n == 2 ? 0x1CE7u : n == 3 ? 0xC63u : 0x421u;
+    if (F == QFMT_RGB565) return n == 1 ? 0x7BEFu : n == 2 ? 0x39E7u : n == 3 ? 0x18E3u : 0x861u;
     return n == 1 ? 0x7F7F7Fu : n == 2 ? 0x3F3F3Fu : n == 3 ? 0x1F1F1Fu : 0xF0F0Fu;
 }
 
@@ -224,8 +225,8 @@ template <int F> inline uint32_t SubSat(uint32_t d, uint32_t s) {
 // Weighted opacity at the format's own precision.
 template <int F> inline uint32_t Weighted(uint32_t d, uint32_t s, uint32_t a) {
     typedef typename Work<F>::type U;
-    constexpr int pre = F == 2 ? 4 : (F == 3 || F == 4) ? 3 : 0;
-    constexpr int post = F == 2 ? 4 : (F == 3 || F == 4) ? 5 : 8;
+    constexpr int pre = F == QFMT_RGB444 ? 4 : (F == QFMT_RGB555 || F == QFMT_RGB565) ? 3 : 0;
+    constexpr int post = F == QFMT_RGB444 ? 4 : (F == QFMT_RGB555 || F == QFMT_RGB565) ? 5 : 8;
     const U w = U(a >> pre), v = U((256 - a) >> pre);
     return PerChannel<F>(d, s, [w, v](U x, U y, U) { return U(U(U(x * v) + U(y * w)) >> post); });
 }
@@ -233,8 +234,8 @@ template <int F> inline uint32_t Weighted(uint32_t d, uint32_t s, uint32_t a) {
 // The colour scaled by an opacity (before adding or subtracting it).
 template <int F> inline uint32_t ScaleOpacity(uint32_t c, uint32_t a) {
     typedef typename Work<F>::type U;
-    constexpr int pre = F == 2 ? 4 : (F == 3 || F == 4) ? 3 : 0;
-    constexpr int post = F == 2 ? 4 : (F == 3 || F == 4) ? 5 : 8;
+    constexpr int pre = F == QFMT_RGB444 ? 4 : (F == QFMT_RGB555 || F == QFMT_RGB565) ? 3 : 0;
+    constexpr int post = F == QFMT_RGB444 ? 4 : (F == QFMT_RGB555 || F == QFMT_RGB565) ? 5 : 8;
     const U w = U(a >> pre);
     return PerChannel<F>(c, c, [w](U x, U, U) { return U(U(x * w) >> post); });
 }
@@ -245,10 +246,10 @@ template <int F> inline uint32_t Colourise(uint32_t p, uint32_t sIn) {
     typedef typename Work<F>::type U;
     const U s = U(sIn);
     U r = Ch<F, L::RS, L::RW>(s), g = Ch<F, L::GS, L::GW>(s), b = Ch<F, L::BS, L::BW>(s);
-    if (F == 4) g = U(g >> 1);
+    if (F == QFMT_RGB565) g = U(g >> 1);
     U m = r > g ? r : g;
     m = m > b ? m : b;
-    constexpr int k = F == 2 ? 4 : (F == 3 || F == 4) ? 5 : 8;
+    constexpr int k = F == QFMT_RGB444 ? 4 : (F == QFMT_RGB555 || F == QFMT_RGB565) ? 5 : 8;
     return PerChannel<F>(p, p, [m](U x, U, U) { return U(U(x * m) >> k); });
 }
 
@@ -256,7 +257,7 @@ template <int F> inline uint32_t Colourise(uint32_t p, uint32_t sIn) {
 
 // Precision of a format's alpha weights: 16, 32, 64 or 256 steps.
 constexpr int AlphaBits(int F) {
-    return F == 2 ? 4 : F == 3 ? 5 : F == 4 ? 6 : 8;
+    return F == QFMT_RGB444 ? 4 : F == QFMT_RGB555 ? 5 : F == QFMT_RGB565 ? 6 : 8;
 }
 
 // An 8-bit alpha as a weight at the format's precision.

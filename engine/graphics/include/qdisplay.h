@@ -14,12 +14,26 @@ class Q2DSurfaceRGBA;
 
 enum { QDISPLAY_LOADER_SLOTS = 16 };
 
+// Screen transition types (the Wipe type byte). Slides are named by the side the new picture
+// comes in from.
+enum {
+    QWIPE_SLIDE_RIGHT = 0,
+    QWIPE_SLIDE_LEFT = 1,
+    QWIPE_SLIDE_BOTTOM = 2,
+    QWIPE_SLIDE_TOP = 3,
+    QWIPE_DISSOLVE = 4,
+    QWIPE_MOSAIC = 5,
+    QWIPE_CROSSFADE = 6,
+    QWIPE_THRESHOLD = 7
+};
+
 class ClassQDisplayBase {
   public:
     ClassQDisplayBase();
     virtual ~ClassQDisplayBase();
 
-    virtual int Open(int* window, QCD* core, byte mode, dword width, dword height, bool unused) = 0;
+    // The mode and the reserved flag have no effect on this device.
+    virtual int Open(int* window, QCD* core, byte mode, dword width, dword height, bool reserved) = 0;
     virtual void Close() = 0;
     virtual void Suspend();
     virtual void Resume();
@@ -53,13 +67,14 @@ class ClassQDisplay : public ClassQDisplayBase {
     ClassQDisplay();
     ~ClassQDisplay() override;
 
-    int Open(int* window, QCD* core, byte mode, dword width, dword height, bool unused) override;
+    int Open(int* window, QCD* core, byte mode, dword width, dword height, bool reserved) override;
     void Close() override;
     void Suspend() override;
     void Resume() override;
 
     int OpenGP2X();
-    void Flip(bool unused = false);
+    // The reserved flag has no effect.
+    void Flip(bool reserved = false);
     void BackFlip();
     void SetFlipRect(const tagRECT* rect);
 
@@ -100,7 +115,7 @@ class ClassQDisplay : public ClassQDisplayBase {
     void Wipe(Q2DSurface* destination, Q2DSurface* from, Q2DSurface* to, dword progress, byte type,
               const void* data, int32_t parameter);
     void StartWipe(byte type, Q2DSurface* surface);
-    // Fills width x height bytes with random thresholds (type 0).
+    // Fills width x height bytes with random thresholds (type 0, for QWIPE_THRESHOLD).
     void MapScreenWipe(unsigned char* map, dword width, dword height, byte type);
 
     // The tables the blits' colour conversion reads and refreshes.

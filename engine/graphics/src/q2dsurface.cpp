@@ -12,14 +12,14 @@ using namespace qblit;
 // ---- Colour words ---------------------------------------------------------------------------
 
 dword QxColorToNative(dword colour, int format) {
-    if (format == 1) return colour;
+    if (format == QFMT_INDEX8) return colour;
     uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
     switch (format) {
-    case 2:
+    case QFMT_RGB444:
         return (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
-    case 3:
+    case QFMT_RGB555:
         return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-    case 4:
+    case QFMT_RGB565:
         return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
     default:
         return r << 16 | g << 8 | b;
@@ -29,19 +29,19 @@ dword QxColorToNative(dword colour, int format) {
 dword QxNativeToColor(dword v, int format) {
     uint32_t r, g, b;
     switch (format) {
-    case 1:
+    case QFMT_INDEX8:
         return v;
-    case 2:
+    case QFMT_RGB444:
         r = ((v >> 8) & 0xF) << 4;
         g = ((v >> 4) & 0xF) << 4;
         b = (v & 0xF) << 4;
         break;
-    case 3:
+    case QFMT_RGB555:
         r = ((v >> 10) & 0x1F) << 3;
         g = ((v >> 5) & 0x1F) << 3;
         b = (v & 0x1F) << 3;
         break;
-    case 4:
+    case QFMT_RGB565:
         r = ((v >> 11) & 0x1F) << 3;
         g = ((v >> 5) & 0x3F) << 2;
         b = (v & 0x1F) << 3;
@@ -211,18 +211,18 @@ int Q2DSurface::Create(dword w, dword h, byte fmt, dword flags) {
     createFlags = flags;
     int newBpp;
     switch (wanted) {
-    case 1:
+    case QFMT_INDEX8:
         newBpp = 8;
         break;
-    case 2:
-    case 3:
-    case 4:
+    case QFMT_RGB444:
+    case QFMT_RGB555:
+    case QFMT_RGB565:
         newBpp = 16;
         break;
-    case 5:
+    case QFMT_RGB888:
         newBpp = 24;
         break;
-    case 6:
+    case QFMT_XRGB8888:
         newBpp = 32;
         break;
     default:

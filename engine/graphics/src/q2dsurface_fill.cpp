@@ -18,7 +18,7 @@ template <int F, typename Op> void ForRect(const tagRECT* r, unsigned char* buf,
     typedef typename Layout<F>::T T;
     const int32_t w = r->right - r->left;
     for (int32_t y = r->top; y < r->bottom; ++y) {
-        if constexpr (F == 5) {
+        if constexpr (F == QFMT_RGB888) {
             unsigned char* p = buf + (size_t(y) * size_t(pitch) + size_t(r->left)) * 3;
             for (int32_t i = 0; i < w; ++i, p += 3) {
                 uint32_t v = op(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
@@ -35,8 +35,10 @@ template <int F, typename Op> void ForRect(const tagRECT* r, unsigned char* buf,
 }
 
 template <int F> void OpacRect(const tagRECT* r, unsigned char* buf, int32_t pitch, uint32_t c, uint32_t a) {
-    const uint32_t w = F == 2 ? (256 - a) >> 4 : (F == 3 || F == 4) ? (256 - a) >> 3 : 256 - a;
-    constexpr uint32_t k = F == 2 ? 4 : (F == 3 || F == 4) ? 5 : 8;
+    const uint32_t w = F == QFMT_RGB444                         ? (256 - a) >> 4
+                       : (F == QFMT_RGB555 || F == QFMT_RGB565) ? (256 - a) >> 3
+                                                                : 256 - a;
+    constexpr uint32_t k = F == QFMT_RGB444 ? 4 : (F == QFMT_RGB555 || F == QFMT_RGB565) ? 5 : 8;
     ForRect<F>(r, buf, pitch, [c, w](uint32_t d) {
         return PerChannel<F>(d, c, [w](uint32_t x, uint32_t y, uint32_t) { return y + ((x * w) >> k); });
     });
@@ -137,35 +139,40 @@ void PlainRect(const tagRECT* r, unsigned char* buf, int32_t pitch, int bytes, u
 } // namespace
 
 void QxRctFill(const tagRECT* r, unsigned char* buf, int32_t pitch, int, int format, uint32_t c) {
-    if (format < 1 || format > 6) return;
-    PlainRect(r, buf, pitch, format == 1 ? 1 : format <= 4 ? 2 : format == 5 ? 3 : 4, c);
+    if (format < QFMT_INDEX8 || format > QFMT_XRGB8888) return;
+    PlainRect(r, buf, pitch,
+              format == QFMT_INDEX8   ? 1
+              : format <= QFMT_RGB565 ? 2
+              : format == QFMT_RGB888 ? 3
+                                      : 4,
+              c);
 }
 
 void QxRctOpacPlus(const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format, uint32_t c,
                    uint32_t a) {
     if (!QxOpacityShift(a)) return;
-    if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
-    WithFormat<2>(format, [&](auto tag) { ShiftRect<decltype(tag)::value>(r, buf, pitch, c, a); });
+    if (format == QFMT_INDEX8) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
+    WithFormat<QFMT_RGB444>(format, [&](auto tag) { ShiftRect<decltype(tag)::value>(r, buf, pitch, c, a); });
 }
 
 void QxRctOpac(const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format, uint32_t c,
                uint32_t a) {
     if (QxOpacityShift(a)) return QxRctOpacPlus(r, buf, pitch, bpp, format, c, a);
-    if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
-    WithFormat<2>(format, [&](auto tag) { OpacRect<decltype(tag)::value>(r, buf, pitch, c, a); });
+    if (format == QFMT_INDEX8) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
+    WithFormat<QFMT_RGB444>(format, [&](auto tag) { OpacRect<decltype(tag)::value>(r, buf, pitch, c, a); });
 }
 
 void QxRctAlpha(const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format, uint32_t c) {
-    if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
-    WithFormat<2>(format, [&](auto tag) {
+    if (format == QFMT_INDEX8) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
+    WithFormat<QFMT_RGB444>(format, [&](auto tag) {
         constexpr int F = decltype(tag)::value;
         ForRect<F>(r, buf, pitch, [c](uint32_t d) { return AddSat<F>(d, c); });
     });
 }
 
 void QxRctSub(const tagRECT* r, unsigned char* buf, int32_t pitch, int bpp, int format, uint32_t c) {
-    if (format == 1) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
-    WithFormat<2>(format, [&](auto tag) {
+    if (format == QFMT_INDEX8) return QxRctFill(r, buf, pitch, bpp, format, c & 0xFF);
+    WithFormat<QFMT_RGB444>(format, [&](auto tag) {
         constexpr int F = decltype(tag)::value;
         ForRect<F>(r, buf, pitch, [c](uint32_t d) { return SubSat<F>(d, c); });
     });
@@ -185,7 +192,7 @@ bool QxPrepareFill(int format, dword colour, int32_t flags, dword property, QxFi
     if (f & 0x08) colour = ScaleColor(colour, a);
     op.flags = f;
     op.opacity = a;
-    op.native = format == 1 ? (colour & 0xFF) : QxColorToNative(colour, format);
+    op.native = format == QFMT_INDEX8 ? (colour & 0xFF) : QxColorToNative(colour, format);
     return true;
 }
 
@@ -214,7 +221,7 @@ template <typename Run> void EachSpan(const qspan::Tables& t, int32_t first, int
 
 void QxRunFillRows(const QxFillOp& op, const qspan::Tables& t, int32_t first, int32_t last,
                    unsigned char* buf, int32_t pitch, int bpp, int format) {
-    const bool plain = !(op.flags & 0x38) && format >= 1 && format <= 6;
+    const bool plain = !(op.flags & 0x38) && format >= QFMT_INDEX8 && format <= QFMT_XRGB8888;
     if (!plain) {
         EachSpan(t, first, last, [&](int32_t row, int32_t l, size_t n) {
             const tagRECT r{l, row, l + int32_t(n), row + 1};
@@ -226,7 +233,7 @@ void QxRunFillRows(const QxFillOp& op, const qspan::Tables& t, int32_t first, in
     auto at = [buf, pitch](int32_t row, int32_t l, size_t bytes) {
         return buf + (size_t(row) * size_t(pitch) + size_t(l)) * bytes;
     };
-    switch (format == 1 ? 1 : format <= 4 ? 2 : format == 5 ? 3 : 4) {
+    switch (format == QFMT_INDEX8 ? 1 : format <= QFMT_RGB565 ? 2 : format == QFMT_RGB888 ? 3 : 4) {
     case 1:
         return EachSpan(t, first, last, [&](int32_t row, int32_t l, size_t n) {
             std::memset(at(row, l, 1), int(c & 0xFF), n);

@@ -14,24 +14,24 @@ namespace {
 
 // One channel (8 bits) with the format's dither step added, before its low bits are dropped.
 template <int F, int Channel> inline uint32_t Dither(uint32_t c, int32_t index) {
-    if constexpr (F == 2)
+    if constexpr (F == QFMT_RGB444)
         return c < 240 ? c + uint32_t(qdithertable16[index & 15][c & 15]) : c;
-    else if constexpr (F == 4 && Channel == 1)
+    else if constexpr (F == QFMT_RGB565 && Channel == 1)
         return c < 251 ? c + uint32_t(qdithertable4[index & 3][c & 3]) : c;
-    else if constexpr (F == 3 || F == 4)
+    else if constexpr (F == QFMT_RGB555 || F == QFMT_RGB565)
         return c < 248 ? c + uint32_t(qdithertable8[index & 7][c & 7]) : c;
     else
         return c;
 }
 
 template <int F> inline uint32_t PackRgb(uint32_t r, uint32_t g, uint32_t b) {
-    if constexpr (F == 1)
+    if constexpr (F == QFMT_INDEX8)
         return r | g | b;
-    else if constexpr (F == 2)
+    else if constexpr (F == QFMT_RGB444)
         return (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
-    else if constexpr (F == 3)
+    else if constexpr (F == QFMT_RGB555)
         return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-    else if constexpr (F == 4)
+    else if constexpr (F == QFMT_RGB565)
         return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
     else
         return r << 16 | g << 8 | b;
@@ -52,7 +52,7 @@ void GradientRun32(unsigned char* p, int32_t n, const int64_t* v, const int64_t*
             b = Dither<F, 2>(b, index0 + i);
         }
         const uint32_t px = PackRgb<F>(r, g, b);
-        if constexpr (F == 5)
+        if constexpr (F == QFMT_RGB888)
             WriteRaw(p + 3 * size_t(i), 3, px);
         else
             reinterpret_cast<typename qpx::Layout<F>::T*>(p)[i] = typename qpx::Layout<F>::T(px);

@@ -59,96 +59,115 @@ int Q2DSurface::LdrOnPaletteStream(QLDR_2DCALLBACKINFO* info) {
     return 0;
 }
 
-int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
-    if (!IsCreated() || !pixels) return 1;
-    const dword imageW = info->width;
-    // The running position is split by the width: a zero width is refused before dividing.
-    if (imageW == 0) return 1;
-    ++lockCount;
-    int result = 0;
-    const bool indexed = info->indexed != 0;
-    const dword count = indexed ? info->bytes : info->bytes / 4;
-    const byte* runIdx = static_cast<const byte*>(info->data);
-    const dword* runCol = static_cast<const dword*>(info->data);
-    dword black;
+namespace {
+
+// One run of the loader's pixels: palette indices of the image or colour words 0xAABBGGRR.
+struct PixelRun {
+    bool indexed;
+    const byte* index;
+    const dword* colour;
+    dword count;
+    // The image colour of pixel i, through the image palette for indices.
+    dword Colour(dword i, const uint32_t* palette) const { return indexed ? palette[index[i]] : colour[i]; }
+};
+
+// The colour an opaque black is stored as: the format's lowest non-black grey, so that it does
+// not become the key 0 that transparent pixels take.
+inline dword StoredBlack(int format) {
     switch (format) {
-    case 2:
-        black = 0x101010;
-        break;
-    case 3:
-    case 4:
-        black = 0x080808;
-        break;
+    case QFMT_RGB444:
+        return 0x101010;
+    case QFMT_RGB555:
+    case QFMT_RGB565:
+        return 0x080808;
     default:
-        black = 0x010101;
+        return 0x010101;
     }
-    const bool match = format == 1 && (info->flags & 0x40);
-    const bool dither = format > 1 && format < 5 && (info->flags & 0x10);
-    ClassQDisplay* display = DisplayOf(qcd);
-    if (match) {
-        if (!display) {
-            Unlock();
-            return 1;
-        }
-        if (indexed && !indexRemap) {
-            indexRemap = static_cast<unsigned char*>(ClassQMemory::Alloc(256));
-            if (!indexRemap) {
-                Unlock();
-                return 2;
+}
+
+// An image colour as a colour surface stores it: 0 where the image is not opaque, black raised
+// to the stored black, then the format's native value (0x00RRGGBB words: red and blue trade
+// places).
+inline dword StoredColour(dword c, int format, dword black) {
+    if ((c >> 24) < 255)
+        c = 0;
+    else if ((c & 0xFFFFFF) == 0)
+        c = black;
+    if (format == QFMT_XRGB8888) return (c & 0x00FF00) | (c & 0xFF) << 16 | (c >> 16 & 0xFF);
+    return QxColorToNative(c & 0xFFFFFF, format);
+}
+
+// Palette match of an 8-bit surface: the remap of the image palette to the display's (indexed
+// runs) or the display's colour lookup (colour runs), made once. 0, or the load's error.
+int PrepareMatch(Q2DSurface& s, ClassQDisplay* display, bool indexed) {
+    if (!display) return 1;
+    if (indexed && !s.indexRemap) {
+        s.indexRemap = static_cast<unsigned char*>(ClassQMemory::Alloc(256));
+        if (!s.indexRemap) return 2;
+        display->BuildPaletteLookupIndex(s.indexRemap, s.palette);
+    } else if (!indexed && !display->BuildPaletteLookup()) {
+        return 1;
+    }
+    return 0;
+}
+
+// The value an 8-bit surface stores for pixel i: 0 where the image is not opaque, else the index
+// (matched: the display palette's) or the colour word's low byte (matched: the display's nearest).
+inline dword IndexedValue(const Q2DSurface& s, const PixelRun& run, dword i, bool match,
+                          const ClassQDisplay* display) {
+    if (run.indexed) {
+        const dword idx = run.index[i];
+        if ((s.palette[idx] >> 24) < 255) return 0;
+        return match ? s.indexRemap[idx] : idx;
+    }
+    const dword c = run.colour[i];
+    if ((c >> 24) < 255) return 0;
+    if (!match) return c & 0xFF;
+    return display->paletteLookup[((c >> 19) & 0x1F) << 10 | ((c >> 11) & 0x1F) << 5 | ((c >> 3) & 0x1F)];
+}
+
+// The fast path of an unturned colour surface without dither: the run is written row segment by
+// row segment from image position (x, y).
+void StreamStraight(Q2DSurface& s, const PixelRun& run, dword imageW, int32_t x, int32_t y, dword black) {
+    const int32_t logicalW = s.GetWidth(), logicalH = s.GetHeight();
+    const int bytes = s.bpp / 8;
+    const tagRECT& clip = s.clipper;
+    dword i = 0;
+    while (i < run.count) {
+        dword seg = imageW - (dword)x;
+        if (seg > run.count - i) seg = run.count - i;
+        int32_t from = x > clip.left ? x : clip.left;
+        int32_t to = x + (int32_t)seg;
+        if (to > clip.right) to = clip.right;
+        if (to > logicalW) to = logicalW;
+        if (y >= clip.top && y < clip.bottom && y < logicalH && from < to) {
+            unsigned char* row = s.pixels + (size_t)y * (size_t)s.pitch * (size_t)bytes;
+            for (int32_t cx = from; cx < to; cx++) {
+                const dword v = StoredColour(run.Colour(i + (dword)(cx - x), s.palette), s.format, black);
+                if (bytes == 4)
+                    std::memcpy(row + (size_t)cx * 4, &v, 4);
+                else
+                    WriteRaw(row + (size_t)cx * (size_t)bytes, bytes, v);
             }
-            display->BuildPaletteLookupIndex(indexRemap, palette);
-        } else if (!indexed && !display->BuildPaletteLookup()) {
-            Unlock();
-            return 1;
+        }
+        i += seg;
+        x += (int32_t)seg;
+        if (x == (int32_t)imageW) {
+            x = 0;
+            y++;
         }
     }
-    const Orient orient = OrientOf(qcd);
-    const bool straight = !orient.swap && orient.dirX > 0 && orient.dirY > 0;
-    const int32_t logicalW = GetWidth(), logicalH = GetHeight();
-    const int bytes = bpp / 8;
-    dword p = info->pixelIndex;
-    // The image position advances with the run; one division for its start.
-    int32_t x = (int32_t)(p % imageW), y = (int32_t)(p / imageW);
-    if (straight && format > 1 && !dither) {
-        // Unturned surfaces: the run is written row segment by row segment.
-        dword i = 0;
-        while (i < count) {
-            dword seg = imageW - (dword)x;
-            if (seg > count - i) seg = count - i;
-            int32_t from = x > clipper.left ? x : clipper.left;
-            int32_t to = x + (int32_t)seg;
-            if (to > clipper.right) to = clipper.right;
-            if (to > logicalW) to = logicalW;
-            if (y >= clipper.top && y < clipper.bottom && y < logicalH && from < to) {
-                unsigned char* row = pixels + (size_t)y * (size_t)pitch * (size_t)bytes;
-                for (int32_t cx = from; cx < to; cx++) {
-                    dword k = i + (dword)(cx - x);
-                    dword c = indexed ? palette[runIdx[k]] : runCol[k];
-                    if ((c >> 24) < 255)
-                        c = 0;
-                    else if ((c & 0xFFFFFF) == 0)
-                        c = black;
-                    if (bytes == 4) {
-                        dword v = (c & 0x00FF00) | (c & 0xFF) << 16 | (c >> 16 & 0xFF);
-                        std::memcpy(row + (size_t)cx * 4, &v, 4);
-                    } else {
-                        WriteRaw(row + (size_t)cx * (size_t)bytes, bytes,
-                                 QxColorToNative(c & 0xFFFFFF, format));
-                    }
-                }
-            }
-            i += seg;
-            x += (int32_t)seg;
-            if (x == (int32_t)imageW) {
-                x = 0;
-                y++;
-            }
-        }
-        info->pixelIndex = p + count;
-        Unlock();
-        return result;
-    }
-    for (dword i = 0; i < count; i++, p++) {
+}
+
+// Every other case, pixel by pixel from image position (x, y): turned surfaces, 8-bit surfaces
+// (with or without the palette match) and dithered ones (dithered by the image position).
+void StreamTurned(Q2DSurface& s, const PixelRun& run, dword imageW, int32_t x, int32_t y,
+                  const Orient& orient, bool straight, bool match, bool dither, const ClassQDisplay* display,
+                  dword black) {
+    const int32_t logicalW = s.GetWidth(), logicalH = s.GetHeight();
+    const int bytes = s.bpp / 8;
+    const tagRECT& clip = s.clipper;
+    for (dword i = 0; i < run.count; i++) {
         if (i) {
             if (++x == (int32_t)imageW) {
                 x = 0;
@@ -157,51 +176,57 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
         }
         if (x >= logicalW || y >= logicalH) continue;
         int32_t px = x, py = y;
-        if (!straight) MapPos(orient, px, py, width, height);
-        if (px < clipper.left || px >= clipper.right || py < clipper.top || py >= clipper.bottom) continue;
+        if (!straight) MapPos(orient, px, py, s.width, s.height);
+        if (px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom) continue;
         dword value;
-        if (format == 1) {
-            if (indexed) {
-                dword idx = runIdx[i];
-                if ((palette[idx] >> 24) < 255)
-                    value = 0;
-                else
-                    value = match ? indexRemap[idx] : idx;
-            } else {
-                dword c = runCol[i];
-                if ((c >> 24) < 255)
-                    value = 0;
-                else if (match)
-                    value = display->paletteLookup[((c >> 19) & 0x1F) << 10 | ((c >> 11) & 0x1F) << 5 |
-                                                   ((c >> 3) & 0x1F)];
-                else
-                    value = c & 0xFF;
-            }
+        if (s.format == QFMT_INDEX8) {
+            value = IndexedValue(s, run, i, match, display);
         } else {
-            dword c = indexed ? palette[runIdx[i]] : runCol[i];
-            if (dither) {
-                c = QxDitherColour(c, format, (dword)(x + y));
-            }
-            if ((c >> 24) < 255)
-                c = 0;
-            else if ((c & 0xFFFFFF) == 0)
-                c = black;
-            if (format == 6) {
-                // 0x00RRGGBB: red and blue trade places.
-                value = (c & 0x00FF00) | (c & 0xFF) << 16 | (c >> 16 & 0xFF);
-            } else {
-                value = QxColorToNative(c & 0xFFFFFF, format);
-            }
+            dword c = run.Colour(i, s.palette);
+            if (dither) c = QxDitherColour(c, s.format, (dword)(x + y));
+            value = StoredColour(c, s.format, black);
         }
-        unsigned char* dst = pixels + ((size_t)py * (size_t)pitch + (size_t)px) * (size_t)bytes;
+        unsigned char* dst = s.pixels + ((size_t)py * (size_t)s.pitch + (size_t)px) * (size_t)bytes;
         if (bytes == 4)
             std::memcpy(dst, &value, 4);
         else
             WriteRaw(dst, bytes, value);
     }
-    info->pixelIndex = p;
+}
+
+} // namespace
+
+int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
+    if (!IsCreated() || !pixels) return 1;
+    const dword imageW = info->width;
+    // The running position is split by the width: a zero width is refused before dividing.
+    if (imageW == 0) return 1;
+    ++lockCount;
+    const bool indexed = info->indexed != 0;
+    const PixelRun run{indexed, static_cast<const byte*>(info->data), static_cast<const dword*>(info->data),
+                       indexed ? info->bytes : info->bytes / 4};
+    const bool match = format == QFMT_INDEX8 && (info->flags & 0x40);
+    const bool dither = format > QFMT_INDEX8 && format < QFMT_RGB888 && (info->flags & 0x10);
+    ClassQDisplay* display = DisplayOf(qcd);
+    if (match) {
+        if (const int failed = PrepareMatch(*this, display, indexed)) {
+            Unlock();
+            return failed;
+        }
+    }
+    const Orient orient = OrientOf(qcd);
+    const bool straight = !orient.swap && orient.dirX > 0 && orient.dirY > 0;
+    const dword p = info->pixelIndex;
+    // The image position advances with the run; one division for its start.
+    const int32_t x = (int32_t)(p % imageW), y = (int32_t)(p / imageW);
+    const dword black = StoredBlack(format);
+    if (straight && format > QFMT_INDEX8 && !dither)
+        StreamStraight(*this, run, imageW, x, y, black);
+    else
+        StreamTurned(*this, run, imageW, x, y, orient, straight, match, dither, display, black);
+    info->pixelIndex = p + run.count;
     Unlock();
-    return result;
+    return 0;
 }
 
 bool Q2DSurface::WriteBmp(const wchar16* fileName, const tagRECT* area) {

@@ -30,13 +30,14 @@ void Q2DSurface::BuildTableMask(uint8_t threshold) {
     mask = static_cast<uint32_t*>(mem->AllocList(dword(words * size_t(height) * 4)));
     if (mask) {
         std::memset(mask, 0, words * size_t(height) * 4);
-        const dword key = format == 1 ? colorKey : QxNativeToColor(colorKey, format);
+        const dword key = format == QFMT_INDEX8 ? colorKey : QxNativeToColor(colorKey, format);
         for (int32_t y = 0; y < height; ++y) {
             uint32_t* row = mask + size_t(y) * words;
             // Columns past the width count as clear; they are not read.
             for (int32_t x = 0; x < width; ++x) {
                 const dword c = GetPixelRaw(x, y, pixels);
-                const uint32_t sum = format == 1 ? c : (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
+                const uint32_t sum =
+                    format == QFMT_INDEX8 ? c : (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
                 if (c != key && sum / 3 >= threshold) row[x >> 5] |= 0x80000000u >> (x & 31);
             }
         }

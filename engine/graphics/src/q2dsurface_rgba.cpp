@@ -117,7 +117,7 @@ int Q2DSurfaceRGBA::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
     const dword count = indexed ? info->bytes : info->bytes / 4;
     const byte* runIdx = static_cast<const byte*>(info->data);
     const byte* runCol = static_cast<const byte*>(info->data);
-    const bool dither = (info->flags & 0x10) && nativeFormat >= 2 && nativeFormat <= 4;
+    const bool dither = (info->flags & 0x10) && nativeFormat >= QFMT_RGB444 && nativeFormat <= QFMT_RGB565;
     const bool premultiply = (info->flags & 0x20) != 0;
     ++lockCount;
     for (dword i = 0; i < count; ++i, ++info->pixelIndex) {

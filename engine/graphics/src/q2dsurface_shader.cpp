@@ -10,11 +10,11 @@ namespace {
 // Stored value to 0x00RRGGBB, channels at the top of each byte, and back by truncation.
 inline dword Expand(uint32_t v, int format) {
     switch (format) {
-    case 2:
+    case QFMT_RGB444:
         return (v & 0xF00) << 12 | (v & 0xF0) << 8 | (v & 0xF) << 4;
-    case 3:
+    case QFMT_RGB555:
         return (v & 0x7C00) << 9 | (v & 0x3E0) << 6 | (v & 0x1F) << 3;
-    case 4:
+    case QFMT_RGB565:
         return (v & 0xF800) << 8 | (v & 0x7E0) << 5 | (v & 0x1F) << 3;
     default:
         return v & 0xFFFFFF;
@@ -23,13 +23,13 @@ inline dword Expand(uint32_t v, int format) {
 
 inline uint32_t Pack(dword c, int format) {
     switch (format) {
-    case 2:
+    case QFMT_RGB444:
         return (c >> 12 & 0xF00) | (c >> 8 & 0xF0) | (c >> 4 & 0xF);
-    case 3:
+    case QFMT_RGB555:
         return (c >> 9 & 0x7C00) | (c >> 6 & 0x3E0) | (c >> 3 & 0x1F);
-    case 4:
+    case QFMT_RGB565:
         return (c >> 8 & 0xF800) | (c >> 5 & 0x7E0) | (c >> 3 & 0x1F);
-    case 5:
+    case QFMT_RGB888:
         return c & 0xFFFFFF;
     default:
         return c;
@@ -40,7 +40,7 @@ void Walk(QPIXELSHADER shader, int32_t x, int32_t y, unsigned char* dst, const u
           const tagRECT* r, int32_t dstPitch, int32_t srcPitch, int format, dword user, bool keyed,
           uint32_t key) {
     const int bytes = BytesOf(format);
-    if (!bytes || !r || (!shader && format != 1)) return;
+    if (!bytes || !r || (!shader && format != QFMT_INDEX8)) return;
     const int32_t w = r->right - r->left, h = r->bottom - r->top;
     for (int32_t j = 0; j < h; ++j) {
         unsigned char* d = dst + (size_t(y + j) * size_t(dstPitch) + size_t(x)) * size_t(bytes);
@@ -49,7 +49,7 @@ void Walk(QPIXELSHADER shader, int32_t x, int32_t y, unsigned char* dst, const u
         for (int32_t i = 0; i < w; ++i, d += bytes, s += bytes) {
             const uint32_t sv = ReadRaw(s, bytes);
             if (keyed && sv == key) continue;
-            if (format == 1) {
+            if (format == QFMT_INDEX8) {
                 *d = uint8_t(sv);
                 continue;
             }

@@ -127,7 +127,7 @@ void SampleFormat(Q2DSurface& dst, const Q2DSurface& src, int32_t first, int32_t
 
 void QxRsBltSpans(Q2DSurface& dst, const Q2DSurface& src, int32_t first, int32_t last, uint32_t f,
                   dword property) {
-    if (dst.format < 1 || dst.format > 6 || dst.format != src.format) return;
+    if (dst.format < QFMT_INDEX8 || dst.format > QFMT_XRGB8888 || dst.format != src.format) return;
     QBLTKERNELARGS k{};
     k.dst = dst.pixels;
     k.dstPitch = dst.pitch;
@@ -143,13 +143,13 @@ void QxRsBltSpans(Q2DSurface& dst, const Q2DSurface& src, int32_t first, int32_t
     const QBLTKERNEL kernel = QxKernels().generic[dst.format][f & 0x3F];
     switch (BytesOf(dst.format)) {
     case 1:
-        return SampleFormat<1>(dst, src, first, last, f, k, kernel);
+        return SampleFormat<QFMT_INDEX8>(dst, src, first, last, f, k, kernel);
     case 2:
-        return SampleFormat<2>(dst, src, first, last, f, k, kernel);
+        return SampleFormat<QFMT_RGB444>(dst, src, first, last, f, k, kernel);
     case 3:
-        return SampleFormat<3>(dst, src, first, last, f, k, kernel);
+        return SampleFormat<QFMT_RGB555>(dst, src, first, last, f, k, kernel);
     default:
-        return SampleFormat<4>(dst, src, first, last, f, k, kernel);
+        return SampleFormat<QFMT_RGB565>(dst, src, first, last, f, k, kernel);
     }
 }
 

@@ -9,11 +9,11 @@ namespace {
 // 0x00RRGGBB (the palette's layout, that of a 32-bit pixel) to a format.
 uint32_t FromRgb(uint32_t c, int format) {
     switch (format) {
-    case 2:
+    case QFMT_RGB444:
         return ((c >> 12) & 0xF00) | ((c >> 8) & 0xF0) | ((c >> 4) & 0xF);
-    case 3:
+    case QFMT_RGB555:
         return ((c >> 9) & 0x7C00) | ((c >> 6) & 0x3E0) | ((c >> 3) & 0x1F);
-    case 4:
+    case QFMT_RGB565:
         return ((c >> 8) & 0xF800) | ((c >> 5) & 0x7E0) | ((c >> 3) & 0x1F);
     default:
         return c & 0xFFFFFF;

@@ -38,25 +38,25 @@ inline Orient OrientOf(const QCD* core) {
 
 // Calls fn with the pixel format as a compile-time constant (std::integral_constant), for the
 // formats from First to 6; nothing for any other.
-template <int First = 1, typename Fn> void WithFormat(int format, Fn&& fn) {
+template <int First = QFMT_INDEX8, typename Fn> void WithFormat(int format, Fn&& fn) {
     switch (format) {
-    case 1:
-        if constexpr (First <= 1) fn(std::integral_constant<int, 1>());
+    case QFMT_INDEX8:
+        if constexpr (First <= QFMT_INDEX8) fn(std::integral_constant<int, QFMT_INDEX8>());
         break;
-    case 2:
-        if constexpr (First <= 2) fn(std::integral_constant<int, 2>());
+    case QFMT_RGB444:
+        if constexpr (First <= QFMT_RGB444) fn(std::integral_constant<int, QFMT_RGB444>());
         break;
-    case 3:
-        if constexpr (First <= 3) fn(std::integral_constant<int, 3>());
+    case QFMT_RGB555:
+        if constexpr (First <= QFMT_RGB555) fn(std::integral_constant<int, QFMT_RGB555>());
         break;
-    case 4:
-        if constexpr (First <= 4) fn(std::integral_constant<int, 4>());
+    case QFMT_RGB565:
+        if constexpr (First <= QFMT_RGB565) fn(std::integral_constant<int, QFMT_RGB565>());
         break;
-    case 5:
-        fn(std::integral_constant<int, 5>());
+    case QFMT_RGB888:
+        fn(std::integral_constant<int, QFMT_RGB888>());
         break;
-    case 6:
-        fn(std::integral_constant<int, 6>());
+    case QFMT_XRGB8888:
+        fn(std::integral_constant<int, QFMT_XRGB8888>());
         break;
     default:
         break;
@@ -65,15 +65,15 @@ template <int First = 1, typename Fn> void WithFormat(int format, Fn&& fn) {
 
 inline int BytesOf(int format) {
     switch (format) {
-    case 1:
+    case QFMT_INDEX8:
         return 1;
-    case 2:
-    case 3:
-    case 4:
+    case QFMT_RGB444:
+    case QFMT_RGB555:
+    case QFMT_RGB565:
         return 2;
-    case 5:
+    case QFMT_RGB888:
         return 3;
-    case 6:
+    case QFMT_XRGB8888:
         return 4;
     default:
         return 0;
@@ -123,8 +123,8 @@ inline void WriteRaw(unsigned char* p, int bytes, uint32_t v) {
 
 // Opacity after quantisation to a destination format (0: nothing is drawn).
 inline uint32_t QuantiseOpacity(uint32_t a, int format) {
-    if (format == 2) return a & ~0xFu;
-    if (format == 3 || format == 4) return a & ~7u;
+    if (format == QFMT_RGB444) return a & ~0xFu;
+    if (format == QFMT_RGB555 || format == QFMT_RGB565) return a & ~7u;
     return a;
 }
 

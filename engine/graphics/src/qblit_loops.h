@@ -13,7 +13,7 @@ namespace QPX_NS {
 namespace {
 
 template <int F> inline uint32_t LoadPx(const unsigned char* row, int32_t i) {
-    if constexpr (F == 5) {
+    if constexpr (F == QFMT_RGB888) {
         const unsigned char* p = row + 3 * i;
         return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
     } else {
@@ -22,7 +22,7 @@ template <int F> inline uint32_t LoadPx(const unsigned char* row, int32_t i) {
 }
 
 template <int F> inline void StorePx(unsigned char* row, int32_t i, uint32_t v) {
-    if constexpr (F == 5) {
+    if constexpr (F == QFMT_RGB888) {
         unsigned char* p = row + 3 * i;
         p[0] = uint8_t(v);
         p[1] = uint8_t(v >> 8);
@@ -40,7 +40,7 @@ struct KeyLanes {};
 #endif
 
 constexpr int BytesPer(int F) {
-    return F == 1 ? 1 : F <= 4 ? 2 : F == 5 ? 3 : 4;
+    return F == QFMT_INDEX8 ? 1 : F <= QFMT_RGB565 ? 2 : F == QFMT_RGB888 ? 3 : 4;
 }
 
 // The width and row count a kernel loops over: rows that follow each other in both buffers (the
@@ -169,7 +169,7 @@ template <typename T> inline void KeyedCopyRow(T* d, const T* s, int32_t w, T ke
 // One pixel of the general kernel: colour effect, opacity scaling, then add, subtract, blend or
 // write. An 8-bit destination takes the source index as it is.
 template <int F, unsigned FL> inline uint32_t GenericPx(uint32_t d, uint32_t s, uint32_t colour, uint32_t a) {
-    if constexpr (F == 1) {
+    if constexpr (F == QFMT_INDEX8) {
         (void)d, (void)colour, (void)a;
         return s;
     } else {
@@ -559,14 +559,14 @@ template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
     const uint32_t key = k.key, colour = k.colour, a = k.opacity;
     [[maybe_unused]] KeyLanes kv{};
 #ifdef QPX_AVX2
-    if constexpr (F != 5) kv = KeyVector(typename Layout<F>::T(key));
+    if constexpr (F != QFMT_RGB888) kv = KeyVector(typename Layout<F>::T(key));
 #endif
     for (int32_t j = 0; j < rows; ++j) {
         unsigned char* d = k.dst + (size_t(k.y + j) * size_t(k.dstPitch) + size_t(k.x)) * B;
         const unsigned char* s = k.src + (size_t(k.srcTop + j) * size_t(k.srcPitch) + size_t(k.left)) * B;
-        if constexpr (F == 5) {
+        if constexpr (F == QFMT_RGB888) {
             Row24<FL>(d, s, w, key, colour, uint16_t(a));
-        } else if constexpr (F == 1 ? (FL & 1) != 0 : FL == 1) {
+        } else if constexpr (F == QFMT_INDEX8 ? (FL & 1) != 0 : FL == 1) {
             // 8-bit surfaces take the source indices whatever the effect.
             typedef typename Layout<F>::T T;
             KeyedCopyRow(reinterpret_cast<T*>(d), reinterpret_cast<const T*>(s), w, T(key), kv);
@@ -615,13 +615,13 @@ template <int F, int N, bool HI, bool KEY> void KShift(const QBLTKERNELARGS& k) 
     for (int32_t j = 0; j < rows; ++j) {
         unsigned char* d = k.dst + (size_t(k.y + j) * size_t(k.dstPitch) + size_t(k.x)) * B;
         const unsigned char* s = k.src + (size_t(k.srcTop + j) * size_t(k.srcPitch) + size_t(k.left)) * B;
-        if constexpr (F == 5 && KEY && kFuseBytes24) {
+        if constexpr (F == QFMT_RGB888 && KEY && kFuseBytes24) {
             if (Apart(d, s, size_t(w) * 3)) {
                 KeyMergeOp24(d, s, w, key & 0xFFFFFF, ShiftOp24<N, HI>());
                 continue;
             }
         }
-        if constexpr (F == 5) {
+        if constexpr (F == QFMT_RGB888) {
             auto px = [key](unsigned char* o, const unsigned char* dr, const unsigned char* sr, int32_t n,
                             bool keyed) {
                 const uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF, k2 = (key >> 16) & 0xFF;
@@ -648,7 +648,7 @@ template <int F, int N, bool HI, bool KEY> void KShift(const QBLTKERNELARGS& k) 
         for (int32_t i = 0; i < w; ++i) {
             T sv = T(LoadPx<F>(s, i)), dv = T(LoadPx<F>(d, i));
             T out;
-            if constexpr (F == 1)
+            if constexpr (F == QFMT_INDEX8)
                 out = sv;
             else if constexpr (HI)
                 out = T(sv + ((dv >> N) & T(m)) - ((sv >> N) & T(m)));
@@ -663,23 +663,23 @@ template <int F, int N, bool HI, bool KEY> void KShift(const QBLTKERNELARGS& k) 
 // ---- Format conversion ----
 
 template <int F> inline uint32_t Load(const unsigned char* p, int32_t i) {
-    if constexpr (F == 1) return p[i];
-    if constexpr (F >= 2 && F <= 4) return reinterpret_cast<const uint16_t*>(p)[i];
-    if constexpr (F == 5)
+    if constexpr (F == QFMT_INDEX8) return p[i];
+    if constexpr (F >= QFMT_RGB444 && F <= QFMT_RGB565) return reinterpret_cast<const uint16_t*>(p)[i];
+    if constexpr (F == QFMT_RGB888)
         return uint32_t(p[3 * i]) | uint32_t(p[3 * i + 1]) << 8 | uint32_t(p[3 * i + 2]) << 16;
-    if constexpr (F == 6) return reinterpret_cast<const uint32_t*>(p)[i];
+    if constexpr (F == QFMT_XRGB8888) return reinterpret_cast<const uint32_t*>(p)[i];
     return 0;
 }
 
 template <int F> inline void Store(unsigned char* p, int32_t i, uint32_t v) {
-    if constexpr (F == 1) p[i] = uint8_t(v);
-    if constexpr (F >= 2 && F <= 4) reinterpret_cast<uint16_t*>(p)[i] = uint16_t(v);
-    if constexpr (F == 5) {
+    if constexpr (F == QFMT_INDEX8) p[i] = uint8_t(v);
+    if constexpr (F >= QFMT_RGB444 && F <= QFMT_RGB565) reinterpret_cast<uint16_t*>(p)[i] = uint16_t(v);
+    if constexpr (F == QFMT_RGB888) {
         p[3 * i] = uint8_t(v);
         p[3 * i + 1] = uint8_t(v >> 8);
         p[3 * i + 2] = uint8_t(v >> 16);
     }
-    if constexpr (F == 6) reinterpret_cast<uint32_t*>(p)[i] = v;
+    if constexpr (F == QFMT_XRGB8888) reinterpret_cast<uint32_t*>(p)[i] = v;
 }
 
 // Destination value from a stored source value A (24-bit sources as B | G << 8 | R << 16).
@@ -753,7 +753,7 @@ void FromIndex(unsigned char* dst, const unsigned char* src, int32_t dp, int32_t
 // vectorise; they keep the pixel they pick whole, bits outside the channels included.
 template <int F, bool PRE> inline uint32_t AlphaPx(uint32_t d, uint32_t word) {
     const uint32_t c = word & 0xFFFFFF;
-    if constexpr (F == 1) {
+    if constexpr (F == QFMT_INDEX8) {
         const uint32_t a = word >> 24;
         return (PRE ? a != 255 : a != 0) ? (c & 0xFF) : d;
     } else {
@@ -827,7 +827,8 @@ void KAlpha(unsigned char* dst, const uint32_t* src, int32_t dstPitch, int32_t s
         unsigned char* __restrict d = dst + size_t(j) * size_t(dstPitch) * size_t(BytesPer(F));
         int32_t i = 0;
 #ifdef QPX_AVX2
-        if constexpr (F >= 2 && F <= 4) i = AlphaRow16<F, PRE>(reinterpret_cast<uint16_t*>(d), s, w);
+        if constexpr (F >= QFMT_RGB444 && F <= QFMT_RGB565)
+            i = AlphaRow16<F, PRE>(reinterpret_cast<uint16_t*>(d), s, w);
 #endif
         for (; i < w; ++i)
             StorePx<F>(d, i, AlphaPx<F, PRE>(LoadPx<F>(d, i), s[i]));
@@ -914,12 +915,12 @@ template <int F> void FillFormat(QxKernelTables& t) {
 
 void FillKernelTables(QxKernelTables& t) {
     std::memset(&t, 0, sizeof t);
-    FillFormat<1>(t);
-    FillFormat<2>(t);
-    FillFormat<3>(t);
-    FillFormat<4>(t);
-    FillFormat<5>(t);
-    FillFormat<6>(t);
+    FillFormat<QFMT_INDEX8>(t);
+    FillFormat<QFMT_RGB444>(t);
+    FillFormat<QFMT_RGB555>(t);
+    FillFormat<QFMT_RGB565>(t);
+    FillFormat<QFMT_RGB888>(t);
+    FillFormat<QFMT_XRGB8888>(t);
     FillConvert<2>(t);
     FillConvert<3>(t);
     FillConvert<4>(t);

@@ -36,14 +36,14 @@ struct RgbaArgs {
 template <int F> using Px = typename Layout<F>::T;
 
 template <int F> inline uint32_t LoadD(const unsigned char* row, int32_t i) {
-    if constexpr (F == 5)
+    if constexpr (F == QFMT_RGB888)
         return uint32_t(row[3 * i]) | uint32_t(row[3 * i + 1]) << 8 | uint32_t(row[3 * i + 2]) << 16;
     else
         return reinterpret_cast<const Px<F>*>(row)[i];
 }
 
 template <int F> inline void StoreD(unsigned char* row, int32_t i, uint32_t v) {
-    if constexpr (F == 5) {
+    if constexpr (F == QFMT_RGB888) {
         row[3 * i] = uint8_t(v);
         row[3 * i + 1] = uint8_t(v >> 8);
         row[3 * i + 2] = uint8_t(v >> 16);
@@ -53,7 +53,7 @@ template <int F> inline void StoreD(unsigned char* row, int32_t i, uint32_t v) {
 }
 
 constexpr int BytesPer(int F) {
-    return F == 1 ? 1 : F <= 4 ? 2 : F == 5 ? 3 : 4;
+    return F == QFMT_INDEX8 ? 1 : F <= QFMT_RGB565 ? 2 : F == QFMT_RGB888 ? 3 : 4;
 }
 
 template <int F, typename Op> void ForPixels(const RgbaArgs& a, Op op) {
@@ -74,12 +74,12 @@ template <int F> void Effects(const RgbaArgs& a, bool premultiplied) {
         if (premultiplied) {
             alpha = 255 - alpha;
             if (alpha == 0) return d;
-            if constexpr (F != 1) s = Unpremultiply<F>(s, alpha);
+            if constexpr (F != QFMT_INDEX8) s = Unpremultiply<F>(s, alpha);
         }
         uint32_t w = AlphaWeight<F>(alpha);
         if (f & 0x08) w = (w * opacity) >> 8;
         if (w == 0) return d;
-        if constexpr (F == 1) {
+        if constexpr (F == QFMT_INDEX8) {
             return s & 0xFF;
         } else {
             uint32_t c = s;
@@ -133,7 +133,7 @@ int QxBltFastRGBA(Q2DSurface* dst, int32_t x, int32_t y, const Q2DSurfaceBase* s
                : (f & 0x06) == 0x04 ? QxColorToNative((property >> 1) & 0x7F7F7F, dst->format)
                                     : QxColorToNative(property & 0xFFFFFF, dst->format);
     if (sourceFormat == dst->format && f < 2) {
-        if (dst->format >= 1 && dst->format <= 6) {
+        if (dst->format >= QFMT_INDEX8 && dst->format <= QFMT_XRGB8888) {
             const size_t bytes = size_t(BytesOf(dst->format));
             QxKernels().alpha[dst->format][premultiplied](
                 dst->pixels + (size_t(y) * size_t(dst->pitch) + size_t(x)) * bytes,
@@ -153,7 +153,7 @@ int QxBltFastRGBA(Q2DSurface* dst, int32_t x, int32_t y, const Q2DSurfaceBase* s
                     alpha = 255 - alpha;
                     if (alpha == 0) {
                         c = 0;
-                    } else if (sourceFormat != 1) {
+                    } else if (sourceFormat != QFMT_INDEX8) {
                         dword straight = 0;
                         for (int k = 0; k < 24; k += 8) {
                             uint32_t v = (((c >> k) & 0xFF) << 8) / (alpha + 1);

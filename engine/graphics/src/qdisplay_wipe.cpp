@@ -84,6 +84,164 @@ const unsigned char* QDisplay_DefaultWipeOrder() {
     return spiral.v;
 }
 
+namespace {
+
+// One call's step: W and H the destination's logical size, p the progress clamped to 65536 and
+// level = p >> 8; separate when drawing into another surface than "from".
+struct WipeStep {
+    Q2DSurface* dst;
+    Q2DSurface* from;
+    Q2DSurface* to;
+    int64_t W, H, p;
+    uint32_t level;
+    bool separate;
+
+    // Starts from a fresh copy of "from" when drawing elsewhere; false when there is none.
+    bool CopyFrom() const {
+        if (!separate) return true;
+        if (!from) return false;
+        dst->BltFast(0, 0, from, nullptr, 0, 0);
+        return true;
+    }
+};
+
+// Slides: "to" moves in over "from" from the side the type names.
+void Slide(const WipeStep& w, byte type) {
+    if (!w.CopyFrom()) return;
+    int64_t x = 0, y = 0;
+    if (type == QWIPE_SLIDE_RIGHT) x = w.W - ((w.W * w.p) >> 16);
+    if (type == QWIPE_SLIDE_LEFT) x = ((w.W * w.p) >> 16) - w.W;
+    if (type == QWIPE_SLIDE_BOTTOM) y = w.H - ((w.H * w.p) >> 16);
+    if (type == QWIPE_SLIDE_TOP) y = ((w.H * w.p) >> 16) - w.H;
+    if (w.to) w.dst->BltFast(int32_t(x), int32_t(y), w.to, nullptr, 0, 0);
+}
+
+// The cell dissolve: the cells of the 16 x 16 grid (repeated over the surface) whose order byte
+// is due take the new picture.
+void Dissolve(const WipeStep& w, dword& progress, const void* data, int32_t parameter) {
+    if (!w.CopyFrom()) return;
+    if (w.separate) progress = 0;
+    const unsigned char* order = data ? static_cast<const unsigned char*>(data) : QDisplay_DefaultWipeOrder();
+    const int64_t W = w.W, H = w.H;
+    const int64_t larger = W > H ? W : H;
+    // A parameter whose low 16 bits are 0 would make cells of no size: the default then.
+    int64_t n = parameter > 0 ? (parameter & 0xFFFF) : 0;
+    if (n == 0) n = larger / 15;
+    if (n == 0) n = 1;
+    int64_t ox = (W - 16 * n) / 2, oy = (H - 16 * n) / 2;
+    if (ox > 0) ox = 0;
+    if (oy > 0) oy = 0;
+    const int64_t across = W / (16 * n) + 1, down = H / (16 * n) + 1;
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) {
+            if (!Due(order[r * 16 + c], progress, w.level)) continue;
+            for (int64_t j = 0; j < down; ++j)
+                for (int64_t i = 0; i < across; ++i) {
+                    const int64_t cx = ox + n * c + 16 * n * i, cy = oy + n * r + 16 * n * j;
+                    if (cx >= W || cy >= H || cx + n <= 0 || cy + n <= 0) continue;
+                    if (n == 1) {
+                        w.dst->PutPixel(int32_t(cx), int32_t(cy),
+                                        w.to ? w.to->GetPixel(int32_t(cx), int32_t(cy)) : 0, 0, 0);
+                        continue;
+                    }
+                    tagRECT cell{int32_t(cx), int32_t(cy), int32_t(cx + n), int32_t(cy + n)};
+                    if (w.to)
+                        w.dst->BltFast(cell.left, cell.top, w.to, &cell, 0, 0);
+                    else
+                        w.dst->FillRect(&cell, 0, 0, 0);
+                }
+        }
+    progress = w.level + 1;
+}
+
+// The mosaic: blocks of a side growing with the progress, each the colour of "from" at its centre.
+void Mosaic(const WipeStep& w) {
+    if (!w.from) return;
+    const int64_t W = w.W, H = w.H;
+    const int64_t s = ((W > H ? W : H) * w.p) >> 16;
+    if (s < 2) return;
+    for (int64_t r = 0; r <= H / s; ++r)
+        for (int64_t c = 0; c <= W / s; ++c) {
+            int64_t px = s * c + s / 2, py = s * r + s / 2;
+            if (px > W - 1) px = W - 1;
+            if (py > H - 1) py = H - 1;
+            const dword colour = w.from->GetPixel(int32_t(px), int32_t(py));
+            tagRECT block{int32_t(s * c), int32_t(s * r), int32_t(s * (c + 1)), int32_t(s * (r + 1))};
+            w.dst->FillRect(&block, colour, 0, 0);
+        }
+}
+
+// The cross-fade: "to" over "from" at an opacity rising with the progress.
+void CrossFade(const WipeStep& w) {
+    if (!w.from) return;
+    w.dst->BltFast(0, 0, w.from, nullptr, 0, 0);
+    if (w.to) w.dst->BltFast(0, 0, w.to, nullptr, QBLT_OPACITY, dword((w.p * 255) >> 16));
+}
+
+// The threshold map: every pixel whose map byte is due takes the new picture.
+void Threshold(const WipeStep& w, dword& progress, const void* data) {
+    if (!data || !w.CopyFrom()) return;
+    if (w.separate) progress = 0;
+    Q2DSurface* const dst = w.dst;
+    Q2DSurface* const to = w.to;
+    const int64_t W = w.W, H = w.H;
+    const uint32_t level = w.level;
+    const unsigned char* map = static_cast<const unsigned char*>(data);
+    if (progress <= level && progress <= 255) {
+        // Thresholds are bytes: the due ones are those within span of the first, which a
+        // wrapping byte difference tells for a whole block at once.
+        const uint8_t first = uint8_t(progress);
+        const uint8_t span = uint8_t((level > 255 ? 255 : level) - progress);
+        // A "to" stored like the destination is copied pixel by pixel as stored.
+        const bool raw = to && to->IsCreated() && to->pixels && dst->pixels && to->format == dst->format &&
+                         to->width == dst->width && to->height == dst->height;
+        // Unturned rows (logical x along physical x) of whole-word pixels are selected whole.
+        // (The destination's display turns its pixels, as for a single one.)
+        const ClassQDisplay* turn = dst->qcd ? dst->qcd->display : nullptr;
+        const bool rows = raw && (!turn || (!turn->swapXY && turn->dirX >= 0)) &&
+                          (dst->bpp == 8 || dst->bpp == 16 || dst->bpp == 32);
+        const bool upward = turn && turn->dirY < 0;
+        const tagRECT& clip = dst->clipper;
+        // (A branch per block would mispredict at about every other one.)
+        const int64_t block = rows ? W : kWipeBlock;
+        for (int64_t y = 0; y < H; ++y) {
+            const unsigned char* row = map + y * W;
+            const int64_t py = upward ? int64_t(dst->height) - 1 - y : y;
+            if (rows && (py < clip.top || py >= clip.bottom)) continue;
+            for (int64_t x0 = 0; x0 < W; x0 += block) {
+                const int64_t n = W - x0 < block ? W - x0 : block;
+                if (!AnyDue(row + x0, n, first, span)) continue;
+                if (rows) {
+                    const int64_t from = x0 < clip.left ? clip.left : x0;
+                    const int64_t end = x0 + n > clip.right ? clip.right : x0 + n;
+                    unsigned char* d = dst->pixels + size_t(py) * size_t(dst->pitch) * (dst->bpp / 8);
+                    const unsigned char* t = to->pixels + size_t(py) * size_t(to->pitch) * (to->bpp / 8);
+                    if (dst->bpp == 8)
+                        CopyDue(d, t, row, from, end, first, span);
+                    else if (dst->bpp == 16)
+                        CopyDue(reinterpret_cast<uint16_t*>(d), reinterpret_cast<const uint16_t*>(t), row,
+                                from, end, first, span);
+                    else
+                        CopyDue(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(t), row,
+                                from, end, first, span);
+                    continue;
+                }
+                for (int64_t x = x0; x < x0 + n; ++x) {
+                    if (uint8_t(row[x] - first) > span) continue;
+                    if (raw)
+                        CopyPixel(*dst, *to, int32_t(x), int32_t(y));
+                    else
+                        dst->PutPixel(int32_t(x), int32_t(y), to ? to->GetPixel(int32_t(x), int32_t(y)) : 0,
+                                      0, 0);
+                }
+            }
+        }
+    }
+    progress = level + 1;
+}
+
+} // namespace
+
 void ClassQDisplay::StartWipe(byte, Q2DSurface*) {
     wipeProgress = 0;
 }
@@ -97,145 +255,27 @@ void ClassQDisplay::MapScreenWipe(unsigned char* map, dword width, dword height,
 
 void ClassQDisplay::Wipe(Q2DSurface* dst, Q2DSurface* from, Q2DSurface* to, dword progress, byte type,
                          const void* data, int32_t parameter) {
-    if (!dst || !dst->IsCreated() || type > 7) return;
-    const int64_t W = dst->GetWidth(), H = dst->GetHeight();
+    if (!dst || !dst->IsCreated() || type > QWIPE_THRESHOLD) return;
     const int64_t p = progress > 0x10000 ? 0x10000 : progress;
-    const uint32_t level = uint32_t(p >> 8);
-    const bool separate = dst != from;
-    // Starts from a fresh copy of "from" when drawing elsewhere; false when there is none.
-    auto copyFrom = [&]() {
-        if (!separate) return true;
-        if (!from) return false;
-        dst->BltFast(0, 0, from, nullptr, 0, 0);
-        return true;
-    };
+    const WipeStep w{dst, from, to, dst->GetWidth(), dst->GetHeight(), p, uint32_t(p >> 8), dst != from};
     switch (type) {
-    case 0:
-    case 1:
-    case 2:
-    case 3: {
-        if (!copyFrom()) return;
-        int64_t x = 0, y = 0;
-        if (type == 0) x = W - ((W * p) >> 16);
-        if (type == 1) x = ((W * p) >> 16) - W;
-        if (type == 2) y = H - ((H * p) >> 16);
-        if (type == 3) y = ((H * p) >> 16) - H;
-        if (to) dst->BltFast(int32_t(x), int32_t(y), to, nullptr, 0, 0);
+    case QWIPE_SLIDE_RIGHT:
+    case QWIPE_SLIDE_LEFT:
+    case QWIPE_SLIDE_BOTTOM:
+    case QWIPE_SLIDE_TOP:
+        Slide(w, type);
         return;
-    }
-    case 4: {
-        if (!copyFrom()) return;
-        if (separate) wipeProgress = 0;
-        const unsigned char* order =
-            data ? static_cast<const unsigned char*>(data) : QDisplay_DefaultWipeOrder();
-        const int64_t larger = W > H ? W : H;
-        // A parameter whose low 16 bits are 0 would make cells of no size: the default then.
-        int64_t n = parameter > 0 ? (parameter & 0xFFFF) : 0;
-        if (n == 0) n = larger / 15;
-        if (n == 0) n = 1;
-        int64_t ox = (W - 16 * n) / 2, oy = (H - 16 * n) / 2;
-        if (ox > 0) ox = 0;
-        if (oy > 0) oy = 0;
-        const int64_t across = W / (16 * n) + 1, down = H / (16 * n) + 1;
-        for (int r = 0; r < 16; ++r)
-            for (int c = 0; c < 16; ++c) {
-                if (!Due(order[r * 16 + c], wipeProgress, level)) continue;
-                for (int64_t j = 0; j < down; ++j)
-                    for (int64_t i = 0; i < across; ++i) {
-                        const int64_t cx = ox + n * c + 16 * n * i, cy = oy + n * r + 16 * n * j;
-                        if (cx >= W || cy >= H || cx + n <= 0 || cy + n <= 0) continue;
-                        if (n == 1) {
-                            dst->PutPixel(int32_t(cx), int32_t(cy),
-                                          to ? to->GetPixel(int32_t(cx), int32_t(cy)) : 0, 0, 0);
-                            continue;
-                        }
-                        tagRECT cell{int32_t(cx), int32_t(cy), int32_t(cx + n), int32_t(cy + n)};
-                        if (to)
-                            dst->BltFast(cell.left, cell.top, to, &cell, 0, 0);
-                        else
-                            dst->FillRect(&cell, 0, 0, 0);
-                    }
-            }
-        wipeProgress = level + 1;
+    case QWIPE_DISSOLVE:
+        Dissolve(w, wipeProgress, data, parameter);
         return;
-    }
-    case 5: {
-        if (!from) return;
-        const int64_t s = ((W > H ? W : H) * p) >> 16;
-        if (s < 2) return;
-        for (int64_t r = 0; r <= H / s; ++r)
-            for (int64_t c = 0; c <= W / s; ++c) {
-                int64_t px = s * c + s / 2, py = s * r + s / 2;
-                if (px > W - 1) px = W - 1;
-                if (py > H - 1) py = H - 1;
-                const dword colour = from->GetPixel(int32_t(px), int32_t(py));
-                tagRECT block{int32_t(s * c), int32_t(s * r), int32_t(s * (c + 1)), int32_t(s * (r + 1))};
-                dst->FillRect(&block, colour, 0, 0);
-            }
+    case QWIPE_MOSAIC:
+        Mosaic(w);
         return;
-    }
-    case 6:
-        if (!from) return;
-        dst->BltFast(0, 0, from, nullptr, 0, 0);
-        if (to) dst->BltFast(0, 0, to, nullptr, 0x08, dword((p * 255) >> 16));
+    case QWIPE_CROSSFADE:
+        CrossFade(w);
         return;
-    default: {
-        if (!data || !copyFrom()) return;
-        if (separate) wipeProgress = 0;
-        const unsigned char* map = static_cast<const unsigned char*>(data);
-        if (wipeProgress <= level && wipeProgress <= 255) {
-            // Thresholds are bytes: the due ones are those within span of the first, which a
-            // wrapping byte difference tells for a whole block at once.
-            const uint8_t first = uint8_t(wipeProgress);
-            const uint8_t span = uint8_t((level > 255 ? 255 : level) - wipeProgress);
-            // A "to" stored like the destination is copied pixel by pixel as stored.
-            const bool raw = to && to->IsCreated() && to->pixels && dst->pixels &&
-                             to->format == dst->format && to->width == dst->width &&
-                             to->height == dst->height;
-            // Unturned rows (logical x along physical x) of whole-word pixels are selected whole.
-            // (The destination's display turns its pixels, as for a single one.)
-            const ClassQDisplay* turn = dst->qcd ? dst->qcd->display : nullptr;
-            const bool rows = raw && (!turn || (!turn->swapXY && turn->dirX >= 0)) &&
-                              (dst->bpp == 8 || dst->bpp == 16 || dst->bpp == 32);
-            const bool upward = turn && turn->dirY < 0;
-            const tagRECT& clip = dst->clipper;
-            // (A branch per block would mispredict at about every other one.)
-            const int64_t block = rows ? W : kWipeBlock;
-            for (int64_t y = 0; y < H; ++y) {
-                const unsigned char* row = map + y * W;
-                const int64_t py = upward ? int64_t(dst->height) - 1 - y : y;
-                if (rows && (py < clip.top || py >= clip.bottom)) continue;
-                for (int64_t x0 = 0; x0 < W; x0 += block) {
-                    const int64_t n = W - x0 < block ? W - x0 : block;
-                    if (!AnyDue(row + x0, n, first, span)) continue;
-                    if (rows) {
-                        const int64_t from = x0 < clip.left ? clip.left : x0;
-                        const int64_t end = x0 + n > clip.right ? clip.right : x0 + n;
-                        unsigned char* d = dst->pixels + size_t(py) * size_t(dst->pitch) * (dst->bpp / 8);
-                        const unsigned char* t = to->pixels + size_t(py) * size_t(to->pitch) * (to->bpp / 8);
-                        if (dst->bpp == 8)
-                            CopyDue(d, t, row, from, end, first, span);
-                        else if (dst->bpp == 16)
-                            CopyDue(reinterpret_cast<uint16_t*>(d), reinterpret_cast<const uint16_t*>(t), row,
-                                    from, end, first, span);
-                        else
-                            CopyDue(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(t), row,
-                                    from, end, first, span);
-                        continue;
-                    }
-                    for (int64_t x = x0; x < x0 + n; ++x) {
-                        if (uint8_t(row[x] - first) > span) continue;
-                        if (raw)
-                            CopyPixel(*dst, *to, int32_t(x), int32_t(y));
-                        else
-                            dst->PutPixel(int32_t(x), int32_t(y),
-                                          to ? to->GetPixel(int32_t(x), int32_t(y)) : 0, 0, 0);
-                    }
-                }
-            }
-        }
-        wipeProgress = level + 1;
+    default:
+        Threshold(w, wipeProgress, data);
         return;
-    }
     }
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "q2dsurface.h"
+
 extern const int32_t qdithertable4[4][4];    // 2 bits dropped, step 4
 extern const int32_t qdithertable8[8][8];    // 3 bits dropped, step 8
 extern const int32_t qdithertable16[16][16]; // 4 bits dropped, step 16
@@ -12,9 +14,9 @@ extern const int32_t qdithertable16[16][16]; // 4 bits dropped, step 16
 // One 8-bit channel of an image pixel dithered for a surface of format 2, 3 or 4 at row index r
 // (the pixel's x + y): a step of the format's precision is added where the table says so.
 inline uint32_t QxDitherChannel(uint32_t c, int format, bool green, uint32_t r) {
-    if (format == 2) {
+    if (format == QFMT_RGB444) {
         if (c < 240) c = (c & 0xF0) + (uint32_t)qdithertable16[r & 15][c & 0x0F];
-    } else if (format == 4 && green) {
+    } else if (format == QFMT_RGB565 && green) {
         if (c < 251) c = (c & 0xFC) + (uint32_t)qdithertable4[r & 3][c & 3];
     } else if (c < 248) {
         c = (c & 0xF8) + (uint32_t)qdithertable8[r & 7][c & 7];

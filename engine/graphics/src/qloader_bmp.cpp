@@ -1,13 +1,10 @@
 #include "qloader_bmp.h"
 
-#include <cstdlib>
-#include <cstring>
-
-#if __has_include("q2dsurface.h") && __has_include("qfile.h")
 #include "q2dsurface.h"
 #include "qfile.h"
-#define QBMP_HAVE_FILE_AND_SURFACE 1
-#endif
+
+#include <cstdlib>
+#include <cstring>
 
 QLoader_BMP::QLoader_BMP() {
     std::memset(&m_header, 0, sizeof(m_header));
@@ -177,7 +174,6 @@ void QLoader_BMP::MakeHeader(dword width, dword height, byte out[54]) {
     put32(m_header.coloursImportant);
 }
 
-#ifdef QBMP_HAVE_FILE_AND_SURFACE
 bool QLoader_BMP::WriteHeader(ClassQFile* file, dword width, dword height) {
     byte out[54];
     MakeHeader(width, height, out);
@@ -199,4 +195,3 @@ bool QLoader_BMP::WritePixelData(ClassQFile* file, Q2DSurface* surface, int32_t 
     free(buf);
     return ok;
 }
-#endif

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "format_layout.h"
 #include "qmath.h"
 #include "span_model.h"
 
@@ -197,32 +198,12 @@ TEST_F(FxGolden, FlagsWrittenBackAndRefusals) {
 
 // 0x00RRGGBB of a stored pixel with the channel's bits at the top of each byte.
 uint32_t Expand(uint32_t v, int f) {
-    auto top = [](uint32_t c, int bits) { return (c << (8 - bits)) & 0xFF; };
-    switch (f) {
-    case 2:
-        return top(v >> 8 & 0xF, 4) << 16 | top(v >> 4 & 0xF, 4) << 8 | top(v & 0xF, 4);
-    case 3:
-        return top(v >> 10 & 0x1F, 5) << 16 | top(v >> 5 & 0x1F, 5) << 8 | top(v & 0x1F, 5);
-    case 4:
-        return top(v >> 11 & 0x1F, 5) << 16 | top(v >> 5 & 0x3F, 6) << 8 | top(v & 0x1F, 5);
-    default:
-        return v & 0xFFFFFF;
-    }
+    return formatlayout::Unpack(v, f);
 }
+// A shader's 0x00RRGGBB back to the stored pixel; the 32-bit format keeps the word whole.
 uint32_t Truncate(uint32_t c, int f) {
-    const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
-    switch (f) {
-    case 2:
-        return (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
-    case 3:
-        return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-    case 4:
-        return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
-    case 5:
-        return c & 0xFFFFFF;
-    default:
-        return c;
-    }
+    if (f == QFMT_XRGB8888) return c;
+    return formatlayout::Pack(c >> 16, c >> 8, c, f);
 }
 
 dword Mixer(dword d, dword s, int32_t col, int32_t row, dword user) {

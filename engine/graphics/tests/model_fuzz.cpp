@@ -3,10 +3,8 @@
 // the chunk lengths, counts and positions say.
 #include "q2dsurface.h"
 #include "q3dsurface.h"
-#include "qdisplay.h"
+#include "qcore_record.h"
 #include "qloader_3ds.h"
-#include "qmath.h"
-#include "qmemory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,22 +12,12 @@
 
 namespace {
 
-struct Setup {
-    ClassQMemory memory;
-    QARNCONFIG config;
-    ClassQMath math;
-    ClassQDisplay display;
-    QCD core{};
+struct Setup : QCoreRecord {
     Q2DSurface screen;
-    Setup() {
-        core.display = &display;
-        core.memory = &memory;
-        core.config = &config;
-        core.math = &math;
-        math.Init();
+    Setup() : QCoreRecord(true) {
         display.RegisterLoader(new QLoader_3DS);
         display.renderSize = 240;
-        screen.LinkQCD(&core);
+        screen.LinkQCD(&qcd);
         screen.Create(80, 60, 4, 1);
     }
 };
@@ -40,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup* setup = new Setup;
     std::vector<uint8_t> copy(data, data + size);
     Q3DSurface model;
-    model.LinkQCD(&setup->core);
+    model.LinkQCD(&setup->qcd);
     if (model.LoadModel(copy.data(), dword(copy.size()), 6) == 0) {
         model.Rotate(100, 200, 300);
         model.SetLightSource(128, 128, -128, 48, 32);

@@ -348,11 +348,7 @@ TEST(Loader3ds, AssimpSeesTheSameFels) {
 // ---- The 3D object --------------------------------------------------------------------------
 
 struct Core3D : TestCore {
-    ClassQMath math;
-    Core3D() {
-        math.Init();
-        qcd.math = &math;
-    }
+    Core3D() : TestCore(true) {}
 };
 
 struct Model : Q3DSurface {

@@ -16,12 +16,7 @@
 namespace {
 
 struct Core3D : TestCore {
-    ClassQMath math;
-    explicit Core3D(dword renderSize = 240) {
-        math.Init();
-        qcd.math = &math;
-        display.renderSize = renderSize;
-    }
+    explicit Core3D(dword renderSize = 240) : TestCore(true) { display.renderSize = renderSize; }
 };
 
 // ---- The model ------------------------------------------------------------------------------

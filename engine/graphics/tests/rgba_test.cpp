@@ -1,5 +1,6 @@
 // The RGBA surface: creation, both representations through the loaders, pixel access in every
 // orientation, colour replacement, alpha masks, the font width and its blit onto a 2D surface.
+#include "format_layout.h"
 #include "loader_support.h"
 #include "surface_fixture.h"
 #include "surface_load_fixture.h"
@@ -21,21 +22,11 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// A colour word 0x00BBGGRR to the native colour bits of a format, written out per format.
+// A colour word 0x00BBGGRR to the native colour bits of a format; an 8-bit surface's words hold
+// the colour itself.
 uint32_t Native(uint32_t c, int f) {
-    uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-    switch (f) {
-    case 1:
-        return c & 0xFFFFFF;
-    case 2:
-        return (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
-    case 3:
-        return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-    case 4:
-        return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
-    default:
-        return r << 16 | g << 8 | b;
-    }
+    if (f == QFMT_INDEX8) return c & 0xFFFFFF;
+    return formatlayout::Pack(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, f);
 }
 
 uint32_t ScaleColorForTest(uint32_t c, uint32_t a) {

@@ -1,5 +1,5 @@
-// A core-data record with a memory module, a configuration and an unopened display, enough for
-// surfaces to be created and turned without a framebuffer.
+// A core-data record with a memory module, a configuration and an unopened display (and the
+// maths module when asked for), enough for surfaces to be created and turned without a framebuffer.
 #ifndef QARN_TEST_SURFACE_FIXTURE_H
 #define QARN_TEST_SURFACE_FIXTURE_H
 
@@ -8,21 +8,10 @@
 #include <random>
 
 #include "q2dsurface.h"
-#include "qarn_types.h"
-#include "qdisplay.h"
-#include "qmemory.h"
+#include "qcore_record.h"
 
-struct TestCore {
-    ClassQMemory memory;
-    QARNCONFIG config;
-    ClassQDisplay display;
-    QCD qcd{};
-
-    TestCore() {
-        qcd.display = &display;
-        qcd.memory = &memory;
-        qcd.config = &config;
-    }
+struct TestCore : QCoreRecord {
+    explicit TestCore(bool withMath = false) : QCoreRecord(withMath) {}
 
     // Orientation as the display sets it from a rotation.
     void Turn(int rotation) {

@@ -111,8 +111,9 @@ class ClassQConnect {
     void SendHTTPGet(QHTTPRequest* request);
     void SendHTTPPost(QHTTPRequest* request);
     bool SendHTTPPostMultipart(QHTTPRequest* request);
-    void SendHTTPGet(const char* url, bool unused);
-    void SendHTTPPost(const char* url, bool unused);
+    // The reserved flag has no effect.
+    void SendHTTPGet(const char* url, bool reserved);
+    void SendHTTPPost(const char* url, bool reserved);
     // Form encoding; destination holds 3 x the source's length + 1.
     static void UrlEncode(char* destination, const char* source);
     // The same for length bytes; answers the characters written.

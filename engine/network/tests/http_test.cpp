@@ -433,7 +433,8 @@ TEST(HttpRequest, PendingRequestLifetime) {
     Recorder app2;
     d.Init(1, &app2);
     QHTTPRequest r2;
-    prepare(r2, freePort());
+    const RefusingPort nobody;
+    prepare(r2, nobody.port());
     d.SendHTTPGet(&r2);
     EXPECT_EQ(d.pending, nullptr);
     EXPECT_TRUE(app2.events.empty());

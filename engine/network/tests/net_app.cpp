@@ -1,7 +1,7 @@
 // A program on the engine for the end-to-end network test: its connection 0 listens on
-// NET_APP_PORT, its connection 1 connects to it, and the two exchange framed packets and a
-// ping through the frame's polling. Each step is one line in the file NET_APP_LOG; the program
-// quits once the client has left.
+// NET_APP_PORT (without it, on a port the system picks), its connection 1 connects to it, and the two
+// exchange framed packets and a ping through the frame's polling. Each step is one line in the file
+// NET_APP_LOG; the program quits once the client has left.
 #include "qarn.h"
 #include "qarn_startup.h"
 #include "qnetstack.h"
@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -37,6 +41,7 @@ class NetApp : public ClassQarn {
         if (!server || !client || server->Init(QCONNECT_TCPIP, this) || client->Init(QCONNECT_TCPIP, this))
             return 1;
         if (!server->SearchHost(nullptr, port)) write("listen failed");
+        if (port == 0) port = ListeningPort(server);
         if (!client->SearchHost("127.0.0.1", port)) write("connect failed");
         return 0;
     }
@@ -54,6 +59,15 @@ class NetApp : public ClassQarn {
     }
 
   private:
+    static word ListeningPort(const ClassQConnect* server) {
+        sockaddr_in a{};
+        socklen_t n = sizeof a;
+        if (server->mainSocket < 0 ||
+            getsockname(server->mainSocket, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return 0;
+        return word(ntohs(a.sin_port));
+    }
+
     void Drain(byte connection, int32_t client) {
         ClassQConnect* c = qcd.connection[connection];
         for (;;) {

@@ -96,7 +96,8 @@ TEST_F(QNet, Failures) {
         auto r = get(server.url());
         EXPECT_NE(r.status, 0) << r.output;
     }
-    auto refused = get("http://127.0.0.1:" + std::to_string(freePort()) + "/");
+    const RefusingPort nobody;
+    auto refused = get("http://127.0.0.1:" + std::to_string(nobody.port()) + "/");
     EXPECT_NE(refused.status, 0);
     auto unknown = get("http://no-such-host.invalid/");
     EXPECT_NE(unknown.status, 0);
@@ -107,11 +108,9 @@ TEST_F(QNet, Failures) {
 using NetApp = Fixture;
 
 TEST_F(NetApp, TwoConnectionsExchangePacketsAndAPing) {
-    const uint16_t port = freePort();
     const std::string log = dir + "/log.txt";
     auto r = testsupport::run(NET_APP, {},
                               {{"NET_APP_LOG", log},
-                               {"NET_APP_PORT", std::to_string(port)},
                                {"GP2X_OFFLINE", "1"},
                                {"GP2X_CLOCK", "virtual"},
                                {"GP2X_MAX_FRAMES", "3000"},

@@ -1,5 +1,5 @@
-// Loopback helpers of the network tests: free ports, plain sockets the tests run as peers, and an
-// application that records the events of its connections.
+// Loopback helpers of the network tests: ports without listeners, plain sockets the tests run as peers, and
+// an application that records the events of its connections.
 #ifndef QARN_NET_SUPPORT_H
 #define QARN_NET_SUPPORT_H
 
@@ -46,13 +46,33 @@ inline int listenLoopback(uint16_t& port, int backlog = 16) {
     return s;
 }
 
-// A port nobody listens on right now.
-inline uint16_t freePort() {
-    uint16_t port = 0;
-    int s = listenLoopback(port);
-    close(s);
-    return port;
+// The local port of a socket: where a connection asked to listen on port 0 was put.
+inline uint16_t boundPort(int socket) {
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    if (socket < 0 || getsockname(socket, reinterpret_cast<sockaddr*>(&a), &n) != 0) return 0;
+    return ntohs(a.sin_port);
 }
+
+// A loopback port held bound but not listening while the object lives: connects to it are
+// refused, and no other process can start listening on it meanwhile.
+class RefusingPort {
+  public:
+    RefusingPort() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in a = loopback(0);
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) port_ = boundPort(fd_);
+    }
+    ~RefusingPort() {
+        if (fd_ >= 0) close(fd_);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    uint16_t port() const { return port_; }
+
+  private:
+    int fd_;
+    uint16_t port_ = 0;
+};
 
 inline int connectLoopback(uint16_t port) {
     int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

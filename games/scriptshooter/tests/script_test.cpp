@@ -494,14 +494,21 @@ TEST_F(SsInstances, CollisionPassReportsThePlainWalksHitsWhateverCallbacksDo) {
 TEST_F(SsInstances, AnEnemyDisposedDuringThePassIsGoneForLaterBullets) {
     // Bullets in list order: b0, b1 (its updater disposes the enemy), b3 (touches the enemy). The
     // walk of b1 returns the enemy to the pool, so b3 must not find it.
-    Run("o = NewObject() o.size = 4 o:SetAnimSize(1) log = '' "
+    // The same scene with b1's updater doing nothing is the control: there b3 hits the enemy.
+    Run("o = NewObject() o.size = 4 o:SetAnimSize(1) "
         "function e_col(e, b) log = log .. e.state .. ':' .. b.state .. ' ' end "
         "function kill(me) Dispose(e) end "
-        "e = AddEnemy0(o, nil, 100, 100, 0, 0, 0, -1) e.state = 1 "
-        "b3 = AddPBullet(o, nil, 101, 100, 0, 0, 0, -1) b3.state = 3 "
-        "b1 = AddPBullet(o, 'kill', 10, 10, 0, 0, 0, -1) b1.state = 2 "
-        "b0 = AddPBullet(o, nil, 10, 200, 0, 0, 0, -1) b0.state = 1 "
-        "Update()");
+        "function scene(updater) "
+        "  ClearInstance() log = '' "
+        "  e = AddEnemy0(o, nil, 100, 100, 0, 0, 0, -1) e.state = 1 "
+        "  b3 = AddPBullet(o, nil, 101, 100, 0, 0, 0, -1) b3.state = 3 "
+        "  b1 = AddPBullet(o, updater, 10, 10, 0, 0, 0, -1) b1.state = 2 "
+        "  b0 = AddPBullet(o, nil, 10, 200, 0, 0, 0, -1) b0.state = 1 "
+        "  Update() "
+        "end "
+        "scene(nil)");
+    ASSERT_EQ(Global("log"), "1:3 ") << "control: the collision pass runs and b3 touches the enemy";
+    Run("scene('kill')");
     EXPECT_EQ(Global("log"), "");
     EXPECT_EQ(ss::CountList(ss::ENEMY0), 0);
 }

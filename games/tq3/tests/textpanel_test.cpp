@@ -8,6 +8,7 @@
 
 #include "host_sdl.h"
 #include "tq3.h"
+#include "tq3_glyphs.h"
 
 namespace {
 
@@ -84,22 +85,8 @@ class Tq3Drawing : public ::testing::Test {
     std::vector<Uint32> expected;
 };
 
-struct GlyphPlace {
-    char c;
-    int x, y, w;
-};
-const GlyphPlace kFont[] = {
-    {'a', 288, 0, 12}, {'b', 302, 0, 11}, {'c', 314, 0, 11}, {'d', 327, 0, 11}, {'e', 340, 0, 11},
-    {'f', 354, 0, 7},  {'g', 362, 0, 11}, {'h', 376, 0, 10}, {'i', 389, 0, 6},  {'j', 396, 0, 9},
-    {'k', 408, 0, 11}, {'l', 421, 0, 6},  {'m', 430, 0, 14}, {'n', 446, 0, 10}, {'o', 458, 0, 11},
-    {'p', 472, 0, 11}, {'q', 484, 0, 11}, {'r', 498, 0, 7},  {'s', 506, 0, 9},  {'t', 517, 0, 7},
-    {'u', 527, 0, 10}, {'v', 539, 0, 10}, {'w', 550, 0, 14}, {'x', 566, 0, 10}, {'y', 579, 0, 10},
-    {'z', 591, 0, 11}, {'0', 604, 0, 13}, {'1', 620, 0, 6},  {'2', 628, 0, 9},  {'3', 640, 0, 8},
-    {'4', 651, 0, 10}, {'5', 663, 0, 8},  {'6', 674, 0, 10}, {'7', 686, 0, 9},  {'8', 698, 0, 9},
-    {'9', 709, 0, 11}, {'+', 722, 0, 9},  {'.', 437, 39, 9}};
-
-const GlyphPlace* findGlyph(char c) {
-    for (const GlyphPlace& g : kFont)
+const Tq3Glyph* findGlyph(char c) {
+    for (const Tq3Glyph& g : tq3_glyphs)
         if (g.c == c) return &g;
     return nullptr;
 }
@@ -127,7 +114,7 @@ TEST_F(Tq3Drawing, TextDrawsEachKnownGlyphAndSkipsTwelvePixelsForOthers) {
         writeCString(sheet, target, tc.x, tc.y, tc.text, tc.row);
         int x = tc.x;
         for (const char* p = tc.text; *p; ++p) {
-            const GlyphPlace* g = findGlyph(*p);
+            const Tq3Glyph* g = findGlyph(*p);
             if (!g) {
                 x += 12;
                 continue;
@@ -141,7 +128,7 @@ TEST_F(Tq3Drawing, TextDrawsEachKnownGlyphAndSkipsTwelvePixelsForOthers) {
 
 TEST_F(Tq3Drawing, UnknownCharactersAdvanceTwelvePixels) {
     writeCString(sheet, target, 10, 10, "GAME x", 0);
-    const GlyphPlace* x = findGlyph('x');
+    const Tq3Glyph* x = findGlyph('x');
     // Four capitals and a blank: the x is 60 pixels on.
     EXPECT_EQ(pixel(target, 70, 10), code(x->x, 0));
     EXPECT_EQ(pixel(target, 69, 10), kBlank);

@@ -2,7 +2,10 @@
 #ifndef ZYRATH_TESTS_E2E_SUPPORT_H
 #define ZYRATH_TESTS_E2E_SUPPORT_H
 
+#include "test_support.h"
+
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +16,31 @@ namespace e2e {
 inline std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A screenshot as RGB bytes.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    bool ok = false;
+    const uint8_t* at(int x, int y) const { return &rgb[size_t(3 * (y * w + x))]; }
+    // Pixels of [x0, x1) x [y0, y1) that pass a test of their red, green and blue.
+    template <class Test> int Count(int x0, int y0, int x1, int y1, Test test) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += test(at(x, y)[0], at(x, y)[1], at(x, y)[2]) ? 1 : 0;
+        return n;
+    }
+};
+
+// The screenshot of a frame in a shot folder.
+inline Picture Shot(const std::string& folder, int frame) {
+    Picture p;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
+    p.ok = testsupport::readPng(folder + name, p.w, p.h, p.rgb) && p.w == 320 && p.h == 240;
+    return p;
 }
 
 // Taps: a button pressed on one frame and let go two frames later.

@@ -122,6 +122,48 @@ class ZyrathRun : public ::testing::Test {
         return n ? sum / double(n) : -1;
     }
 
+    // What the walk's pictures show, at places its fixed clock and seed keep: the loading
+    // screen, the main menu with its seven items and the first one lit, and the pause menu's four
+    // items over the play picture with the ship and a full shield bar.
+    void ExpectWhatTheWalkShows() {
+        const std::string folder = dir + "/shots";
+        auto light = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+        // Menu items are boxes 23 pixels apart; their texts light glyphs with dark outlines.
+        auto itemText = [&](const e2e::Picture& p, int top) {
+            return p.Count(95, top + 3, 226, top + 16, light);
+        };
+
+        const e2e::Picture loading = e2e::Shot(folder, 150);
+        ASSERT_TRUE(loading.ok);
+        EXPECT_GT(loading.Count(60, 60, 260, 110, light), 1000) << "the logo";
+        EXPECT_GT(loading.Count(130, 188, 190, 204,
+                                [](int r, int g, int b) { return r > 150 && g > 150 && b > 150; }),
+                  40)
+            << "\"Loading\"";
+
+        const e2e::Picture menu = e2e::Shot(folder, 600);
+        ASSERT_TRUE(menu.ok);
+        EXPECT_GT(
+            menu.Count(80, 5, 240, 36, [](int r, int g, int b) { return r > 180 && g > 180 && b > 180; }),
+            1000)
+            << "the logo";
+        for (int i = 0; i < 7; ++i)
+            EXPECT_GT(itemText(menu, 37 + 23 * i), 60) << "main menu item " << i;
+        EXPECT_EQ(itemText(menu, 37 + 23 * 7), 0) << "seven items";
+        auto lit = [](int r, int, int b) { return r >= 125 && r <= 160 && b >= 125 && b <= 170; };
+        EXPECT_GT(menu.Count(95, 40, 226, 53, lit), 1000) << "Start Game is selected";
+        EXPECT_LT(menu.Count(95, 63, 226, 76, lit), 50) << "Options is not";
+
+        const e2e::Picture pause = e2e::Shot(folder, 2050);
+        ASSERT_TRUE(pause.ok);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_GT(itemText(pause, 71 + 23 * i), 60) << "pause menu item " << i;
+        auto red = [](int r, int g, int b) { return r > 60 && r > 2 * g && r > 2 * b; };
+        EXPECT_GT(pause.Count(106, 187, 310, 198, red), 2000) << "the HUD's shield bar, full";
+        EXPECT_GT(pause.Count(0, 70, 30, 95, [](int r, int g, int b) { return r + g + b > 400; }), 100)
+            << "the ship at the view's left";
+    }
+
     std::string dir;
 };
 
@@ -147,6 +189,7 @@ TEST_F(ZyrathRun, WalkThroughEveryScreenSavesTheSettingsAndRepeatsExactly) {
     EXPECT_EQ(Level(first.audio, 13.5, 20.0), 0.0) << "muted";
     for (const auto& shot : first.shots)
         EXPECT_FALSE(shot.empty());
+    ExpectWhatTheWalkShows();
 
     Script quit;
     quit.tap(620, "UP"); // Quit Game

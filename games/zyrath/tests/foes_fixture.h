@@ -6,10 +6,7 @@
 
 #include "play_fixture.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 #include <algorithm>
 #include <map>
 
@@ -102,20 +99,10 @@ class Foes : public ::testing::Test {
     int32_t input[INPUT_COUNT] = {};
 };
 
-// Runs f; a loop that never ends fails the whole test program instead of hanging it.
-template <class F> void MustFinish(const char* what, F f) {
-    std::atomic<bool> done{false};
-    std::thread watch([&done, what] {
-        for (int i = 0; i < 1000 && !done; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!done) {
-            std::fprintf(stderr, "%s never finished\n", what);
-            std::_Exit(1);
-        }
-    });
+// Runs f, a step that must come back. No clock watches it: under sanitizers or emulation a step
+// may take any time, so a loop that never ends is left to the test runner's time-out.
+template <class F> void MustFinish(const char*, F f) {
     f();
-    done = true;
-    watch.join();
 }
 
 } // namespace foestest

@@ -225,7 +225,7 @@ TEST_F(Title, PauseMenuResumeAndQuit) {
     in[INPUT_FIRE] = 300;
     in[INPUT_PAUSE] = 1;
     player.wheelPush = 9;
-    title->DoAction(13, &module, &param, in);
+    title->DoAction(TITLE_ACT_RETURN, &module, &param, in);
     EXPECT_EQ(module, dword(MODULE_LEVEL));
     EXPECT_EQ(param, dword(PARAM_RUN)) << "play resumes";
     EXPECT_EQ(in[INPUT_FIRE], 2) << "held keys are not new presses";
@@ -233,26 +233,26 @@ TEST_F(Title, PauseMenuResumeAndQuit) {
     EXPECT_EQ(player.wheelPush, 0);
 
     module = MODULE_TITLE;
-    title->DoAction(2, &module, &param, in);
+    title->DoAction(TITLE_ACT_QUIT, &module, &param, in);
     EXPECT_EQ(module, dword(MODULE_LEVEL));
     EXPECT_EQ(param, dword(0x8002)) << "the level ends the game";
     title->currentMenu = MENU_MAIN;
-    title->DoAction(2, &module, &param, in);
+    title->DoAction(TITLE_ACT_QUIT, &module, &param, in);
     EXPECT_EQ(module, dword(MODULE_QUIT));
 }
 
 TEST_F(Title, KeyAssignmentTakesEffectOnlyWithDoneAndResetWritesTheDefaults) {
     int32_t in[INPUT_COUNT] = {};
     dword module = MODULE_TITLE, param = PARAM_RUN;
-    title->DoAction(12, &module, &param, in);
+    title->DoAction(TITLE_ACT_ASSIGN_KEYS, &module, &param, in);
     EXPECT_EQ(title->nextMenu, MENU_KEYS);
     EXPECT_EQ(title->nextSelection, 4) << "Done selected";
     title->SetKey(0, QK_A);
     EXPECT_EQ(zcfg::Get32(config, CFG_KEY_FIRE), dword(QK_B));
     title->currentMenu = MENU_KEYS;
-    title->DoAction(19, &module, &param, in);
+    title->DoAction(TITLE_ACT_KEYS_DONE, &module, &param, in);
     EXPECT_EQ(zcfg::Get32(config, CFG_KEY_FIRE), dword(QK_A));
-    title->DoAction(18, &module, &param, in);
+    title->DoAction(TITLE_ACT_RESET_KEYS, &module, &param, in);
     EXPECT_EQ(zcfg::Get32(config, CFG_KEY_FIRE), 14u);
     EXPECT_EQ(zcfg::Get32(config, CFG_KEY_AUTO), 10u);
     EXPECT_EQ(zcfg::Get32(config, CFG_KEY_PAUSE), 9u);

@@ -4,29 +4,20 @@
 #define ZYRATH_TESTS_HEADLESS_DISPLAY_H
 
 #include "qarn_startup.h"
+#include "qcore_record.h"
 #include "zyrath.h"
 
 #include <cstdlib>
 
 namespace headless {
 
-struct Display {
-    ClassQMemory memory;
-    QARNCONFIG config;
-    ClassQDisplay display;
-    ClassQMath math;
+struct Display : QCoreRecord {
     ClassQInput input;
-    QCD qcd{};
     bool open = false;
-    Display() {
+    Display() : QCoreRecord(true) {
         setenv("GP2X_HEADLESS", "1", 1);
         setenv("GP2X_CLOCK", "virtual", 1);
-        math.Init();
         input.SetDefaultMappings();
-        qcd.display = &display;
-        qcd.memory = &memory;
-        qcd.config = &config;
-        qcd.math = &math;
         qcd.input = &input;
         config.width = 320;
         config.height = 240;

@@ -304,15 +304,34 @@ TEST(PlayFrame, GameOverLastsTwoToFourSeconds) {
 }
 
 TEST(PlayHud, DivisionsWithoutData) {
-    // Kind 120 without hit points (no "entinfo.dat") and a fight whose total is 0 draw no bars.
+    // Kind 120 without hit points (no "entinfo.dat") and a fight whose total is 0 draw no bars:
+    // the HUD is the one whose shield and boss bars are empty.
     Play w;
-    w.kinds[120].hp = 0;
+    Q2DSurface* back = Play::TheBack();
+    auto render = [&] {
+        w.graphics.Clear(back, 0);
+        w.level->RenderHUD(back);
+        std::vector<dword> pixels;
+        for (int32_t y = 0; y < back->GetHeight(); ++y)
+            for (int32_t x = 0; x < back->GetWidth(); ++x)
+                pixels.push_back(back->GetPixel(x, y));
+        return pixels;
+    };
     w.player.scrollSpeed = 0;
-    w.player.bossHpTotal = 0;
-    w.player.bossBarShown = 10;
+    w.player.bossHpTotal = 20;
+    w.player.bossBarShown = 0;
+    w.player.shield = 0;
+    const std::vector<dword> empty = render();
     w.player.shield = 50;
-    w.level->RenderHUD(Play::TheBack());
-    SUCCEED();
+    ASSERT_NE(render(), empty) << "with data the shield bar shows";
+    w.player.shield = 0;
+    w.player.bossBarShown = 10;
+    ASSERT_NE(render(), empty) << "with data the boss bar shows";
+    w.player.shield = 50;
+
+    w.kinds[120].hp = 0;
+    w.player.bossHpTotal = 0;
+    EXPECT_EQ(render(), empty);
 }
 
 TEST(PlayHud, ShieldBarFollowsTheShield) {

@@ -27,12 +27,7 @@ const std::string kRes = std::string(QARN_DIST_DIR) + "/zyrath/res";
 using e2e::ReadAll;
 using e2e::Script;
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    bool ok = false;
-    const uint8_t* at(int x, int y) const { return &rgb[size_t(3 * (y * w + x))]; }
-};
+using e2e::Picture;
 
 class ZyrathPlay : public ::testing::Test {
   protected:
@@ -91,13 +86,7 @@ class ZyrathPlay : public ::testing::Test {
         }
         return out;
     }
-    Picture Shot(int frame) {
-        Picture p;
-        char name[32];
-        std::snprintf(name, sizeof name, "/shots/frame-%06d.png", frame);
-        p.ok = testsupport::readPng(dir + name, p.w, p.h, p.rgb);
-        return p;
-    }
+    Picture Shot(int frame) { return e2e::Shot(dir + "/shots", frame); }
     // Pixels of the boss bar's red over the play area's bottom rows.
     static int RedBarPixels(const Picture& p) {
         int n = 0;

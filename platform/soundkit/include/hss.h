@@ -31,7 +31,8 @@ class hssSound {
   public:
     // 0 when the bytes hold a WAV file the kit plays (PCM 8/16 bits or MS-ADPCM, mono or stereo),
     // 1 when not; the sound keeps a decoded copy and the bytes may go at once.
-    int load(const void* data, uint32_t size, bool unused = false);
+    // The reserved flag has no effect.
+    int load(const void* data, uint32_t size, bool reserved = false);
     void unload() { pcm_.reset(); }
     bool loaded() const { return pcm_ != nullptr; }
     std::shared_ptr<const hssPcm> pcm() const { return pcm_; }
@@ -43,7 +44,8 @@ class hssSound {
 class hssMusic {
   public:
     // 0 when the module player takes the bytes as a tracker module; the music keeps a copy.
-    int load(const void* data, uint32_t size, bool unused = false);
+    // The reserved flag has no effect.
+    int load(const void* data, uint32_t size, bool reserved = false);
     void unload() { bytes_.clear(); }
     bool loaded() const { return !bytes_.empty(); }
     // A looping tune starts over at its end; otherwise its channel falls silent there.

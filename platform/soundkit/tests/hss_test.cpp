@@ -224,7 +224,7 @@ TEST(SoundKitClock, RendersWhatTheVirtualTimeOwesAndSuspendStopsTime) {
         hssSpeaker sp;
         ASSERT_EQ(sp.open(44100, 16, false, 2, 8), 0);
         sp.playSound(&s);
-        for (int i = 0; i < 1000; ++i) { // 7 ms steps: fractions of a frame carry over
+        for (int i = 0; i < 1000; ++i) { // 7 us steps: fractions of a frame carry over
             host_sleep_us(7);
             sp.catchUp();
         }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "asset_kit.h"
+#include "tq3_glyphs.h"
 #include "xm_writer.h"
 
 using namespace assetkit;
@@ -17,20 +18,6 @@ const Rgba kKey = rgb(255, 0, 255);
 constexpr int kSheetW = 731, kSheetH = 404;
 
 // ---- Sheet ---------------------------------------------------------------------------------
-
-struct Glyph {
-    char c;
-    int x, y, w;
-};
-const Glyph kGlyphs[] = {
-    {'a', 288, 0, 12}, {'b', 302, 0, 11}, {'c', 314, 0, 11}, {'d', 327, 0, 11}, {'e', 340, 0, 11},
-    {'f', 354, 0, 7},  {'g', 362, 0, 11}, {'h', 376, 0, 10}, {'i', 389, 0, 6},  {'j', 396, 0, 9},
-    {'k', 408, 0, 11}, {'l', 421, 0, 6},  {'m', 430, 0, 14}, {'n', 446, 0, 10}, {'o', 458, 0, 11},
-    {'p', 472, 0, 11}, {'q', 484, 0, 11}, {'r', 498, 0, 7},  {'s', 506, 0, 9},  {'t', 517, 0, 7},
-    {'u', 527, 0, 10}, {'v', 539, 0, 10}, {'w', 550, 0, 14}, {'x', 566, 0, 10}, {'y', 579, 0, 10},
-    {'z', 591, 0, 11}, {'0', 604, 0, 13}, {'1', 620, 0, 6},  {'2', 628, 0, 9},  {'3', 640, 0, 8},
-    {'4', 651, 0, 10}, {'5', 663, 0, 8},  {'6', 674, 0, 10}, {'7', 686, 0, 9},  {'8', 698, 0, 9},
-    {'9', 709, 0, 11}, {'+', 722, 0, 9},  {'.', 437, 39, 9}};
 
 // Copies a picture onto the sheet: its transparent pixels stay the key colour.
 void place(Canvas& sheet, const Canvas& pic, int x, int y) {
@@ -66,12 +53,16 @@ Canvas glyphPicture(char c, int w, int h, Rgba top, Rgba bottom, Rgba edge, int 
 }
 
 void drawFont(Canvas& sheet) {
-    for (const Glyph& gl : kGlyphs) {
-        // The normal row: warm gold; the second row, 19 pixels lower: cool cyan.
-        place(sheet, glyphPicture(gl.c, gl.w, 17, rgb(255, 250, 170), rgb(230, 120, 20), rgb(60, 20, 0), 16),
+    for (const Tq3Glyph& gl : tq3_glyphs) {
+        // The normal row: warm gold; the second row: cool cyan.
+        place(sheet,
+              glyphPicture(gl.c, gl.w, TQ3_GLYPH_HEIGHT, rgb(255, 250, 170), rgb(230, 120, 20),
+                           rgb(60, 20, 0), 16),
               gl.x, gl.y);
-        place(sheet, glyphPicture(gl.c, gl.w, 17, rgb(210, 255, 255), rgb(30, 130, 230), rgb(0, 20, 60), 16),
-              gl.x, gl.y + 19);
+        place(sheet,
+              glyphPicture(gl.c, gl.w, TQ3_GLYPH_HEIGHT, rgb(210, 255, 255), rgb(30, 130, 230),
+                           rgb(0, 20, 60), 16),
+              gl.x, gl.y + TQ3_GLYPH_SECOND_ROW);
     }
 }
 
