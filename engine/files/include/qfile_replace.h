@@ -3,8 +3,8 @@
 // link), are flushed to the disk and renamed over the target only once complete. A failed or
 // abandoned replacement removes its temporary file and leaves the target as it was; a temporary
 // file left by a killed process is never reused, as every replacement takes a new name.
-#ifndef QARN_CORE_QFILE_REPLACE_H
-#define QARN_CORE_QFILE_REPLACE_H
+#ifndef QARN_FILES_QFILE_REPLACE_H
+#define QARN_FILES_QFILE_REPLACE_H
 
 #include <cstddef>
 #include <string>
