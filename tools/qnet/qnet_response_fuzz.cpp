@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     // A small capacity now and then, so that the size limit is reached too.
-    const dword capacity = data[0] & 1 ? 4096 : 1u << 20;
+    const dword capacity = data[0] & 1 ? 512 : 1u << 17;
     const bool silent = (data[0] & 2) != 0;
     qnet::Response r(capacity);
     size_t at = 2;
