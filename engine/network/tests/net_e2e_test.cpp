@@ -144,7 +144,8 @@ TEST_F(QNet, Failures) {
 // URLs that cannot be fetched and outputs that are no plain file are refused before anything is
 // sent, with status 2 and a reason that does not repeat the whole URL.
 TEST_F(QNet, RefusesBadUrlsAndOutputs) {
-    OneShotServer server("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    // Nothing listens: a refused URL or output never gets as far as connecting.
+    const std::string url = "http://127.0.0.1:" + std::to_string(freePort()) + "/file.bin";
     const std::string longHost = "http://" + std::string(100000, 'h') + "/";
     const struct {
         std::string url, reason;
@@ -179,7 +180,7 @@ TEST_F(QNet, RefusesBadUrlsAndOutputs) {
         {"/dev/null", "is not a plain file"},
     };
     for (const auto& o : outs) {
-        auto r = testsupport::run(QNET, {"get", server.url(), o.out}, {{"GP2X_OFFLINE", "1"}}, dir);
+        auto r = testsupport::run(QNET, {"get", url, o.out}, {{"GP2X_OFFLINE", "1"}}, dir);
         EXPECT_EQ(r.status, 2) << o.out;
         EXPECT_NE(r.output.find(o.reason), std::string::npos) << r.output;
     }
@@ -188,7 +189,9 @@ TEST_F(QNet, RefusesBadUrlsAndOutputs) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    // A folder that cannot take the temporary file: the reason, and no file.
+    // A folder that cannot take the temporary file: the reason, and no file. The server starts
+    // only now, as it waits a limited time for its one connection.
+    OneShotServer server("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
     auto r =
         testsupport::run(QNET, {"get", server.url(), dir + "/missing/out"}, {{"GP2X_OFFLINE", "1"}}, dir);
     EXPECT_EQ(r.status, 1) << r.output;
