@@ -4,13 +4,19 @@
 #include <cstring>
 
 #include "demo.h"
+#include "host.h"
 #include "qarn_startup.h"
+#include "qfile_problem.h"
 
 namespace {
 
 class DemoApp : public ClassQarn {
   public:
     explicit DemoApp(const QARNDATA* d) : ClassQarn(d), scenes(MakeDemoScenes()) {}
+    // A demo that could not run ends with a status that says so, unless the device menu takes over.
+    ~DemoApp() override {
+        if (exitStatus && !host_menu_path()) host_power_off(exitStatus);
+    }
 
     int OnCreate(QARNCONFIG* c, QARNDATA*) override {
         c->width = 320;
@@ -20,6 +26,14 @@ class DemoApp : public ClassQarn {
     }
 
     int OnDisplayInit(dword, ClassQDisplay* d) override {
+        // The scenes draw in colours, not through a palette: an 8-bit framebuffer would show black.
+        if (d->nativeFormat == 1) {
+            std::fprintf(stderr,
+                         "qarndemo: the framebuffer has 8 bits per pixel; the demo draws in 15, 16, 24 or 32 "
+                         "bits per pixel and cannot run on it\n");
+            exitStatus = 2;
+            return 1;
+        }
         const struct {
             Q2DSurface* surface;
             const char* file;
@@ -68,10 +82,13 @@ class DemoApp : public ClassQarn {
     }
 
   private:
+    // Names every file that cannot be loaded and why; the demo cannot run without any of them.
     int CannotLoad(const char* file) {
-        char text[96];
-        std::snprintf(text, sizeof text, "qarndemo: cannot load %s", file);
-        Log(text, true);
+        const char* problem = QFileReadProblem(file);
+        std::fprintf(stderr, "qarndemo: cannot load %s: %s\n", file,
+                     problem ? problem
+                             : "the data is damaged, cut short or of a kind the engine cannot read");
+        exitStatus = 1;
         return 1;
     }
 
@@ -81,12 +98,18 @@ class DemoApp : public ClassQarn {
         sceneFrame = 0;
     }
 
+  public:
+    static int exitStatus; // non-zero when the demo could not run
+
+  private:
     std::vector<std::unique_ptr<DemoScene>> scenes;
     DemoData data;
     size_t current = 0;
     dword sceneMs = 0;
     dword sceneFrame = 0;
 };
+
+int DemoApp::exitStatus = 0;
 
 } // namespace
 

@@ -1,7 +1,12 @@
 #include "config.h"
 
 #include "qfile.h"
+#include "qfile_replace.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -113,15 +118,16 @@ bool Save(byte* block) {
     Checksums(block, a, b);
     Set32(block, CFG_CHECK_A, a);
     Set32(block, CFG_CHECK_B, b);
-    ClassQFile file;
-    if (!file.New("game.cfg.tmp")) return false;
-    bool written = file.Write(block, CFG_SIZE);
-    written = file.Close() && written;
-    if (!written || file.SizeC("game.cfg.tmp") != CFG_SIZE || !file.Rename("game.cfg", "game.cfg.tmp")) {
-        file.Delete("game.cfg.tmp");
-        return false;
-    }
-    return true;
+    // Through a new file under a unique name beside it, renamed over it once on the disk: a link
+    // or a stale file under any fixed name is never written through, and a failure keeps the old
+    // file. A score that cannot be kept is said, not lost silently.
+    QFileReplace file("game.cfg");
+    if (file.Write(block, CFG_SIZE) && file.Commit()) return true;
+    char* folder = getcwd(nullptr, 0);
+    std::fprintf(stderr, "zyrath: cannot save the settings and high scores to %s%sgame.cfg: %s\n",
+                 folder ? folder : "", folder ? "/" : "", file.Reason());
+    std::free(folder);
+    return false;
 }
 
 } // namespace zcfg

@@ -50,8 +50,9 @@ void Accept(byte* block, const byte* bytes, dword size);
 // Reads "game.cfg" of the file module's current folder over the block (defaults first; a damaged
 // file gives the defaults over what was read).
 void Load(byte* block);
-// Writes the block with fresh checksums to "game.cfg.tmp" and renames it over "game.cfg" when all
-// 304 bytes went out; false (and the old file kept) otherwise.
+// Writes the block with fresh checksums to a new file under a unique name beside "game.cfg",
+// flushed and renamed over it when all 304 bytes went out; otherwise false, the old file kept,
+// and the file and the reason named on standard error.
 bool Save(byte* block);
 
 } // namespace zcfg

@@ -1,5 +1,6 @@
 #include "intro.h"
 
+#include "data_check.h"
 #include "graphics.h"
 #include "sound.h"
 
@@ -47,6 +48,11 @@ void ClassIntro::Manage(Q2DSurface* back, dword* module, dword* param, int32_t* 
         time += ms;
         if (step < 32) {
             if (!ScriptLoad(ms)) {
+                // The packs read whole, so an entry's picture or model is what cannot be used.
+                if (!zdata::ExitStatus())
+                    zdata::CannotRun(
+                        "res/gfx.qpk",
+                        "a picture or model in it is damaged or of a kind the engine cannot read");
                 *module = MODULE_QUIT;
                 return;
             }

@@ -1,8 +1,10 @@
 #include "zyrath.h"
 
+#include "data_check.h"
 #include "host.h"
 #include "qtimer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -102,6 +104,16 @@ int ClassMain::OnInit(dword) {
 }
 
 int ClassMain::OnDisplayInit(dword, ClassQDisplay* d) {
+    // The game draws in colours, not through a palette: an 8-bit framebuffer would show black.
+    if (d && d->nativeFormat == 1) {
+        std::fprintf(stderr,
+                     "zyrath: the framebuffer has 8 bits per pixel; the game draws in 15, 16, 24 or 32 bits "
+                     "per pixel and cannot run on it\n");
+        zdata::EndWith(zdata::STATUS_DISPLAY);
+        return 1;
+    }
+    // Without its pictures the intro ends the game at its first step, saving the settings on the way.
+    zdata::CheckPacks();
     LoadCfg();
     LoadEntityInfo();
     sound.Initialize(configBlock[CFG_MUTE] != 0, configBlock[CFG_SOUND_VOLUME], configBlock[CFG_MUSIC_VOLUME],

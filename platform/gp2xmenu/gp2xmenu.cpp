@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,11 +35,22 @@ constexpr const char* kLastStarted = "GP2XMENU_LAST";
 // The first line of a program's name file, read as outside text: printable characters only,
 // at most 40 bytes (cut on a character's boundary); the folder's name when there is none.
 std::string readTitle(const std::string& folder, const std::string& fallback) {
-    FILE* f = std::fopen((folder + "/name.txt").c_str(), "rbe");
-    if (!f) return fallback;
+    // Only a plain file: opened without blocking, so that a FIFO or a device under the name can
+    // never hold the menu.
+    const int fd = open((folder + "/name.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fallback;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return fallback;
+    }
     char buf[128];
-    size_t n = std::fread(buf, 1, sizeof buf, f);
-    std::fclose(f);
+    ssize_t got;
+    do
+        got = read(fd, buf, sizeof buf);
+    while (got < 0 && errno == EINTR);
+    close(fd);
+    const size_t n = got > 0 ? size_t(got) : 0;
     std::string title;
     for (size_t i = 0; i < n && buf[i] != '\n' && buf[i] != '\r'; ++i) {
         unsigned char c = static_cast<unsigned char>(buf[i]);

@@ -9,15 +9,21 @@
 #include "q2dsurface.h"
 #include "q3dsurface.h"
 #include "qcore_record.h"
+#include "qfile_replace.h"
 #include "qloader_3ds.h"
 #include "qloader_bmp.h"
 #include "qloader_gif.h"
 #include "qloader_jpg.h"
 #include "qloader_png.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -27,16 +33,32 @@ int Fail(const char* what, const char* name) {
     return 1;
 }
 
-bool ReadAll(const char* name, std::vector<unsigned char>& out) {
-    FILE* f = std::fopen(name, "rb");
-    if (!f) return false;
+// The whole of a plain file; false with the reason otherwise. Opened without blocking, so that a
+// FIFO or a device under the name is refused instead of waited on.
+bool ReadAll(const char* name, std::vector<unsigned char>& out, std::string& why) {
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::string("cannot read the file: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        why = S_ISDIR(st.st_mode) ? "is a folder; qimg reads only plain files"
+                                  : "is not a plain file; qimg reads only plain files";
+        return false;
+    }
     unsigned char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) why = std::string("cannot read the file: ") + std::strerror(errno);
+        if (n <= 0) {
+            close(fd);
+            return n == 0;
+        }
         out.insert(out.end(), buf, buf + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    }
 }
 
 const char* FormatName(const ClassQLoaderBase* l) {
@@ -115,10 +137,23 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o) {
     return true;
 }
 
-// Writes the surface as a BMP file; false when nothing usable was written.
-bool WriteBmpFile(Q2DSurface& surface, const char* out) {
-    std::remove(out);
-    return surface.WriteBmp(out, nullptr);
+// Writes the surface as a BMP file beside out and renames it over out only once whole, so that a
+// failure leaves out as it was; 0, or Fail's status with the reason.
+int WriteBmpFile(Q2DSurface& surface, const char* out) {
+    QFileReplace file(out);
+    if (!file.Ok()) return Fail((std::string("cannot write the BMP file: ") + file.Reason()).c_str(), out);
+    if (!surface.WriteBmp(file.TemporaryName(), nullptr)) return Fail("cannot write the BMP file", out);
+    if (!file.Commit())
+        return Fail((std::string("cannot write the BMP file: ") + file.Reason()).c_str(), out);
+    return 0;
+}
+
+// An output that is no plain file (a folder, a FIFO, a device, a link) is never replaced.
+int RefuseOutput(const char* out) {
+    const char* refusal = QFileReplace::Refusal(out);
+    if (!refusal) return 0;
+    std::fprintf(stderr, "qimg: %s: %s; qimg writes only to a plain file\n", out, refusal);
+    return 2;
 }
 
 } // namespace
@@ -135,8 +170,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* in = info || render ? argv[2] : argv[1];
+    if (!info)
+        if (const int refused = RefuseOutput(render ? options.out : argv[2])) return refused;
     std::vector<unsigned char> data;
-    if (!ReadAll(in, data)) return Fail("cannot read the file", in);
+    std::string why;
+    if (!ReadAll(in, data, why)) return Fail(why.c_str(), in);
     if (data.empty()) return Fail("the file is empty", in);
     if (data.size() > 0xFFFFFFFFu) return Fail("the file is too large", in);
 
@@ -172,7 +210,7 @@ int main(int argc, char** argv) {
             model.SetLightSource(options.light[0], options.light[1], options.light[2],
                                  dword(options.light[3]), dword(options.light[4]));
             picture.Render(0, 0, &model, options.flags, 0);
-            return WriteBmpFile(picture, options.out) ? 0 : Fail("cannot write the BMP file", options.out);
+            return WriteBmpFile(picture, options.out);
         }
         std::printf("3DS model: %u vertices, %u polygons\n", unsigned(model.vertexCapacity),
                     unsigned(model.polygonCapacity));
@@ -208,5 +246,5 @@ int main(int argc, char** argv) {
         return Fail(what, in);
     }
     const char* out = argv[2];
-    return WriteBmpFile(surface, out) ? 0 : Fail("cannot write the BMP file", out);
+    return WriteBmpFile(surface, out);
 }

@@ -1,24 +1,31 @@
 // qnet: the engine's HTTP client from the command line.
 //   qnet get URL OUT    fetches URL through an engine application run headless, writes the body
 //                       to OUT and prints the status, the content type and the body length.
-// Exits with 1 when the fetch fails (no connection, no complete header, a response too large,
-// an HTTP error status, or OUT cannot be written) and 2 for a bad command line.
+// Exits with 1 when the fetch fails (no connection, no whole response, a response too large, a
+// body that does not match its Content-Length, a transfer coding, a redirect or an error status,
+// nothing arriving for 30 seconds, or OUT cannot be written) and 2 for a bad command line (a URL
+// that cannot be fetched, or an OUT that is not a plain file). OUT is replaced only by a whole
+// body: on any failure it stays as it was.
 #include "qarn.h"
 #include "qarn_startup.h"
-#include "qhttp_stack.h"
+#include "qfile_replace.h"
+#include "qnet_response.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 const dword RESPONSE_CAPACITY = 64u << 20;
-const dword TIMEOUT_MS = 30000;
+// The longest silence: a large reply that keeps arriving may take as long as it needs.
+const dword SILENCE_MS = 30000;
 
 class QNetApp : public ClassQarn {
   public:
-    QNetApp(const QARNDATA* d, const char* url) : ClassQarn(d), url(url) {}
+    QNetApp(const QARNDATA* d, const char* url) : ClassQarn(d), url(url), response(RESPONSE_CAPACITY) {}
 
     int OnCreate(QARNCONFIG* c, QARNDATA*) override {
         c->width = 320;
@@ -29,42 +36,34 @@ class QNetApp : public ClassQarn {
     }
     int OnInit(dword) override {
         ClassQConnect* c = qcd.connection[0];
-        if (!c || c->Init(QCONNECT_TCPIP, this) != 0 || !response.Alloc(RESPONSE_CAPACITY)) {
-            Fail("cannot set up the connection");
-            return 1;
-        }
+        if (!c || c->Init(QCONNECT_TCPIP, this) != 0) response.Fail("cannot set up the connection");
+        if (response.Judged()) return 1;
         c->SendHTTPGet(url, false);
-        if (!connected) Fail("cannot connect");
+        if (!connected) response.Fail("cannot connect to the server");
         // A failure here ends start-up: the frame loop would not run anyway.
-        return failure ? 1 : 0;
+        return response.Judged() ? 1 : 0;
     }
     int OnNextFrame(ClassQDisplay*, dword ms) override {
-        waited += ms;
-        if (!finished && waited > TIMEOUT_MS) Fail("timed out");
+        silence += ms;
+        if (!response.Judged() && silence > SILENCE_MS) response.Closed(true);
+        if (response.Judged()) Quit();
         return 0;
     }
     void OnNetMessage(byte, int32_t, dword type, dword length, byte* data) override {
-        if (finished) return;
+        if (response.Judged()) return;
         if (type == QNET_CONNECTED) connected = true;
-        if (type == QNET_DATA && !response.Push(data, length)) Fail("response too large");
-        if (type == QNET_CLOSED) {
-            finished = true;
-            Quit();
+        if (type == QNET_DATA) {
+            silence = 0;
+            response.Data(data, length);
         }
-    }
-
-    void Fail(const char* why) {
-        if (!failure) failure = why;
-        finished = true;
-        Quit();
+        if (type == QNET_CLOSED) response.Closed();
+        if (response.Judged()) Quit();
     }
 
     const char* url;
-    QHTTPStack response;
-    const char* failure = nullptr;
+    qnet::Response response;
     bool connected = false;
-    bool finished = false;
-    dword waited = 0;
+    dword silence = 0;
 };
 
 int usage() {
@@ -72,10 +71,38 @@ int usage() {
     return 2;
 }
 
+// The URL as shown in messages: a long one is cut.
+std::string Shown(const char* url) {
+    std::string s(url);
+    return s.size() > 100 ? s.substr(0, 100) + "..." : s;
+}
+
+// The body into OUT through a temporary file beside it; null when written, else why not.
+const char* WriteBody(const qnet::Response& response, const char* out, std::string& why) {
+    std::vector<byte> body(size_t(response.BodyLength()) + 1);
+    if (!response.CopyBody(body.data(), response.BodyLength())) return "cannot copy the body";
+    QFileReplace file(out);
+    if (file.Write(body.data(), response.BodyLength()) && file.Commit()) return nullptr;
+    why = std::string("cannot write the body: ") + file.Reason();
+    return why.c_str();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4 || std::strcmp(argv[1], "get") != 0) return usage();
+    const char* url = argv[2];
+    const char* out = argv[3];
+    const std::string urlProblem = qnet::UrlProblem(url);
+    if (!urlProblem.empty()) {
+        std::fprintf(stderr, "qnet: %s\n", urlProblem.c_str());
+        return 2;
+    }
+    // Checked before the fetch: a folder, FIFO or device is never opened or replaced.
+    if (const char* refusal = QFileReplace::Refusal(out)) {
+        std::fprintf(stderr, "qnet: %s: %s; qnet writes only to a plain file\n", out, refusal);
+        return 2;
+    }
     setenv("GP2X_HEADLESS", "1", 1);
     if (!HandleDevicePtr(false)) {
         std::fprintf(stderr, "qnet: cannot open the device layer\n");
@@ -84,31 +111,19 @@ int main(int argc, char** argv) {
     static QARNDATA record;
     std::memset(&record, 0, sizeof record);
     GetPath(record.path, 512);
-    QNetApp* app = new QNetApp(&record, argv[2]);
+    QNetApp* app = new QNetApp(&record, url);
     app->Start();
+    // A frame loop that ended without a verdict (switched off) leaves the response unfinished.
+    app->response.Fail("the fetch was stopped before the response was complete");
+    const qnet::Response& response = app->response;
+    if (response.HasStatus())
+        std::printf("status: %u\ncontent-type: %s\nlength: %u\n", response.Status(),
+                    response.ContentType().c_str(), unsigned(response.BodyLength()));
+    std::string why;
+    const char* failure = response.Good() ? WriteBody(response, out, why) : response.Failure().c_str();
     int status = 0;
-    QHTTPRESPONSE_INFO info;
-    std::memset(&info, 0, sizeof info);
-    const char* failure = app->failure;
-    if (!failure && !app->response.GetResponseInfo(&info)) failure = "no complete response";
-    if (!failure) {
-        const dword size = app->response.BodySize();
-        byte* body = static_cast<byte*>(std::malloc(size ? size : 1));
-        dword n = 0;
-        FILE* out = std::fopen(argv[3], "wb");
-        bool written =
-            body && out && app->response.GetBody(body, &n, size) && std::fwrite(body, 1, n, out) == n;
-        if (out && std::fclose(out) != 0) written = false;
-        std::free(body);
-        std::printf("status: %u\ncontent-type: %s\nlength: %u\n", unsigned(info.statusCode), info.contentType,
-                    unsigned(n));
-        if (!written)
-            failure = "cannot write the body";
-        else if (info.statusCode < 200 || info.statusCode >= 400)
-            failure = "HTTP error status";
-    }
     if (failure) {
-        std::fprintf(stderr, "qnet: %s: %s\n", argv[2], failure);
+        std::fprintf(stderr, "qnet: %s: %s\n", Shown(url).c_str(), failure);
         status = 1;
     }
     delete app;

@@ -20,7 +20,7 @@ inline uint32_t Unit(wchar16 c) {
 // How a font turns characters into glyph rectangles; built once per call.
 struct Glyphs {
     const Q2DSurface* font = nullptr;
-    int32_t fixedWidth = 0; // 0 without glyphs: nothing is drawn or measured
+    int32_t fixedWidth = 0; // 0 when the strip is narrower than its glyph count: nothing is drawn
     int32_t lineHeight = 0;
     int32_t fontHeight = 0;
 
@@ -60,7 +60,8 @@ struct Glyphs {
 };
 
 template <typename Char> int32_t WidthOf(const Glyphs& glyphs, const Char* text, bool firstLineOnly) {
-    if (!text || !glyphs.Usable()) return 0;
+    // Glyphs of no width still take their padding: a measure does not depend on the strip's width.
+    if (!text) return 0;
     const dword n = ClassQStd::StrLen(text);
     int64_t line = 0, widest = 0;
     for (dword i = 0; i < n; ++i) {

@@ -47,8 +47,11 @@ void Q2DSurface::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, dword 
                           dword property) {
     if (!IsCreated() || !pixels) return;
     if (y1 == y2) {
-        const int64_t lo = x1 < x2 ? x1 : x2;
-        Row(*this, lo > 0 ? lo : 0, x1 < x2 ? x2 : x1, y1, colour, flags, property);
+        // Cut at column 0 before the fill: a row wholly left of the surface is empty, not the
+        // fill's reordering of its two ends.
+        const int64_t lo = x1 < x2 ? x1 : x2, hi = x1 < x2 ? x2 : x1;
+        if (hi < 0) return;
+        Row(*this, lo > 0 ? lo : 0, hi, y1, colour, flags, property);
         return;
     }
     ++lockCount;

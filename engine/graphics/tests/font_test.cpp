@@ -102,6 +102,26 @@ TEST_F(FontTest, FontsWithoutGlyphsDrawAndMeasureNothing) {
     EXPECT_EQ("", Diff());
 }
 
+TEST_F(FontTest, GlyphsOfNoWidthStillTakeTheirPadding) {
+    // A strip narrower than its 128 glyphs: each glyph is 0 pixels wide plus the x padding.
+    Targets();
+    ASSERT_EQ(0, font.Create(50, 6, 6, 1));
+    font.Clear(0xFFFFFF);
+    font.SetFontPadding(3, 1);
+    const struct {
+        const char* text;
+        bool firstLineOnly;
+        int32_t width;
+    } cases[] = {
+        {"ab", false, 6}, {"ab\nabcd", false, 12}, {"ab\nabcd", true, 6}, {"", false, 0}, {"\x80", false, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.width, font.GetFontWidthV(c.text, c.firstLineOnly)) << c.text;
+    const wchar16 wide[] = {u'a', u'b', u'c', 0};
+    EXPECT_EQ(9, font.GetFontWidth(wide));
+    target.DrawFont(0, 0, &font, "abc", 0, 0);
+    EXPECT_EQ("", Diff());
+}
+
 TEST_F(FontTest, VariableWidthTableFromTheTopRow) {
     VariableFont({3, 2, 5}, 9);
     font.BuildTableVwf(3);

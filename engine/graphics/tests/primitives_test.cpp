@@ -234,7 +234,7 @@ TEST_P(PrimitiveModel, LinesOutlinesAndOvalsMatchTheirPixelWalks) {
         case 0:
         case 1:
             p.s.DrawLine(a, b, d, g, col, e.flags, e.property);
-            if (b == g)
+            if (b == g && std::max(a, d) >= 0) // a row wholly left of column 0 is empty
                 row(std::max(std::min(a, d), 0), std::max(a, d), b, col, e.flags, e.property);
             else
                 for (auto pt : ModelLine(a, b, d, g))
@@ -381,6 +381,26 @@ TEST_F(PrimitiveGolden, LinesAndOutlines) {
         tagRECT r{2, 2, 7, 2 + o.height};
         s.DrawRect(&r, 0xFFFFFF, 0, 0);
         EXPECT_EQ(o.pixels, Count()) << "height " << o.height;
+    }
+}
+
+TEST_F(PrimitiveGolden, ShapesWhollyLeftOfTheSurfaceDrawNothing) {
+    ASSERT_EQ(0, s.Create(8, 8, 6, 1));
+    const struct {
+        int32_t x1, x2, pixels;
+    } rows[] = {
+        {-5, -3, 0}, {-3, -5, 0}, {-1, -1, 0}, {-4, 0, 1}, {0, -4, 1}, {-2, 2, 3}, {INT32_MIN, -1, 0},
+    };
+    for (const auto& r : rows) {
+        s.Clear(0);
+        s.DrawLine(r.x1, 5, r.x2, 5, 0xFFFFFF, 0, 0);
+        EXPECT_EQ(r.pixels, Count()) << r.x1 << ".." << r.x2;
+    }
+    const tagRECT rects[] = {{-6, 1, -2, 5}, {-6, 1, 0, 5}, {-3, 0, -1, 1}};
+    for (const tagRECT& r : rects) {
+        s.Clear(0);
+        s.DrawRect(&r, 0xFFFFFF, 0, 0);
+        EXPECT_EQ(0, Count()) << r.left << ".." << r.right;
     }
 }
 

@@ -7,9 +7,9 @@
 // means no packet).
 //
 // Bad frames (wrong length, check bytes or end marker) are zeroed in place so that no later scan
-// takes them, and their bytes go with the next Pop past them. A frame whose length exceeds the
-// ring is dropped whole, including the part still to come. Bytes before a frame that never
-// completes wait for more data.
+// takes them, and their bytes go with the next Pop past them. A start marker whose length exceeds
+// the ring or is shorter than a frame is passed over like noise, and the scan goes on after it.
+// Bytes before a frame that never completes wait for more data.
 #ifndef QARN_CORE_QNETSTACK_H
 #define QARN_CORE_QNETSTACK_H
 
@@ -64,7 +64,6 @@ class QNetStack {
     dword foundLength;
     dword foundStart; // offset from the read position
     bool found;
-    dword discard; // bytes still to come of a frame longer than the ring
 };
 
 #endif

@@ -7,7 +7,7 @@
 
 QNetStack::QNetStack()
     : scanned(false), buffer(nullptr), readPos(0), capacity(0), held(0), foundLength(0), foundStart(0),
-      found(false), discard(0) {}
+      found(false) {}
 
 QNetStack::~QNetStack() {
     DeAlloc();
@@ -32,7 +32,6 @@ void QNetStack::DeAlloc() {
     found = false;
     foundLength = 0;
     foundStart = 0;
-    discard = 0;
 }
 
 // Offsets count from the read position and stay below held, so one subtraction wraps them.
@@ -57,13 +56,6 @@ void QNetStack::Release(dword n) {
 bool QNetStack::Push(const void* data, dword n) {
     if (!buffer || (n && !data)) return false;
     const byte* in = static_cast<const byte*>(data);
-    // The rest of a frame too long for the ring goes nowhere.
-    if (discard) {
-        dword skip = n < discard ? n : discard;
-        discard -= skip;
-        in += skip;
-        n -= skip;
-    }
     if (n > capacity - held) return false;
     dword write = dword((uint64_t(readPos) + held) % capacity);
     dword first = capacity - write;
@@ -165,14 +157,9 @@ void QNetStack::Scan() {
         i = FindMarker(i);
         if (i >= held) return;
         dword length = dword(At(i + 2)) | dword(At(i + 3)) << 8;
-        if (length > capacity) {
-            // It can never be held whole: drop it, what is held of it and what is still to come,
-            // rather than search its payload for frames.
-            discard = length - (held - i);
-            Release(held);
-            return;
-        }
-        if (length < QNETFRAME_OVERHEAD) {
+        // A length the ring can never hold whole, or shorter than a frame's header and trailer, is
+        // no frame: a stray marker in noise must not hold or drop the frames after it.
+        if (length > capacity || length < QNETFRAME_OVERHEAD) {
             ++i;
             continue;
         }

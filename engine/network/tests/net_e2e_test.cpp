@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace nettest;
@@ -76,12 +77,47 @@ TEST_F(QNet, GetWritesTheBody) {
     EXPECT_EQ(server.request.substr(0, 20), "GET /file.bin HTTP/1");
 }
 
-TEST_F(QNet, ChunkedBodyIsPassedRaw) {
-    const std::string chunked = "5\r\nhello\r\n0\r\n\r\n";
-    OneShotServer server("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked);
+// Every reply qnet cannot take ends non-zero with its reason and leaves OUT as it was: an old
+// file keeps its bytes, a missing one stays missing, and no temporary file is left beside it.
+TEST_F(QNet, BadRepliesLeaveOutAsItWas) {
+    const struct {
+        std::string reply, reason;
+    } cases[] = {
+        {"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nshort", "closed after 5 of the 100 body bytes"},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nlonger", "more than the 2 body bytes"},
+        {"HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\nx", "not a number of bytes"},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\nx", "announces more than"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         "transfer coding (chunked)"},
+        {"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:1/x\r\n\r\n", "redirects (status 302)"},
+        {"HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\n\r\nnot found", "status 404"},
+        {"no header at all", "before the end of the response header"},
+        {std::string(20480, 'g') + "\r\n\r\n", "not an HTTP response"},
+    };
+    for (bool existing : {true, false}) {
+        for (const auto& c : cases) {
+            if (existing)
+                ASSERT_TRUE(testsupport::writeText(dir + "/out", "old contents"));
+            else
+                std::remove((dir + "/out").c_str());
+            OneShotServer server(c.reply);
+            auto r = get(server.url());
+            EXPECT_EQ(r.status, 1) << c.reason << "\n" << r.output;
+            EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+            if (existing)
+                EXPECT_EQ(testsupport::readText(dir + "/out"), "old contents") << c.reason;
+            else
+                EXPECT_FALSE(testsupport::fileExists(dir + "/out")) << c.reason;
+            EXPECT_EQ(testsupport::listDir(dir).size(), existing ? 1u : 0u) << c.reason;
+        }
+    }
+    // A good reply replaces the old file.
+    ASSERT_TRUE(testsupport::writeText(dir + "/out", "old contents"));
+    OneShotServer server("HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nnew");
     auto r = get(server.url());
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(testsupport::readText(dir + "/out"), chunked);
+    EXPECT_EQ(testsupport::readText(dir + "/out"), "new");
+    EXPECT_EQ(testsupport::listDir(dir).size(), 1u);
 }
 
 TEST_F(QNet, Failures) {
@@ -99,10 +135,69 @@ TEST_F(QNet, Failures) {
     const RefusingPort nobody;
     auto refused = get("http://127.0.0.1:" + std::to_string(nobody.port()) + "/");
     EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.output.find("cannot connect"), std::string::npos) << refused.output;
     auto unknown = get("http://no-such-host.invalid/");
     EXPECT_NE(unknown.status, 0);
     auto usage = testsupport::run(QNET, {"get"}, {}, dir);
     EXPECT_EQ(usage.status, 2);
+}
+
+// URLs that cannot be fetched and outputs that are no plain file are refused before anything is
+// sent, with status 2 and a reason that does not repeat the whole URL.
+TEST_F(QNet, RefusesBadUrlsAndOutputs) {
+    // Nothing listens: a refused URL or output never gets as far as connecting.
+    const std::string url = "http://127.0.0.1:" + std::to_string(freePort()) + "/file.bin";
+    const std::string longHost = "http://" + std::string(100000, 'h') + "/";
+    const struct {
+        std::string url, reason;
+    } urls[] = {
+        {"http://127.0.0.1:65536/", "port must be a number from 1 to 65535"},
+        {"http://127.0.0.1:99999/", "port must be a number from 1 to 65535"},
+        {"http://127.0.0.1:0/", "port must be a number from 1 to 65535"},
+        {"http://127.0.0.1/a\r\nX: y", "a line break"},
+        {"http://127.0.0.1/a b", "a space"},
+        {"https://127.0.0.1/", "only http:// URLs"},
+        {"", "the URL is empty"},
+        {longHost, "longer than 767 characters"},
+    };
+    for (const auto& u : urls) {
+        auto r = get(u.url);
+        EXPECT_EQ(r.status, 2) << u.reason;
+        EXPECT_NE(r.output.find(u.reason), std::string::npos) << r.output.substr(0, 300);
+        EXPECT_LT(r.output.size(), 300u) << u.reason;
+        EXPECT_FALSE(testsupport::fileExists(dir + "/out"));
+    }
+
+    const std::string fifo = dir + "/fifo", folder = dir + "/folder";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(symlink("fifo", (dir + "/link").c_str()), 0);
+    const struct {
+        std::string out, reason;
+    } outs[] = {
+        {fifo, "is not a plain file"},
+        {folder, "is a folder"},
+        {dir + "/link", "is not a plain file"},
+        {"/dev/null", "is not a plain file"},
+    };
+    for (const auto& o : outs) {
+        auto r = testsupport::run(QNET, {"get", url, o.out}, {{"GP2X_OFFLINE", "1"}}, dir);
+        EXPECT_EQ(r.status, 2) << o.out;
+        EXPECT_NE(r.output.find(o.reason), std::string::npos) << r.output;
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    // A folder that cannot take the temporary file: the reason, and no file. The server starts
+    // only now, as it waits a limited time for its one connection.
+    OneShotServer server("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    auto r =
+        testsupport::run(QNET, {"get", server.url(), dir + "/missing/out"}, {{"GP2X_OFFLINE", "1"}}, dir);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("cannot write the body: No such file or directory"), std::string::npos)
+        << r.output;
 }
 
 using NetApp = Fixture;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -172,24 +173,53 @@ TEST(NetStack, IncompleteFrameWaitsForTheRest) {
     EXPECT_EQ(s.Peek(), 5u);
 }
 
-TEST(NetStack, FrameLongerThanTheRingIsDroppedWhole) {
-    // An oversized frame whose payload holds a valid frame: the inner one must not be taken.
+TEST(NetStack, MarkerWithImpossibleLengthIsPassedOver) {
+    // A start marker in noise whose length the ring can never hold, or that is shorter than a
+    // frame's header and trailer, is no frame: the frames after it still arrive, in one push or
+    // byte by byte.
+    const Bytes strays[] = {
+        {0xFF, 0xFA, 0xFF, 0x7F}, // 32767 bytes, above the 128-byte ring
+        {0xFF, 0xFA, 0x81, 0x00}, // 129 bytes, one above the ring
+        {0xFF, 0xFA, 0x07, 0x00}, // shorter than a frame
+        {0xFF, 0xFA, 0x00, 0x00},
+    };
+    const Bytes first = frameOf({1, 2, 3});
+    const Bytes second = frameOf({0xFF, 9});
+    for (const Bytes& stray : strays) {
+        Bytes stream = stray;
+        stream.insert(stream.end(), first.begin(), first.end());
+        stream.insert(stream.end(), second.begin(), second.end());
+        for (size_t piece : {stream.size(), size_t(1)}) {
+            QNetStack s;
+            ASSERT_TRUE(s.Alloc(128));
+            std::vector<Popped> got;
+            for (size_t at = 0; at < stream.size(); at += piece) {
+                ASSERT_TRUE(s.Push(&stream[at], dword(std::min(piece, stream.size() - at))));
+                for (const Popped& p : drain(s))
+                    got.push_back(p);
+            }
+            ASSERT_EQ(got.size(), 2u) << int(stray[2]) << " " << piece;
+            EXPECT_EQ(got[0].payload, (Bytes{1, 2, 3}));
+            EXPECT_EQ(got[1].payload, (Bytes{0xFF, 9}));
+        }
+    }
+}
+
+TEST(NetStack, FrameInsideAnOversizedOneIsFound) {
+    // The oversized frame's marker is passed over, so a valid frame in its payload is taken.
     Bytes inner = frameOf({0x42, 0x43});
     Bytes outer = {0xFF, 0xFA, 0xD0, 0x07}; // 2000 bytes
     outer.insert(outer.end(), inner.begin(), inner.end());
-    outer.resize(2000, 0x11);
+    outer.resize(200, 0x11);
     Bytes after = frameOf({7, 7, 7});
-
+    outer.insert(outer.end(), after.begin(), after.end());
     QNetStack s;
     ASSERT_TRUE(s.Alloc(1024));
-    for (size_t at = 0; at < outer.size(); at += 100) {
-        ASSERT_TRUE(s.Push(&outer[at], 100)) << at;
-        EXPECT_EQ(s.Peek(), 0u) << at;
-    }
-    ASSERT_TRUE(s.Push(after.data(), dword(after.size())));
+    ASSERT_TRUE(s.Push(outer.data(), dword(outer.size())));
     std::vector<Popped> got = drain(s);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].payload, (Bytes{7, 7, 7}));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].payload, (Bytes{0x42, 0x43}));
+    EXPECT_EQ(got[1].payload, (Bytes{7, 7, 7}));
 }
 
 TEST(NetStack, ValidFrameAfterManyBadFrames) {

@@ -281,4 +281,39 @@ TEST_F(QarnDemoRun, The3DSceneShowsLitModelsWireFramesABlendedBannerAndACollisio
         EXPECT_EQ(Load("a", f).rgb, Load("b", f).rgb) << "frame " << f;
 }
 
+// Data it cannot load, or a framebuffer it cannot draw on: each file named with the reason, and
+// a status that says the demo did not run (1 for its data, 2 for the display setting).
+TEST_F(QarnDemoRun, WhatItCannotRunWithIsNamed) {
+    const std::string data = dir + "/data";
+    const struct {
+        const char* name;
+        const char* damage; // a shell command run in the data copy
+        const char* fb;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"missing picture", "rm dusk.bmp", "", 1,
+         "qarndemo: cannot load dusk.bmp: No such file or directory"},
+        {"cut model", "head -c 10 ship.3ds > cut && mv cut ship.3ds", "", 1,
+         "qarndemo: cannot load ship.3ds: the data is damaged, cut short or of a kind the engine cannot "
+         "read"},
+        {"empty picture", ": > plasma.png", "", 1, "qarndemo: cannot load plasma.png: is empty"},
+        {"FIFO", "rm city.bmp && mkfifo city.bmp", "", 1,
+         "qarndemo: cannot load city.bmp: is not a plain file"},
+        {"folder", "rm font.bmp && mkdir font.bmp", "", 1, "qarndemo: cannot load font.bmp: is a folder"},
+        {"8-bit framebuffer", "true", "320x240x8", 2, "qarndemo: the framebuffer has 8 bits per pixel"},
+    };
+    for (const auto& c : cases) {
+        testsupport::removeTree(data);
+        ASSERT_EQ(testsupport::run("/bin/cp", {"-r", QARN_DIST_DIR "/qarndemo", data}, {}).status, 0);
+        ASSERT_EQ(testsupport::run("/bin/sh", {"-c", c.damage}, {}, data).status, 0) << c.name;
+        std::map<std::string, std::string> env = {
+            {"GP2X_HEADLESS", "1"}, {"GP2X_CLOCK", "virtual"}, {"GP2X_MAX_FRAMES", "5"}, {"GP2X_MENU", ""}};
+        if (*c.fb) env["GP2X_FB"] = c.fb;
+        const auto r = testsupport::run(data + "/qarndemo", {}, env, data);
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.name << "\n" << r.output;
+    }
+}
+
 } // namespace

@@ -1,10 +1,12 @@
 #include "ss_script.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unordered_map>
 
 extern "C" {
@@ -154,6 +156,32 @@ void PushInstance(lua_State* L, Instance* i) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, found->second);
 }
 
+// io.open of the scripts, on names that are plain files, folders or nothing yet: a FIFO, device or
+// socket under a name the scripts use (the best score's file) is answered like a file that cannot
+// be opened, so that no script ever waits on one or writes into one.
+int OpenPlainOnly(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    struct stat st;
+    if (stat(name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        lua_pushnil(L);
+        lua_pushfstring(L, "%s: not a plain file", name);
+        lua_pushinteger(L, EINVAL);
+        return 3;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void GuardFileOpening(lua_State* L) {
+    lua_getglobal(L, LUA_IOLIBNAME);
+    lua_getfield(L, -1, "open");
+    lua_pushcclosure(L, OpenPlainOnly, 1);
+    lua_setfield(L, -2, "open");
+    lua_pop(L, 1);
+}
+
 // Pushes the global value of that name, as lua_getglobal does.
 void PushGlobal(lua_State* L, const std::string& function) {
     ScriptRefs& r = Refs();
@@ -193,6 +221,7 @@ void InitScript() {
     script_state = L;
     OpenLibrary(L, luaopen_base, "");
     OpenLibrary(L, luaopen_io, LUA_IOLIBNAME);
+    GuardFileOpening(L);
     OpenLibrary(L, luaopen_os, LUA_OSLIBNAME); // io brings os with it in this runtime
     OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
     lua_gc(L, LUA_GCCOLLECT, 0);

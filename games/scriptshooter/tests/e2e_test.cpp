@@ -269,7 +269,7 @@ TEST_F(SsEndToEnd, ABestScoreFileIsReadAsUntrustedText) {
 
     struct Case {
         const char* name;
-        std::string text; // "/" makes a folder of that name
+        std::string text; // "/" makes a folder of that name, "|" a FIFO no one writes
         bool shows_7000;
     } cases[] = {
         {"leading zeros", "0007000", true},
@@ -283,12 +283,15 @@ TEST_F(SsEndToEnd, ABestScoreFileIsReadAsUntrustedText) {
         {"two lines", "7000\n7000\n", false},
         {"below the default", "1000\n", false},
         {"a folder", "/", false},
+        {"a FIFO", "|", false},
     };
     for (const Case& c : cases) {
         const std::string folder = reference;
         testsupport::run("/bin/rm", {"-rf", folder + "/hiscore.txt"}, {});
         if (c.text == "/")
             testsupport::run("/bin/mkdir", {folder + "/hiscore.txt"}, {});
+        else if (c.text == "|")
+            testsupport::run("/usr/bin/mkfifo", {folder + "/hiscore.txt"}, {});
         else
             testsupport::writeText(folder + "/hiscore.txt", c.text);
         auto r = RunIn(folder, "", 40, "30", folder + "/shots");

@@ -253,7 +253,9 @@ TEST_F(ZyrathRun, TheVolumeSliderCoversItsStylusAreaWithItsLabel) {
 TEST_F(ZyrathRun, WithoutItsPacksTheProgramEndsAndSavesTheSettings) {
     ASSERT_EQ(unlink((dir + "/res").c_str()), 0);
     Outcome r = Play(Script{}, "1", 200);
-    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("zyrath: cannot load res/gfx.qpk: No such file or directory"), std::string::npos)
+        << r.output;
     EXPECT_EQ(r.cfg.size(), size_t(CFG_SIZE)) << "the settings are saved on the way out";
 }
 

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,15 +194,61 @@ TEST_F(Settings, AFullNameSlotIsReadAs31Characters) {
     EXPECT_EQ(loaded[CFG_NAMES + 63], 'Z') << "the stored bytes stay";
 }
 
-TEST_F(Settings, AFailedSaveKeepsTheOldFile) {
+TEST_F(Settings, AFailedSaveKeepsTheOldFileAndSaysWhy) {
     byte block[CFG_SIZE];
     Custom(block);
     ASSERT_TRUE(zcfg::Save(block));
     auto before = ReadAll("game.cfg");
-    ASSERT_EQ(mkdir("game.cfg.tmp", 0755), 0); // the temporary file cannot be made
+    // A file size limit of 0, its signal ignored: every write fails as on a full disk.
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit none = old;
+    none.rlim_cur = 0;
+    void (*oldSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
     block[CFG_SPEED] = 0;
-    EXPECT_FALSE(zcfg::Save(block));
+    // Standard error into a pipe: under the limit no file can take it.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const int savedStderr = dup(2);
+    dup2(pipeEnds[1], 2);
+    const bool saved = zcfg::Save(block);
+    dup2(savedStderr, 2);
+    close(savedStderr);
+    close(pipeEnds[1]);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    char text[1024];
+    const ssize_t n = read(pipeEnds[0], text, sizeof text);
+    close(pipeEnds[0]);
+    const std::string said(text, n > 0 ? size_t(n) : 0);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(ReadAll("game.cfg"), before);
+    EXPECT_NE(said.find(dir + "/game.cfg: File too large"), std::string::npos) << said;
+    // Nothing is left beside it.
+    EXPECT_EQ(std::system("test $(ls -A | wc -l) -eq 1"), 0);
+}
+
+TEST_F(Settings, LinksAndStaleTemporaryFilesAreNeverWrittenThrough) {
+    // A link planted under the old fixed temporary name, and a stale file of a killed save.
+    WriteAll(dir + "/victim", "victim", 6);
+    ASSERT_EQ(symlink((dir + "/victim").c_str(), "game.cfg.tmp"), 0);
+    WriteAll("game.cfg.tmp-AAAAAA", "stale", 5);
+    byte block[CFG_SIZE];
+    Custom(block);
+    ASSERT_TRUE(zcfg::Save(block));
+    EXPECT_EQ(ReadAll(dir + "/victim"), std::vector<uint8_t>({'v', 'i', 'c', 't', 'i', 'm'}));
+    struct stat st;
+    ASSERT_EQ(lstat("game.cfg", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "game.cfg is a file of its own, not a link";
+    EXPECT_EQ(ReadAll("game.cfg"), std::vector<uint8_t>(block, block + CFG_SIZE));
+    // A link as game.cfg itself is replaced by the file, its target left alone.
+    ASSERT_EQ(unlink("game.cfg"), 0);
+    ASSERT_EQ(symlink((dir + "/victim").c_str(), "game.cfg"), 0);
+    ASSERT_TRUE(zcfg::Save(block));
+    EXPECT_EQ(ReadAll(dir + "/victim").size(), 6u);
+    ASSERT_EQ(lstat("game.cfg", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 } // namespace

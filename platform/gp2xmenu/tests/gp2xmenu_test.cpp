@@ -133,4 +133,36 @@ TEST_F(HostLayer, MenuKeepsItsSelectionAndShowsNames) {
     EXPECT_EQ(selectedRow(again), 1);
 }
 
+// A name file that is no plain file (a FIFO no one writes, a folder) is passed over like a
+// missing one: the menu neither waits on it nor shows anything else.
+TEST_F(HostLayer, MenuReadsOnlyPlainNameFiles) {
+    std::string menu = dir + "/gp2xmenu";
+    ASSERT_EQ(run("/bin/cp", {GP2XMENU, menu}, {}).status, 0);
+    for (const char* name : {"alpha", "beta"}) {
+        std::string folder = dir + "/" + name;
+        mkdir(folder.c_str(), 0755);
+        testsupport::writeText(folder + "/" + name, "#!/bin/sh\nexit 0\n");
+        chmod((folder + "/" + name).c_str(), 0755);
+    }
+    auto env = baseEnv();
+    env["GP2X_MAX_FRAMES"] = "1";
+    env["GP2X_SHOT_DIR"] = dir + "/shots";
+    env["GP2X_SHOTS"] = "1";
+    auto shot = [&](std::vector<uint8_t>& rgb) {
+        RunResult r = run(menu, {}, env);
+        ASSERT_EQ(r.status, 0) << r.output;
+        int w = 0, h = 0;
+        ASSERT_TRUE(testsupport::readPng(dir + "/shots/frame-000001.png", w, h, rgb));
+    };
+    std::vector<uint8_t> plain, named;
+    shot(plain);
+    const std::string nameFile = dir + "/beta/name.txt";
+    for (int kind = 0; kind < 2; ++kind) {
+        ASSERT_EQ(kind == 0 ? mkfifo(nameFile.c_str(), 0600) : mkdir(nameFile.c_str(), 0755), 0);
+        shot(named);
+        EXPECT_EQ(named, plain) << (kind == 0 ? "FIFO" : "folder");
+        ASSERT_EQ(kind == 0 ? unlink(nameFile.c_str()) : rmdir(nameFile.c_str()), 0);
+    }
+}
+
 } // namespace

@@ -26,6 +26,8 @@ void removeTree(const std::string& path);
 bool writeText(const std::string& path, const std::string& text);
 std::string readText(const std::string& path);
 bool fileExists(const std::string& path);
+// The names in a folder (without . and ..), sorted; empty when it cannot be read.
+std::vector<std::string> listDir(const std::string& path);
 
 // An RGB PNG (8-bit, as the host layer writes screenshots) read into width*height*3 bytes.
 bool readPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb);

@@ -1,8 +1,15 @@
 #include "hss_capture.h"
 
+#include "host.h"
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace hsscapture {
@@ -66,6 +73,13 @@ void writeHeader(Capture& c) {
     std::fseek(c.file, 0, SEEK_END);
 }
 
+// A capture that cannot be written is a bad setting, ended like the host layer's own.
+[[noreturn]] void badSetting(const std::string& message) {
+    std::fprintf(stderr, "gp2x: %s\n", message.c_str());
+    host_power_off(2);
+    std::abort();
+}
+
 } // namespace
 
 bool wanted() {
@@ -80,10 +94,28 @@ void begin(uint32_t rate, uint32_t channels) {
     if (c.file && c.path == path) return;
     if (c.file) std::fclose(c.file);
     c = Capture{};
-    c.file = std::fopen(path, "wb");
+    // A capture that cannot be written is a bad setting. Only a plain file is taken: opened
+    // without blocking and emptied only once it is known to be one, so that a FIFO or a device
+    // under the name is refused instead of waited on or written to.
+    const std::string name = std::string("GP2X_AUDIO_OUT: cannot write the sound capture \"") + path + "\": ";
+    const int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) badSetting(name + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        badSetting(name + "not a plain file");
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (ftruncate(fd, 0) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        close(fd);
+        badSetting(name + std::strerror(error));
+    }
+    c.file = fdopen(fd, "wb");
     if (!c.file) {
-        std::fprintf(stderr, "gp2x: cannot write the sound capture \"%s\"\n", path);
-        return;
+        const int error = errno;
+        close(fd);
+        badSetting(name + std::strerror(error));
     }
     c.path = path;
     c.rate = rate;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace {
 
@@ -246,6 +247,34 @@ TEST(SoundKitClock, RendersWhatTheVirtualTimeOwesAndSuspendStopsTime) {
         EXPECT_EQ(got[2205 + 20000], 0) << "silence while suspended";
         EXPECT_NEAR(got[2205 + 44100 + 1000], 16383, 2) << "the effect goes on after resume";
         EXPECT_EQ(got[2205 + 44100 + 2300], 0) << "and ends after its 100 ms";
+    }
+    unsetenv("GP2X_AUDIO_OUT");
+    testsupport::removeTree(dir);
+}
+
+// A capture that cannot be written is a bad setting: the reason on standard error, status 2, and
+// never a wait on a FIFO or a write into a device.
+TEST(SoundKitClockDeathTest, AnUnwritableCaptureIsABadSetting) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string dir = testsupport::makeTempDir("hss");
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        {dir + "/missing/out.wav", "No such file or directory"},
+        {dir, "Is a directory"},
+        {dir + "/fifo", "No such device or address"}, // no reader: refused, not waited on
+        {"/dev/null", "not a plain file"},
+    };
+    for (const auto& c : cases) {
+        setenv("GP2X_AUDIO_OUT", c.path.c_str(), 1);
+        EXPECT_EXIT(
+            {
+                hssSpeaker sp;
+                sp.open(44100, 16, false, 2, 8);
+            },
+            ::testing::ExitedWithCode(2), "GP2X_AUDIO_OUT: cannot write the sound capture .*" + c.reason)
+            << c.path;
     }
     unsetenv("GP2X_AUDIO_OUT");
     testsupport::removeTree(dir);
