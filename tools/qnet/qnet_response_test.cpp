@@ -86,7 +86,9 @@ TEST(QNetResponse, EachFaultIsNamed) {
             const Outcome o = Judge(c.reply, piece, c.silent);
             EXPECT_EQ(o.failure, c.failure) << c.name << ", pieces of " << piece;
             EXPECT_EQ(o.good, c.failure.empty()) << c.name;
-            if (o.good) EXPECT_EQ(o.body, c.body) << c.name;
+            if (o.good) {
+                EXPECT_EQ(o.body, c.body) << c.name;
+            }
         }
     }
 }

@@ -146,7 +146,8 @@ TEST_F(QNet, Failures) {
 // sent, with status 2 and a reason that does not repeat the whole URL.
 TEST_F(QNet, RefusesBadUrlsAndOutputs) {
     // Nothing listens: a refused URL or output never gets as far as connecting.
-    const std::string url = "http://127.0.0.1:" + std::to_string(freePort()) + "/file.bin";
+    const RefusingPort nobody;
+    const std::string url = "http://127.0.0.1:" + std::to_string(nobody.port()) + "/file.bin";
     const std::string longHost = "http://" + std::string(100000, 'h') + "/";
     const struct {
         std::string url, reason;
