@@ -21,6 +21,9 @@ add_library(qarn_zlib STATIC ${_qarn_zlib_sources})
 target_include_directories(qarn_zlib SYSTEM PUBLIC ${QARN_ZLIB_DIR})
 target_compile_definitions(qarn_zlib PRIVATE HAVE_UNISTD_H _LARGEFILE64_SOURCE=1)
 target_compile_options(qarn_zlib PRIVATE -w)
+# zlib chooses its own file offsets (it takes back _FILE_OFFSET_BITS, without which the C library
+# refuses 64-bit time); no time passes through its interface.
+target_compile_options(qarn_zlib PRIVATE -U_TIME_BITS)
 add_library(ZLIB::ZLIB ALIAS qarn_zlib)
 
 set(QARN_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian's libgtest-dev)")

@@ -141,9 +141,7 @@ int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT*
     ++source->lockCount;
 
     const int32_t w = r.right - r.left, h = r.bottom - r.top;
-    // The key as the source's pixels hold it: an 8-bit surface keys on the palette index alone,
-    // whatever else the stored word carries.
-    const uint32_t key = source->format == 1 ? source->colorKey & 0xFF : source->colorKey;
+    const uint32_t key = source->PixelKey();
     if (format == source->format) {
         const int bytes = bpp / 8;
         if (f == 0) {
