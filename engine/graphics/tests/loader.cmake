@@ -26,4 +26,4 @@ endforeach()
 
 qarn_add_test(loader_surface_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/loader_surface_test.cpp LIBS loader_support engine)
 # Its full-disk cases share the file tests' child with a file size limit.
-target_include_directories(loader_surface_test PRIVATE ${CMAKE_SOURCE_DIR}/engine/core/tests)
+target_include_directories(loader_surface_test PRIVATE ${CMAKE_SOURCE_DIR}/engine/files/tests)

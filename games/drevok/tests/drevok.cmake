@@ -3,7 +3,7 @@ set(DREVOK_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 qarn_add_test(drevok_world_test SOURCES ${DREVOK_TEST_DIR}/world_test.cpp LIBS drevok_core)
 qarn_add_test(drevok_highscores_test SOURCES ${DREVOK_TEST_DIR}/highscores_test.cpp LIBS drevok_core)
 # Its full-disk cases share the file tests' child with a file size limit.
-target_include_directories(drevok_highscores_test PRIVATE ${CMAKE_SOURCE_DIR}/engine/core/tests)
+target_include_directories(drevok_highscores_test PRIVATE ${CMAKE_SOURCE_DIR}/engine/files/tests)
 
 # The table file comes from outside: its parser must take any bytes.
 qarn_add_fuzzer(drevok_highscores_fuzz SOURCES ${DREVOK_TEST_DIR}/highscores_fuzz.cpp LIBS drevok_core

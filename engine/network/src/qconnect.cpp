@@ -1,7 +1,6 @@
 #include "qconnect.h"
 
 #include "host_lookup.h"
-#include "qarn.h"
 #include "qmemory.h"
 #include "qnetframe.h"
 #include "qtimer.h"
@@ -65,7 +64,7 @@ ClassQConnect::~ClassQConnect() {
     DetachNetCapture();
 }
 
-int ClassQConnect::Init(word newType, ClassQarn* app) {
+int ClassQConnect::Init(word newType, ClassQNetReceiver* app) {
     if (type != 0) Cleanup();
     if (newType != QCONNECT_TCPIP && newType != QCONNECT_SECOND) return 3;
     if (!app) return 4;
@@ -135,7 +134,7 @@ bool ClassQConnect::SearchHostKeeping(const char* host, word port, bool keepPend
         passed = text;
         address.sin_addr.s_addr = found;
     }
-    return Startup(server, passed, port, application ? application->GetWnd() : nullptr, known) == 0;
+    return Startup(server, passed, port, nullptr, known) == 0;
 }
 
 int ClassQConnect::CreateSocket() {

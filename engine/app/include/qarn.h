@@ -50,7 +50,7 @@ struct QTiltEmulator {
     dword current2 = 0;
 };
 
-class ClassQarn {
+class ClassQarn : public ClassQNetReceiver {
   public:
     explicit ClassQarn(const QARNDATA* data);
 

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -246,5 +247,8 @@ void QFile_CheckStoreName(char* out, const char* name);
 void QFile_CheckStoreName(wchar16* out, const wchar16* name);
 // The pack header checksum over any data.
 dword QFile_QuickChecksum(const void* data, dword length);
+// The current folder of the process followed by "/" as 16-bit text, cut to capacity characters with the
+// terminator; only "/" when the folder cannot be had or does not fit.
+void GetPath(wchar16* out, size_t capacity);
 
 #endif

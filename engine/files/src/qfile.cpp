@@ -9,7 +9,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "qarn_startup.h"
 #include "qfile_internal.h"
 #include "qmemory.h"
 

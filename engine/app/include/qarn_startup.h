@@ -21,9 +21,6 @@ bool HandleDevicePtr(bool close);
 // Registers the image loaders this build has with the display, in order; true when all were
 // taken. A refused loader is deleted and those after it are not made.
 bool RegisterDisplayLoaders(ClassQDisplayBase* display);
-// The current folder followed by "/" as 16-bit text, cut to capacity characters with the
-// terminator; only "/" when the folder cannot be had or does not fit.
-void GetPath(wchar16* out, size_t capacity);
 // Creates the application object from the record and starts it; answers the object.
 ClassQarn* QarnMain(const QARNDATA* data, QarnFactory create);
 // The whole program: device, start-up record, application, device menu. Returns 0 only when the

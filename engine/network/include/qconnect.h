@@ -18,7 +18,6 @@
 
 #include <netinet/in.h>
 
-class ClassQarn;
 class ClassQConnect;
 class QHTTPRequest;
 
@@ -40,6 +39,16 @@ enum {
     QNET_HTTP_REQUEST = 255
 };
 
+// What a connection needs of the application: the receiver of its events (the application
+// frame's ClassQarn is one). The connection does not own it.
+class ClassQNetReceiver {
+  public:
+    virtual void OnNetMessage(byte connection, int32_t client, dword type, dword length, byte* data) = 0;
+
+  protected:
+    ~ClassQNetReceiver() = default;
+};
+
 // Receiver of events 0-4 in place of the application's OnNetMessage.
 class ClassQNetCapture {
   public:
@@ -59,7 +68,7 @@ class ClassQConnect {
     byte GetConnectID() const { return connectId; }
 
     // 0 ok, 3 unknown type, 4 no application.
-    int Init(word type, ClassQarn* application);
+    int Init(word type, ClassQNetReceiver* application);
     // Null host: listen on port. Otherwise connect to host (dotted or a name).
     bool SearchHost(const char* host, word port);
     // 0 ok, 1 failure, 3 second transport.
@@ -127,7 +136,7 @@ class ClassQConnect {
     bool lookedUp; // lookupAddress holds the answer of the last lookup
     in_addr_t lookupAddress;
     byte receive[QCONNECT_BUFFER];
-    ClassQarn* application;
+    ClassQNetReceiver* application;
     ClassQNetCapture* capture;
     byte connectId;
     byte* pending;

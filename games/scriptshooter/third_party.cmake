@@ -2,12 +2,12 @@
 # tools/fetch-sources.sh unpacks into third_party/src/. Only the files the runtime needs are
 # built. Our changes live here and in lua/luaconf_int.h; their trees are used as fetched.
 
-set(QARN_THIRD_PARTY_SRC ${CMAKE_CURRENT_LIST_DIR}/../third_party/src)
+set(QARN_THIRD_PARTY_SRC ${CMAKE_SOURCE_DIR}/third_party/src)
 file(GLOB _lua_dirs LIST_DIRECTORIES true ${QARN_THIRD_PARTY_SRC}/lua5.1-*)
 file(GLOB _luabind_dirs LIST_DIRECTORIES true ${QARN_THIRD_PARTY_SRC}/luabind-*)
 if(NOT _lua_dirs OR NOT _luabind_dirs)
   # tools/setup.sh fetches them; a configure without it tries once itself.
-  execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../tools/fetch-sources.sh RESULT_VARIABLE _fetch_result)
+  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tools/fetch-sources.sh RESULT_VARIABLE _fetch_result)
   file(GLOB _lua_dirs LIST_DIRECTORIES true ${QARN_THIRD_PARTY_SRC}/lua5.1-*)
   file(GLOB _luabind_dirs LIST_DIRECTORIES true ${QARN_THIRD_PARTY_SRC}/luabind-*)
 endif()
