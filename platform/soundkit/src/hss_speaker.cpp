@@ -1,10 +1,11 @@
-// The sound kit's speaker and channels: the mixer, SDL audio and the virtual-clock rendering.
+// The sound kit's speaker and channels: the mixer, the output's feed and the virtual-clock
+// rendering.
 #include "hss.h"
 
 #include "hss_capture.h"
+#include "hss_output.h"
 #include "host.h"
 
-#include <SDL/SDL.h>
 #include <xmp.h>
 
 #include <algorithm>
@@ -70,12 +71,12 @@ hssSpeaker::~hssSpeaker() {
 void hssSpeaker::lock() {
     if (virtual_)
         catchUp();
-    else if (sdlAudio_)
-        SDL_LockAudio();
+    else if (output_)
+        hssout::lock();
 }
 
 void hssSpeaker::unlock() {
-    if (!virtual_ && sdlAudio_) SDL_UnlockAudio();
+    if (!virtual_ && output_) hssout::unlock();
 }
 
 int hssSpeaker::open(uint32_t rate, uint32_t bits, bool stereo, uint32_t musicChannels,
@@ -88,19 +89,8 @@ int hssSpeaker::open(uint32_t rate, uint32_t bits, bool stereo, uint32_t musicCh
     stereo_ = stereo;
     virtual_ = host_virtual_clock() != 0;
     if (!virtual_) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 1;
-        SDL_AudioSpec want{};
-        want.freq = int(rate);
-        want.format = bits == 16 ? AUDIO_S16SYS : AUDIO_U8;
-        want.channels = Uint8(stereo ? 2 : 1);
-        want.samples = 1024;
-        want.callback = audioCallback;
-        want.userdata = this;
-        if (SDL_OpenAudio(&want, nullptr) != 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return 1;
-        }
-        sdlAudio_ = true;
+        if (!hssout::open(rate, bits, stereo ? 2 : 1, audioCallback, this)) return 1;
+        output_ = true;
     }
     channels_.clear();
     musicChannels_ = musicChannels;
@@ -122,7 +112,7 @@ int hssSpeaker::open(uint32_t rate, uint32_t bits, bool stereo, uint32_t musicCh
     if (virtual_)
         host_set_frame_hook(frameShown, this);
     else
-        SDL_PauseAudio(0);
+        hssout::start();
     return 0;
 }
 
@@ -132,11 +122,10 @@ void hssSpeaker::close() {
         catchUp();
         host_set_frame_hook(nullptr, this);
     } else {
-        SDL_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        hssout::close();
     }
     open_ = false;
-    sdlAudio_ = false;
+    output_ = false;
     virtual_ = false;
     channels_.clear();
 }
