@@ -40,6 +40,14 @@ class ClassQDisplayBase {
     ClassQDisplayBase& operator=(const ClassQDisplayBase&) = delete;
 };
 
+// What a conversion between pixel formats needs of a display: its palette, and the palette
+// converted to one format, kept while cacheFormat names that format (0: stale).
+struct QDISPLAYCONVERSION {
+    const dword* palette;
+    dword* cache;
+    uint8_t* cacheFormat;
+};
+
 class ClassQDisplay : public ClassQDisplayBase {
   public:
     ClassQDisplay();
@@ -94,6 +102,9 @@ class ClassQDisplay : public ClassQDisplayBase {
     void StartWipe(byte type, Q2DSurface* surface);
     // Fills width x height bytes with random thresholds (type 0).
     void MapScreenWipe(unsigned char* map, dword width, dword height, byte type);
+
+    // The tables the blits' colour conversion reads and refreshes.
+    QDISPLAYCONVERSION Conversion() { return {palette, convCache, &convCacheFormat}; }
 
     bool IsOpen() const { return format != 0; }
     Q2DSurface* GetBackBuffer() { return &backBuffer; }

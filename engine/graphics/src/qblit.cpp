@@ -213,10 +213,12 @@ int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT*
         static dword noCache[256];
         static byte noCacheFormat = 0;
         static const dword black[256] = {};
+        const QDISPLAYCONVERSION tables =
+            disp ? disp->Conversion() : QDISPLAYCONVERSION{black, noCache, &noCacheFormat};
         QxBltColorConvert(pixels + (size_t(y) * size_t(pitch) + size_t(x)) * db,
                           source->pixels + (size_t(r.top) * size_t(source->pitch) + size_t(r.left)) * sb,
-                          pitch, source->pitch, format, source->format, w, h, disp ? disp->palette : black,
-                          disp ? disp->convCache : noCache, disp ? &disp->convCacheFormat : &noCacheFormat);
+                          pitch, source->pitch, format, source->format, w, h, tables.palette, tables.cache,
+                          tables.cacheFormat);
         if (!disp) noCacheFormat = 0;
     } else {
         const uint32_t keyColour = QxNativeToColor(key, source->format);

@@ -7,9 +7,9 @@
 #include "host.h"
 #include "q2dsurface_rgba.h"
 #include "q3dsurface.h"
-#include "qblit_internal.h"
 #include "qloader.h"
 #include "qmemory.h"
+#include "qorient.h"
 
 using namespace qblit;
 
