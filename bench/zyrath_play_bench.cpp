@@ -11,6 +11,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "bench_iterations.h"
 #include "headless_display.h"
 
 namespace {
@@ -119,7 +120,7 @@ void BM_BusyPlayFrame(benchmark::State& st) {
         p.Frame();
     }
 }
-BENCHMARK(BM_BusyPlayFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusyPlayFrame)->Unit(benchmark::kMillisecond)->Apply(IterationsFromEnvironment);
 
 void BM_ShipOnlyPlayFrame(benchmark::State& st) {
     Play& p = ThePlay();

@@ -15,3 +15,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(QARN_QEMU_ARM qemu-arm REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QARN_QEMU_ARM} -L ${QARN_ARM_SYSROOT})
+
+# The handheld's processor generation: an ARM920T core (ARMv4T, no VFP). The project's code is
+# compiled for it; the C and C++ libraries of the cross toolchain stay as Debian builds them for
+# ARMv5TE, so a program as linked asks for ARMv5TE.
+set(QARN_TARGET_CPU_FLAGS -march=armv4t -mtune=arm920t)

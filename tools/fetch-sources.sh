@@ -5,7 +5,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 dest="$here/../third_party/src"
-sources=(lua5.1 luabind zlib)
+sources=(lua5.1 luabind zlib libxmp)
 
 mkdir -p "$dest"
 cd "$dest"

@@ -59,6 +59,13 @@ expect_ok "zlib entry" "$qpk" add p.qpk nums.txt --method zlib
 expect_ok "list after replace" "$qpk" list p.qpk
 grep -Eq "^nums.txt +18893 +[0-9]+ zlib " out.txt || fail "nums.txt packed: $(cat out.txt)"
 
+# Dates past 2038 (beyond a signed 32-bit time) are taken from the file and listed whole.
+printf 'late' > late.txt
+touch -d @2222222222 late.txt
+expect_ok "add a file dated 2040" "$qpk" add p.qpk late.txt
+expect_ok "list the dated file" "$qpk" list p.qpk
+grep -Eq "^late.txt +4 +[0-9]+ (raw|zlib) +2040-06-02 03:57:02 " out.txt || fail "date of late.txt: $(grep late out.txt)"
+
 expect_error "verify of a missing pack" 1 "cannot open" "$qpk" verify missing.qpk
 expect_error "verify of a text file" 1 "not a pack" "$qpk" verify nums.txt
 expect_error "add of a missing file" 1 "cannot open" "$qpk" add p.qpk missing.txt

@@ -2,12 +2,15 @@
 // extract, and damaged or hostile pack files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -535,6 +538,39 @@ TEST_F(Packs, AddFromDiskAndChangeVendor) {
     // Read only: writing fails cleanly.
     EXPECT_EQ(pack.PackAddFileData("x", "x", 1, false, 0, 0), QPK_ERR_FAILED);
     EXPECT_EQ(pack.PackContainFiles(), 1u);
+}
+
+// A file's date reaches the pack's unsigned 32-bit field whole, past 2038 (where a signed 32-bit
+// time ends) up to the field's last second in 2106.
+TEST_F(Packs, FileDatesPast2038AreStoredWhole) {
+    const struct {
+        int64_t mtime;
+        dword year;
+        byte month, day;
+    } dates[] = {
+        {2147483647, 2038, 1, 19}, {2147483648, 2038, 1, 19}, {2208988800, 2040, 1, 1},
+        {2222222222, 2040, 6, 2},  {4294967295, 2106, 2, 7},
+    };
+    ASSERT_EQ(pack.PackNew("p.qpk", nullptr), QPK_OK);
+    for (const auto& d : dates) {
+        SCOPED_TRACE(d.mtime);
+        const std::string name = "d" + std::to_string(d.mtime) + ".txt";
+        WriteAll(dir.At(name), "dated");
+        const timespec times[2] = {{time_t(d.mtime), 0}, {time_t(d.mtime), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, dir.At(name).c_str(), times, 0), 0) << strerror(errno);
+        Q_FILEINFO fi;
+        ASSERT_TRUE(pack.GetInformationC(&fi, dir.At(name).c_str(), false));
+        EXPECT_EQ(fi.modified.year, d.year);
+        ASSERT_EQ(pack.PackAddFile(name.c_str(), false, 0), QPK_OK);
+        QPK_FILEINFO info;
+        ASSERT_TRUE(pack.PackGetFileInfo(&info, name.c_str()));
+        EXPECT_EQ(info.timeGiven, dword(d.mtime));
+        Q_DATETIME back;
+        ClassQStd::TimestampToDateTime(&back, info.timeGiven);
+        EXPECT_EQ(back.year, d.year);
+        EXPECT_EQ(back.month, d.month);
+        EXPECT_EQ(back.day, d.day);
+    }
 }
 
 TEST_F(Packs, FullPackRefusesMoreFiles) {

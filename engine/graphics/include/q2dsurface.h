@@ -124,6 +124,9 @@ class Q2DSurface : public Q2DSurfaceBase {
     void SetColorKey(dword colour);
     dword GetColorKey() const;
     dword AutoSetColorKey(int32_t x, int32_t y);
+    // The key as the pixels hold it: an 8-bit surface keys on the palette index alone, whatever
+    // else the stored word carries.
+    uint32_t PixelKey() const { return format == 1 ? colorKey & 0xFF : colorKey; }
 
     dword GetPixel(int32_t x, int32_t y);
     dword GetPixelV(int32_t column, int32_t row);

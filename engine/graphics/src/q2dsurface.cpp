@@ -360,7 +360,7 @@ void Q2DSurface::SetColorKey(dword colour) {
 
 dword Q2DSurface::GetColorKey() const {
     if (!IsCreated()) return 0;
-    return QxNativeToColor(colorKey, format);
+    return QxNativeToColor(PixelKey(), format);
 }
 
 dword Q2DSurface::AutoSetColorKey(int32_t x, int32_t y) {

@@ -30,7 +30,7 @@ void Q2DSurface::BuildTableMask(uint8_t threshold) {
     mask = static_cast<uint32_t*>(mem->AllocList(dword(words * size_t(height) * 4)));
     if (mask) {
         std::memset(mask, 0, words * size_t(height) * 4);
-        const dword key = format == QFMT_INDEX8 ? colorKey : QxNativeToColor(colorKey, format);
+        const dword key = QxNativeToColor(PixelKey(), format);
         for (int32_t y = 0; y < height; ++y) {
             uint32_t* row = mask + size_t(y) * words;
             // Columns past the width count as clear; they are not read.

@@ -97,7 +97,7 @@ int Q2DSurface::BltPixelShader(int32_t x, int32_t y, Q2DSurface* source, const t
     ++source->lockCount;
     if (flags & 0x01)
         MemBltColorkey(shader, x, y, pixels, source->pixels, &r, pitch, source->pitch, format, user,
-                       source->colorKey);
+                       source->PixelKey());
     else
         MemBlt(shader, x, y, pixels, source->pixels, &r, pitch, source->pitch, format, user);
     source->Unlock();

@@ -134,7 +134,7 @@ void QxRsBltSpans(Q2DSurface& dst, const Q2DSurface& src, int32_t first, int32_t
     k.bpp = dst.bpp;
     k.format = dst.format;
     k.flags = f;
-    k.key = src.colorKey;
+    k.key = src.PixelKey();
     const bool colourFx = (f & 0x06) != 0;
     k.colour = !colourFx            ? 0
                : (f & 0x06) == 0x04 ? QxColorToNative((property >> 1) & 0x7F7F7F, dst.format)

@@ -249,9 +249,7 @@ int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT*
     ++lockCount;
     ++source->lockCount;
 
-    // The key as the source's pixels hold it: an 8-bit surface keys on the palette index alone,
-    // whatever else the stored word carries.
-    const uint32_t key = source->format == QFMT_INDEX8 ? source->colorKey & 0xFF : source->colorKey;
+    const uint32_t key = source->PixelKey();
     if (format == source->format) {
         if (f == 0)
             CopyRows(*this, x, y, *source, r);

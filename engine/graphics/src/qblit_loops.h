@@ -146,6 +146,15 @@ inline void KeyedCopyApart(T* __restrict d, const T* __restrict s, int32_t w, T 
         }
         for (; i < w; ++i)
             if (s[i] != key) d[i] = s[i];
+    } else if constexpr (!kVectorSelect) {
+        // Without vector registers a key pixel costs its test alone: the store of the others is
+        // conditional (about 4 instructions a pixel on the handheld's processor, against 6.7 for
+        // the select, which reads and writes every destination pixel).
+#pragma GCC unroll 4
+        for (; i < w; ++i) {
+            const T sv = s[i];
+            if (sv != key) d[i] = sv;
+        }
     } else {
         // Four pixels a step give the compiler's vector loop independent work.
 #pragma GCC unroll 4

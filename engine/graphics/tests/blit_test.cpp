@@ -640,7 +640,8 @@ TEST_F(BlitGolden, IndexedKeyIsThePaletteIndexOnEveryPath) {
                 ASSERT_EQ(0, s.Create(3, 1, 1, 1));
                 ASSERT_EQ(0, plain.Create(3, 1, 1, 1));
                 s.SetColorKey(key);
-                EXPECT_EQ(key, s.GetColorKey());
+                EXPECT_EQ(key, s.colorKey);
+                EXPECT_EQ(key & 0xFF, s.GetColorKey());
                 plain.SetColorKey(key & 0xFF);
                 const uint32_t index[3] = {key & 0xFF, (key + 1) & 0xFF, key & 0x1FF ? 3u : 4u};
                 for (int32_t i = 0; i < 3; ++i) {

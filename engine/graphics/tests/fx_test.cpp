@@ -256,6 +256,40 @@ TEST(PixelShader, LoopsExpandCallAndTruncateInEveryFormat) {
     EXPECT_EQ(0x606060u, QPShader_Grayscale(0, 0x306090, 0, 0, 0));
 }
 
+// The key of an 8-bit surface is a palette index on the transformed and the shader paths too: a
+// stored word wider than a byte keys as its low byte, exactly as a key set to that byte does.
+TEST_F(FxGolden, IndexedKeyIsThePaletteIndexOnTransformAndShaderPaths) {
+    for (dword key : {dword(0x123FE), dword(0x12345678), dword(0xFFFFFF00)}) {
+        SCOPED_TRACE(::testing::Message() << "key " << std::hex << key);
+        Q2DSurface wide, plain, want;
+        for (Q2DSurface* x : {&wide, &plain, &want})
+            x->LinkQCD(&core.qcd);
+        ASSERT_EQ(0, wide.Create(4, 3, 1, 1));
+        ASSERT_EQ(0, plain.Create(4, 3, 1, 1));
+        ASSERT_EQ(0, dst.Create(16, 16, 1, 1));
+        ASSERT_EQ(0, want.Create(16, 16, 1, 1));
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 4; ++x) {
+                const uint32_t index = (x + y) % 2 ? key & 0xFF : uint32_t(x + 4 * y + 1) ^ (key & 0xFF);
+                SetRawAt(wide, x, y, index);
+                SetRawAt(plain, x, y, index);
+            }
+        wide.SetColorKey(key);
+        plain.SetColorKey(key & 0xFF);
+        dst.Clear(0x2A);
+        want.Clear(0x2A);
+        Q2DBLTFX a{0x01, 0, 0x20000, 0x18000, 300, 1}, b = a;
+        ASSERT_EQ(0, want.BltFx(8, 8, &plain, nullptr, &a));
+        ASSERT_EQ(0, dst.BltFx(8, 8, &wide, nullptr, &b));
+        ASSERT_EQ(0, want.BltPixelShader(1, 1, &plain, nullptr, QPShader_OR, 0x01, 0));
+        ASSERT_EQ(0, dst.BltPixelShader(1, 1, &wide, nullptr, QPShader_OR, 0x01, 0));
+        EXPECT_EQ(0x2Au, RawAt(dst, 2, 1)) << "the key's pixel is left alone";
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                ASSERT_EQ(RawAt(want, x, y), RawAt(dst, x, y)) << x << "," << y;
+    }
+}
+
 // ---- Landscape --------------------------------------------------------------------------------
 
 class LandscapeTest : public ::testing::Test {

@@ -189,6 +189,35 @@ TEST_F(SurfaceTest, ColourKeyIsStoredNative) {
     EXPECT_EQ(0u, s.colorKey);
 }
 
+// A key word wider than the format: the stored word keeps what the format stores (all of it on an
+// 8-bit surface), the answer and every use of the key see what a pixel can hold.
+TEST_F(SurfaceTest, KeysAboveTheFormatsRangeAnswerWhatAPixelHolds) {
+    struct Case {
+        int format;
+        dword set, stored, answer;
+    } cases[] = {
+        {1, 0x000001FE, 0x000001FE, 0x000000FE}, {1, 0x12345600, 0x12345600, 0x00000000},
+        {2, 0xFF1234FE, 0x00000F31, 0x001030F0}, {3, 0xFF1234FE, 0x00007CC2, 0x001030F8},
+        {4, 0xFF1234FE, 0x0000F9A2, 0x001034F8}, {5, 0xFF1234FE, 0x00FE3412, 0x001234FE},
+        {6, 0xFF1234FE, 0x00FE3412, 0x001234FE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "format " << c.format << " key " << std::hex << c.set);
+        Q2DSurface k;
+        k.LinkQCD(&core.qcd);
+        ASSERT_EQ(0, k.Create(2, 1, c.format, 1));
+        k.SetColorKey(c.set);
+        EXPECT_EQ(c.stored, k.colorKey);
+        EXPECT_EQ(c.answer, k.GetColorKey());
+        // A pixel of the answered colour is the key: clear in the collision mask, its neighbour solid.
+        k.PutPixel(0, 0, c.answer, 0, 0);
+        k.PutPixel(1, 0, c.answer ^ 0x80, 0, 0);
+        k.BuildTableMask(0);
+        ASSERT_NE(nullptr, k.mask);
+        EXPECT_EQ(0x40000000u, k.mask[0]);
+    }
+}
+
 TEST_F(SurfaceTest, PixelReadsIgnoreTheClipperButNotTheSurfaceBounds) {
     ASSERT_EQ(0, s.Create(6, 6, 6, 1));
     s.PutPixel(5, 5, 0x00ABCDEF, 0, 0);

@@ -5,10 +5,11 @@
 // while mixing; each music channel owns a module player of its own, so two tunes can sound at
 // once and cross-fade. Loads copy the bytes they are given.
 //
-// Output goes to SDL audio, mixed on SDL's audio thread. Under GP2X_CLOCK=virtual no audio thread
-// runs: the mixer renders exactly the samples owed to the virtual time whenever a frame is shown
-// and before every change of its state, so a run sounds the same every time. GP2X_AUDIO_OUT=FILE
-// also writes the mixed stream to a 16-bit WAV file whose header is valid after every write.
+// Output goes to the build's sound device (SDL audio on a PC, OSS "/dev/dsp" on the handheld, a
+// silent stand-in elsewhere: hss_output.h), mixed on the output's thread. Under GP2X_CLOCK=virtual
+// no audio thread runs: the mixer renders exactly the samples owed to the virtual time whenever a frame is
+// shown and before every change of its state, so a run sounds the same every time. GP2X_AUDIO_OUT=FILE also
+// writes the mixed stream to a 16-bit WAV file whose header is valid after every write.
 #ifndef QARN_PLATFORM_HSS_H
 #define QARN_PLATFORM_HSS_H
 
@@ -133,7 +134,6 @@ class hssSpeaker {
     friend class hssChannel;
     void lock();
     void unlock();
-    bool openDevice(); // SDL audio in the opened format, its callback mixing
     void deliver(int16_t* out, uint32_t frames, bool silent); // mix, or silence, then capture
     static void audioCallback(void* self, uint8_t* stream, int len);
     void mixMusic(hssChannel& c, int32_t* acc, uint32_t frames);
@@ -142,7 +142,7 @@ class hssSpeaker {
     bool open_ = false;
     bool suspended_ = false;
     bool virtual_ = false; // mixing follows the frame clock (virtual, or real without a device)
-    bool sdlAudio_ = false;
+    bool output_ = false;  // the build's sound output is open (hss_output.h)
     uint32_t rate_ = 44100;
     uint32_t bits_ = 16;
     bool stereo_ = true;

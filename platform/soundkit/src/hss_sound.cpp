@@ -1,8 +1,7 @@
-// Effects of the sound kit: WAV files checked here, decoded by SDL's WAV loader and converted to
-// 16-bit frames at their own rate (the mixer resamples).
+// Effects of the sound kit: WAV files checked and decoded here into 16-bit frames at their own
+// rate (the mixer resamples). The same decoder serves every build, the handheld's without SDL too,
+// so an effect is the same samples everywhere.
 #include "hss.h"
-
-#include <SDL/SDL.h>
 
 #include <cstring>
 
@@ -15,14 +14,29 @@ uint32_t le32(const uint8_t* p) {
     return le16(p) | le16(p + 2) << 16;
 }
 
-// SDL's loader trusts the format chunk and the MS-ADPCM block headers; only files whose layout
-// is consistent reach it.
-bool plausibleWav(const uint8_t* d, uint32_t size) {
-    if (size < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0) return false;
+uint32_t clampDelta(uint32_t d) {
+    return d < 16 ? 16 : d > 65535 ? 65535 : d;
+}
+
+int16_t clampSample(int32_t v) {
+    return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+}
+
+struct Wav {
     const uint8_t* fmt = nullptr;
     uint32_t fmtLen = 0;
     const uint8_t* data = nullptr;
     uint32_t dataLen = 0;
+};
+
+// Only files whose layout is consistent are decoded: the format chunk, the data chunk inside the
+// file and, for MS-ADPCM, block headers that name one of the seven coefficient pairs.
+bool plausibleWav(const uint8_t* d, uint32_t size, Wav& w) {
+    if (size < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0) return false;
+    const uint8_t*& fmt = w.fmt;
+    uint32_t& fmtLen = w.fmtLen;
+    const uint8_t*& data = w.data;
+    uint32_t& dataLen = w.dataLen;
     uint32_t pos = 12;
     while (pos + 8 <= size) {
         uint32_t len = le32(d + pos + 4);
@@ -33,7 +47,6 @@ bool plausibleWav(const uint8_t* d, uint32_t size) {
             fmt = body;
             fmtLen = len;
         } else if (std::memcmp(d + pos, "data", 4) == 0) {
-            // SDL allocates the length the chunk claims before reading it.
             if (!fmt || len > avail) return false;
             data = body;
             dataLen = len;
@@ -59,41 +72,77 @@ bool plausibleWav(const uint8_t* d, uint32_t size) {
     return true;
 }
 
+// MS-ADPCM: each block starts with, per channel, the predictor index, the step, the second and
+// the first sample; then one 4-bit code a sample, high half of each byte first, the channels in
+// turn. Only whole blocks are decoded.
+void decodeAdpcm(const Wav& w, uint32_t channels, hssPcm& pcm) {
+    const uint32_t blockAlign = le16(w.fmt + 12), perBlock = le16(w.fmt + 18);
+    int32_t coefficients[7][2];
+    for (int i = 0; i < 7; ++i) {
+        coefficients[i][0] = int16_t(le16(w.fmt + 22 + 4 * i));
+        coefficients[i][1] = int16_t(le16(w.fmt + 24 + 4 * i));
+    }
+    static const int32_t adapt[16] = {230, 230, 230, 230, 307, 409, 512, 614,
+                                      768, 614, 512, 409, 307, 230, 230, 230};
+    const uint32_t blocks = w.dataLen / blockAlign;
+    pcm.samples.reserve((size_t(blocks) * perBlock + 1) * channels);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        const uint8_t* p = w.data + size_t(b) * blockAlign;
+        const int32_t* coefficient[2];
+        uint32_t delta[2];
+        int32_t s1[2], s2[2];
+        for (uint32_t c = 0; c < channels; ++c) {
+            coefficient[c] = coefficients[p[c]];
+            delta[c] = le16(p + channels + 2 * c);
+            s1[c] = int16_t(le16(p + 3 * channels + 2 * c));
+            s2[c] = int16_t(le16(p + 5 * channels + 2 * c));
+        }
+        p += 7 * channels;
+        for (uint32_t c = 0; c < channels; ++c)
+            pcm.samples.push_back(int16_t(s2[c]));
+        for (uint32_t c = 0; c < channels; ++c)
+            pcm.samples.push_back(int16_t(s1[c]));
+        const uint32_t codes = (perBlock - 2) * channels;
+        for (uint32_t i = 0; i < codes; ++i) {
+            const uint32_t c = i % channels;
+            const int32_t code = (i & 1) ? p[i / 2] & 0x0F : p[i / 2] >> 4;
+            const int32_t predicted = (s1[c] * coefficient[c][0] + s2[c] * coefficient[c][1]) / 256;
+            const int16_t v = clampSample(predicted + int32_t(delta[c]) * (code & 8 ? code - 16 : code));
+            delta[c] = clampDelta(delta[c] * uint32_t(adapt[code]) / 256);
+            s2[c] = s1[c];
+            s1[c] = v;
+            pcm.samples.push_back(v);
+        }
+    }
+}
+
 } // namespace
 
 int hssSound::load(const void* bytes, uint32_t size, bool) {
     pcm_.reset();
-    if (!bytes || !plausibleWav(static_cast<const uint8_t*>(bytes), size)) return 1;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes, int(size));
-    if (!rw) return 1;
-    SDL_AudioSpec spec;
-    Uint8* buffer = nullptr;
-    Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) return 1;
+    Wav w;
+    if (!bytes || !plausibleWav(static_cast<const uint8_t*>(bytes), size, w)) return 1;
     auto pcm = std::make_shared<hssPcm>();
-    pcm->rate = uint32_t(spec.freq);
-    pcm->channels = spec.channels;
-    SDL_AudioCVT cvt;
-    bool ok = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, spec.channels,
-                                spec.freq) >= 0;
-    if (ok) {
-        std::vector<uint8_t> work(size_t(length) * size_t(cvt.len_mult > 0 ? cvt.len_mult : 1) + 4);
-        std::memcpy(work.data(), buffer, length);
-        cvt.buf = work.data();
-        cvt.len = int(length);
-        ok = SDL_ConvertAudio(&cvt) == 0;
-        if (ok) {
-            size_t frames = size_t(cvt.len_cvt) / (2 * pcm->channels);
-            if (frames > 0) {
-                pcm->samples.resize((frames + 1) * pcm->channels);
-                std::memcpy(pcm->samples.data(), work.data(), frames * pcm->channels * 2);
-                std::memcpy(pcm->samples.data() + frames * pcm->channels,
-                            pcm->samples.data() + (frames - 1) * pcm->channels, pcm->channels * 2);
-            }
-        }
+    const uint32_t tag = le16(w.fmt), bits = le16(w.fmt + 14);
+    pcm->channels = le16(w.fmt + 2);
+    pcm->rate = le32(w.fmt + 4);
+    if (tag == 2) {
+        decodeAdpcm(w, pcm->channels, *pcm);
+    } else if (bits == 16) {
+        const uint32_t n = w.dataLen / 2 / pcm->channels * pcm->channels;
+        pcm->samples.resize(n);
+        for (uint32_t i = 0; i < n; ++i)
+            pcm->samples[i] = int16_t(le16(w.data + 2 * i));
+    } else {
+        const uint32_t n = w.dataLen / pcm->channels * pcm->channels;
+        pcm->samples.resize(n);
+        for (uint32_t i = 0; i < n; ++i)
+            pcm->samples[i] = int16_t((int32_t(w.data[i]) - 128) * 256);
     }
-    SDL_FreeWAV(buffer);
-    if (!ok || pcm->samples.empty()) return 1;
+    if (pcm->samples.empty()) return 1;
+    // One more copy of the last frame, for the interpolation at the end.
+    for (uint32_t c = 0; c < pcm->channels; ++c)
+        pcm->samples.push_back(pcm->samples[pcm->samples.size() - pcm->channels]);
     pcm_ = std::move(pcm);
     return 0;
 }

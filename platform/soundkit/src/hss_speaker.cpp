@@ -1,10 +1,11 @@
-// The sound kit's speaker and channels: the mixer, SDL audio and the virtual-clock rendering.
+// The sound kit's speaker and channels: the mixer, the output's feed and the virtual-clock
+// rendering.
 #include "hss.h"
 
 #include "hss_capture.h"
+#include "hss_output.h"
 #include "host.h"
 
-#include <SDL/SDL.h>
 #include <xmp.h>
 
 #include <algorithm>
@@ -70,12 +71,12 @@ hssSpeaker::~hssSpeaker() {
 void hssSpeaker::lock() {
     if (virtual_)
         catchUp();
-    else if (sdlAudio_)
-        SDL_LockAudio();
+    else if (output_)
+        hssout::lock();
 }
 
 void hssSpeaker::unlock() {
-    if (!virtual_ && sdlAudio_) SDL_UnlockAudio();
+    if (!virtual_ && output_) hssout::unlock();
 }
 
 int hssSpeaker::open(uint32_t rate, uint32_t bits, bool stereo, uint32_t musicChannels,
@@ -91,7 +92,9 @@ int hssSpeaker::open(uint32_t rate, uint32_t bits, bool stereo, uint32_t musicCh
         // Without a sound device the capture still wants the sound: the kit then mixes on the
         // frame clock, as under the virtual clock, and only a program without a capture is told
         // that there is no device.
-        if (!openDevice()) {
+        if (hssout::open(rate, bits, stereo ? 2 : 1, audioCallback, this)) {
+            output_ = true;
+        } else {
             if (!hsscapture::wanted()) return 1;
             virtual_ = true;
         }
@@ -116,25 +119,8 @@ int hssSpeaker::open(uint32_t rate, uint32_t bits, bool stereo, uint32_t musicCh
     if (virtual_)
         host_set_frame_hook(frameShown, this);
     else
-        SDL_PauseAudio(0);
+        hssout::start();
     return 0;
-}
-
-bool hssSpeaker::openDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec want{};
-    want.freq = int(rate_);
-    want.format = bits_ == 16 ? AUDIO_S16SYS : AUDIO_U8;
-    want.channels = Uint8(stereo_ ? 2 : 1);
-    want.samples = 1024;
-    want.callback = audioCallback;
-    want.userdata = this;
-    if (SDL_OpenAudio(&want, nullptr) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    sdlAudio_ = true;
-    return true;
 }
 
 void hssSpeaker::close() {
@@ -143,11 +129,10 @@ void hssSpeaker::close() {
         catchUp();
         host_set_frame_hook(nullptr, this);
     } else {
-        SDL_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        hssout::close();
     }
     open_ = false;
-    sdlAudio_ = false;
+    output_ = false;
     virtual_ = false;
     channels_.clear();
 }

@@ -8,8 +8,10 @@
 #include "mod_writer.h"
 #include "test_support.h"
 
+#include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +124,62 @@ TEST(SoundKitLoad, TakesPlayableWavAndTrackerFilesAndRefusesTheRest) {
     EXPECT_EQ(refused.load(broken.data(), uint32_t(broken.size())), 1);
     EXPECT_EQ(refused.load(garbage.data(), uint32_t(garbage.size())), 1);
     EXPECT_FALSE(refused.loaded());
+}
+
+// The kit decodes effects itself (the handheld has no SDL); what it makes is what SDL's WAV loader
+// makes of the same files: 16-bit PCM and MS-ADPCM sample for sample, 8-bit PCM to within the
+// rounding of a widening.
+TEST(SoundKitLoad, DecodesAsSDLsWavLoaderDoes) {
+    assetkit::Sound sweep;
+    sweep.rate = 22050;
+    uint32_t noise = 1;
+    for (int i = 0; i < 5000; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        const float n = float(int(noise >> 16 & 0x7FFF) - 16384) / 16384.0f;
+        sweep.samples.push_back(0.7f * std::sin(float(i) * float(i) * 0.00002f) +
+                                (i > 3000 ? 0.3f * n : 0.f));
+    }
+    sweep.samples[100] = 1.0f, sweep.samples[101] = -1.0f; // full swings
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int tolerance;
+    } cases[] = {{"pcm16", assetkit::encodeWav(sweep, 16), 0},
+                 {"pcm8", assetkit::encodeWav(sweep, 8), 256},
+                 {"adpcm 512", assetkit::encodeWavAdpcm(sweep), 0},
+                 {"adpcm 64", assetkit::encodeWavAdpcm(sweep, 64), 0}};
+    ASSERT_EQ(SDL_Init(0), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hssSound s;
+        ASSERT_EQ(s.load(c.bytes.data(), uint32_t(c.bytes.size())), 0);
+        auto p = s.pcm();
+        SDL_AudioSpec spec;
+        Uint8* buffer = nullptr;
+        Uint32 length = 0;
+        ASSERT_NE(SDL_LoadWAV_RW(SDL_RWFromConstMem(c.bytes.data(), int(c.bytes.size())), 1, &spec, &buffer,
+                                 &length),
+                  nullptr);
+        std::vector<int16_t> sdl;
+        if (spec.format == AUDIO_U8) {
+            for (Uint32 i = 0; i < length; ++i)
+                sdl.push_back(int16_t((int(buffer[i]) - 128) * 256));
+        } else {
+            ASSERT_EQ(spec.format, AUDIO_S16SYS);
+            sdl.resize(length / 2);
+            std::memcpy(sdl.data(), buffer, length);
+        }
+        SDL_FreeWAV(buffer);
+        EXPECT_EQ(p->rate, uint32_t(spec.freq));
+        EXPECT_EQ(p->channels, uint32_t(spec.channels));
+        ASSERT_EQ(p->frames(), sdl.size());
+        int worst = 0;
+        for (size_t i = 0; i < sdl.size(); ++i)
+            worst = std::max(worst, std::abs(int(p->samples[i]) - int(sdl[i])));
+        EXPECT_LE(worst, c.tolerance);
+        EXPECT_EQ(p->samples.back(), p->samples[p->samples.size() - 2]) << "the last frame once more";
+    }
+    SDL_Quit();
 }
 
 TEST(SoundKitMix, LevelsFollowBothVolumesAndSaturate) {
