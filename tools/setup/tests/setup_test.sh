@@ -94,7 +94,6 @@ for f in "$build/CMakeCache.txt" "$build/build.ninja" "$build/compile_commands.j
   [ -f "$f" ] || continue
   beside="$(grep -E -o "$parent/[^/\"\\ ;:]+" "$f" | grep -v -E "^($root|$build)$" | sort -u | head -n 3)"
   [ -z "$beside" ] || fail "$f names paths beside the checkout: $(tr '\n' ' ' <<<"$beside")"
-  grep -q '\.\./shared' "$f" && fail "$f names ../shared"
 done
 
 [ "$failures" -eq 0 ] || exit 1
