@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -124,8 +125,9 @@ struct Canvas {
     }
 };
 
-void show(const Canvas& c, const HostFbInfo& fb, uint8_t* mem) {
-    if (fb.bits_per_pixel == 8) { // a 3-3-2 palette through the palette port
+// Shows rows y0 to y1 (exclusive) of the canvas; the whole picture also sets the 8-bit palette.
+void show(const Canvas& c, const HostFbInfo& fb, uint8_t* mem, int y0, int y1) {
+    if (y0 == 0 && y1 >= c.h && fb.bits_per_pixel == 8) { // a 3-3-2 palette through the palette port
         host_reg_write16(HOST_REG_PAL_INDEX, 0);
         for (unsigned i = 0; i < 256; ++i) {
             unsigned r = (i >> 5) * 255 / 7, g = ((i >> 2) & 7) * 255 / 7, b = (i & 3) * 255 / 3;
@@ -133,52 +135,78 @@ void show(const Canvas& c, const HostFbInfo& fb, uint8_t* mem) {
             host_reg_write16(HOST_REG_PAL_DATA, uint16_t(r));
         }
     }
-    for (int y = 0; y < c.h && y < int(fb.yres); ++y) {
+    // One loop a format: the pixel's conversion is chosen once, not at every pixel.
+    const int width = std::min(c.w, int(fb.xres));
+    for (int y = std::max(0, y0); y < std::min(y1, c.h) && y < int(fb.yres); ++y) {
         uint8_t* row = mem + size_t(y) * fb.line_length;
-        for (int x = 0; x < c.w && x < int(fb.xres); ++x) {
-            uint32_t p = c.px[size_t(y) * c.w + x];
-            unsigned r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-            switch (fb.bits_per_pixel) {
-            case 8:
-                row[x] = uint8_t((r >> 5) << 5 | (g >> 5) << 2 | (b >> 6));
-                break;
-            case 15: {
-                uint16_t v = uint16_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+        const uint32_t* src = c.px.data() + size_t(y) * c.w;
+        switch (fb.bits_per_pixel) {
+        case 8:
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = src[x];
+                row[x] = uint8_t((p >> 16 & 0xE0) | (p >> 11 & 0x1C) | (p >> 6 & 0x03));
+            }
+            break;
+        case 15:
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = src[x];
+                const uint16_t v = uint16_t((p >> 9 & 0x7C00) | (p >> 6 & 0x03E0) | (p >> 3 & 0x001F));
                 std::memcpy(row + 2 * x, &v, 2);
-                break;
             }
-            case 16: {
-                uint16_t v = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+            break;
+        case 16:
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = src[x];
+                const uint16_t v = uint16_t((p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F));
                 std::memcpy(row + 2 * x, &v, 2);
-                break;
             }
-            case 24:
-                row[3 * x] = uint8_t(b), row[3 * x + 1] = uint8_t(g), row[3 * x + 2] = uint8_t(r);
-                break;
-            default:
-                std::memcpy(row + 4 * x, &p, 4);
-                break;
+            break;
+        case 24:
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = src[x];
+                row[3 * x] = uint8_t(p), row[3 * x + 1] = uint8_t(p >> 8), row[3 * x + 2] = uint8_t(p >> 16);
             }
+            break;
+        default:
+            std::memcpy(row, src, size_t(std::max(width, 0)) * 4);
+            break;
         }
     }
 }
 
-void draw(Canvas& c, TTF_Font* big, TTF_Font* small, const std::vector<Program>& programs, int sel) {
+void background(Canvas& c) {
     for (int y = 0; y < c.h; ++y)
         c.fill(0, y, c.w, y + 1, uint32_t(16 + y / 8) << 8 | uint32_t(40 + y / 4));
+}
+
+constexpr int kRowTop = 46, kRowStep = 22;
+
+void drawRow(Canvas& c, TTF_Font* small, const Program& program, int i, bool selected) {
+    const int y = kRowTop + i * kRowStep;
+    if (selected) {
+        c.fill(10, y - 2, c.w - 10, y + 19, 0x2F6FD0);
+        c.fill(10, y - 2, 14, y + 19, 0xFFD060);
+    }
+    c.text(small, program.title.c_str(), 24, y, selected ? 0xFFFFFF : 0xC8D0E0);
+}
+
+// The rows of the screen that program i's line owns: its highlight, less what the header and the
+// footer (drawn over it) keep. Nothing else draws there while the line's text is no taller
+// than its highlight.
+void rowBand(const Canvas& c, int i, int& y0, int& y1) {
+    y0 = std::max(kRowTop + i * kRowStep - 2, 36);
+    y1 = std::min(kRowTop + i * kRowStep + 19, c.h - 22);
+}
+
+void draw(Canvas& c, TTF_Font* big, TTF_Font* small, const std::vector<Program>& programs, int sel) {
+    background(c);
     c.fill(0, 0, c.w, 34, 0x1A3A6A);
     c.fill(0, 34, c.w, 36, 0x6FA8FF);
     c.text(big, "GP2X", 12, 5, 0xFFFFFF);
     c.text(small, "Programs", 100, 12, 0xBFD8FF);
     if (programs.empty()) c.text(small, "No programs installed.", 20, 60, 0xFFD060);
-    for (size_t i = 0; i < programs.size() && i < 8; ++i) {
-        int y = 46 + int(i) * 22;
-        if (int(i) == sel) {
-            c.fill(10, y - 2, c.w - 10, y + 19, 0x2F6FD0);
-            c.fill(10, y - 2, 14, y + 19, 0xFFD060);
-        }
-        c.text(small, programs[i].title.c_str(), 24, y, int(i) == sel ? 0xFFFFFF : 0xC8D0E0);
-    }
+    for (size_t i = 0; i < programs.size() && i < 8; ++i)
+        drawRow(c, small, programs[i], int(i), int(i) == sel);
     c.fill(0, c.h - 22, c.w, c.h, 0x102040);
     c.text(small, "A / START: start     SELECT: quit", 12, c.h - 20, 0xA0B8E0);
 }
@@ -205,6 +233,33 @@ int main() {
     if (!big || !small) std::fprintf(stderr, "gp2xmenu: cannot open the font %s\n", QARN_MENU_FONT);
 
     Canvas canvas{int(fb.xres), int(fb.yres), std::vector<uint32_t>(size_t(fb.xres) * fb.yres)};
+    // A key press changes two lines of the menu: the picture with no line selected and the bare
+    // background give both back without drawing and converting the whole screen again.
+    Canvas unselected = canvas, bare = canvas;
+    draw(unselected, big, small, programs, -1);
+    background(bare);
+    const bool linesKeepToTheirRows = small && TTF_FontHeight(small) <= 19;
+    auto copyRows = [](Canvas& to, const Canvas& from, int y0, int y1) {
+        if (y1 > y0)
+            std::copy(from.px.begin() + std::ptrdiff_t(y0) * from.w,
+                      from.px.begin() + std::ptrdiff_t(y1) * from.w,
+                      to.px.begin() + std::ptrdiff_t(y0) * to.w);
+    };
+    // Each line as it stands selected, made once: a key press then only copies rows.
+    std::vector<std::vector<uint32_t>> selectedRows(programs.size());
+    if (linesKeepToTheirRows) {
+        Canvas scratch = bare;
+        for (size_t i = 0; i < programs.size(); ++i) {
+            int y0, y1;
+            rowBand(scratch, int(i), y0, y1);
+            if (y1 <= y0) continue;
+            drawRow(scratch, small, programs[i], int(i), true);
+            selectedRows[i].assign(scratch.px.begin() + std::ptrdiff_t(y0) * scratch.w,
+                                   scratch.px.begin() + std::ptrdiff_t(y1) * scratch.w);
+            copyRows(scratch, bare, y0, y1);
+        }
+    }
+    bool shown = false;
     int sel = 0;
     if (const char* last = std::getenv(kLastStarted))
         for (size_t i = 0; i < programs.size(); ++i)
@@ -232,10 +287,21 @@ int main() {
                 std::fprintf(stderr, "gp2xmenu: cannot start %s: %s\n", p.path.c_str(), std::strerror(errno));
         }
         // Nothing moves on the menu unless a button moves the selection: draw only then.
-        if (changed) {
-            draw(canvas, big, small, programs, sel);
-            show(canvas, fb, mem);
+        if (changed && shown && linesKeepToTheirRows) {
+            int b0, b1, s0, s1;
+            rowBand(canvas, before, b0, b1);
+            rowBand(canvas, sel, s0, s1);
+            copyRows(canvas, unselected, b0, b1);
+            std::copy(selectedRows[size_t(sel)].begin(), selectedRows[size_t(sel)].end(),
+                      canvas.px.begin() + std::ptrdiff_t(s0) * canvas.w);
+            show(canvas, fb, mem, b0, b1);
+            show(canvas, fb, mem, s0, s1);
             changed = false;
+        } else if (changed) {
+            draw(canvas, big, small, programs, sel);
+            show(canvas, fb, mem, 0, canvas.h);
+            changed = false;
+            shown = true;
         }
         host_fb_present();
         host_sleep_us(16667);
