@@ -3,6 +3,7 @@
 #include "q2dsurface.h"
 #include "qangle.h"
 #include "qblit_internal.h"
+#include "qpixel_copy.h"
 
 using namespace qblit;
 
@@ -21,11 +22,11 @@ void LandscapeRow(unsigned char* p, int32_t n, ptrdiff_t step, const Q2DSurface&
     for (int32_t i = 0; i < n; ++i, p += step, u += du, v += dv) {
         uint32_t cu = uint32_t(int32_t(u) >> 12), cv = uint32_t(int32_t(v) >> 12);
         if constexpr (Square) {
-            std::memcpy(p, base + size_t(((cv & (h - 1)) << shift) | (cu & (w - 1))) * Bytes, Bytes);
+            CopyPixel<Bytes>(p, base + size_t(((cv & (h - 1)) << shift) | (cu & (w - 1))) * Bytes);
         } else {
             cu = cu < w ? cu : cu % w;
             cv = cv < h ? cv : cv % h;
-            std::memcpy(p, base + cv * rowBytes + cu * Bytes, Bytes);
+            CopyPixel<Bytes>(p, base + cv * rowBytes + cu * Bytes);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "q2dsurface.h"
 #include "qblit_internal.h"
 #include "qblit_kernels.h"
+#include "qpixel_copy.h"
 #include "qspan.h"
 
 using namespace qblit;
@@ -23,16 +24,13 @@ template <bool Square> inline uint32_t Wrap(int64_t fixed, uint32_t size) {
 }
 
 template <int Bytes> inline void CopyTexel(unsigned char* out, const unsigned char* p) {
-    if constexpr (Bytes == 1)
-        out[0] = p[0];
-    else if constexpr (Bytes == 2)
-        std::memcpy(out, p, 2);
-    else if constexpr (Bytes == 3) {
+    if constexpr (Bytes == 3) {
         out[0] = p[0];
         out[1] = p[1];
         out[2] = p[2];
-    } else
-        std::memcpy(out, p, 4);
+    } else {
+        CopyPixel<Bytes>(out, p);
+    }
 }
 
 // Copies n texels along the row's steps into out (the source's stored format).
@@ -50,7 +48,7 @@ void Gather(unsigned char* out, int32_t n, const Q2DSurface& src, int64_t& u, in
         const int shift = __builtin_ctz(w);
         for (int32_t i = 0; i < n; ++i, out += Bytes, uu += su, vv += sv) {
             const size_t at = size_t((vv >> 10 & mask) << shift | (uu >> 10 & mask));
-            std::memcpy(out, base + at * Bytes, Bytes);
+            CopyPixel<Bytes>(out, base + at * Bytes);
         }
         u += int64_t(n) * du;
         v += int64_t(n) * dv;

@@ -12,6 +12,7 @@
 #include "qdisplay.h"
 #include "qmemory.h"
 #include "qorient.h"
+#include "qpixel_copy.h"
 
 namespace qblit {
 
@@ -80,12 +81,14 @@ inline int BytesOf(int format) {
     }
 }
 
-// Stored value of a pixel (24-bit: B | G << 8 | R << 16).
+// Stored value of a pixel (24-bit: B | G << 8 | R << 16). Without word access the bytes are put
+// together in the stored (little-endian) order instead of a library call a pixel.
 inline uint32_t ReadRaw(const unsigned char* p, int bytes) {
     switch (bytes) {
     case 1:
         return p[0];
     case 2: {
+        if constexpr (!kWordAccess) return uint32_t(p[0]) | uint32_t(p[1]) << 8;
         uint16_t v;
         std::memcpy(&v, p, 2);
         return v;
@@ -93,6 +96,8 @@ inline uint32_t ReadRaw(const unsigned char* p, int bytes) {
     case 3:
         return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
     default: {
+        if constexpr (!kWordAccess)
+            return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
         uint32_t v;
         std::memcpy(&v, p, 4);
         return v;
@@ -106,6 +111,11 @@ inline void WriteRaw(unsigned char* p, int bytes, uint32_t v) {
         p[0] = uint8_t(v);
         break;
     case 2: {
+        if constexpr (!kWordAccess) {
+            p[0] = uint8_t(v);
+            p[1] = uint8_t(v >> 8);
+            break;
+        }
         uint16_t s = uint16_t(v);
         std::memcpy(p, &s, 2);
         break;
@@ -116,6 +126,13 @@ inline void WriteRaw(unsigned char* p, int bytes, uint32_t v) {
         p[2] = uint8_t(v >> 16);
         break;
     default:
+        if constexpr (!kWordAccess) {
+            p[0] = uint8_t(v);
+            p[1] = uint8_t(v >> 8);
+            p[2] = uint8_t(v >> 16);
+            p[3] = uint8_t(v >> 24);
+            break;
+        }
         std::memcpy(p, &v, 4);
         break;
     }

@@ -4,6 +4,7 @@
 #define QARN_QBLIT_LOOPS_H
 
 #include "qblit_kernels.h"
+#include "qpixel_copy.h"
 
 #ifdef QPX_AVX2
 #include <immintrin.h>
@@ -236,15 +237,6 @@ inline uint16_t Channel8(uint16_t d, uint16_t s, uint16_t colour, uint16_t brigh
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "24-bit key masks assume little-endian words");
 
 constexpr int32_t kBlock24 = 256;
-
-// Whether words load and store at any byte address at the cost of one access. Where they do not
-// (the handheld's processor), an unaligned word is four byte accesses or a library call, and
-// 24-bit rows go byte by byte.
-#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__ARM_FEATURE_UNALIGNED)
-constexpr bool kWordAccess = true;
-#else
-constexpr bool kWordAccess = false;
-#endif
 
 // Whether keyed rows with byte effects make their bytes in the merge's own pass. The baseline
 // build with word access (x86 without AVX2) is quicker with a block pass over bytes, which the
