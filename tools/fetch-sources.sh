@@ -24,11 +24,11 @@ done
 # apt-get source needs source indexes. Where the machine has none, add entries that mirror its own
 # Debian package entries (same archive, mirror or proxy), in a file of our own.
 etc=/etc/apt
+codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
 has_own_deb_src() {
   grep -rqsE --exclude='qarn-deb-src.*' '^(Types:.*deb-src|deb-src )' "$etc/sources.list" "$etc/sources.list.d/" 2>/dev/null
 }
 if ! has_own_deb_src; then
-  codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
   added=0 changed=0
   for format in list sources; do
     file="$etc/sources.list.d/qarn-deb-src.$format"
@@ -53,11 +53,15 @@ if ! has_own_deb_src; then
   fi
 fi
 
-echo "fetch-sources: fetching ${need[*]}"
-if ! apt-get source -qq "${need[@]}"; then
+# The release's own version of each: the one the build's changes are made for, and one that every
+# archive serves (a security archive's pool may not carry the sources its index names).
+targets=()
+for s in "${need[@]}"; do targets+=("$s/$codename"); done
+echo "fetch-sources: fetching ${need[*]} of $codename"
+if ! apt-get source -qq "${targets[@]}"; then
   # Indexes may be stale on a machine that had deb-src lines already.
   apt_update
-  apt-get source -qq "${need[@]}"
+  apt-get source -qq "${targets[@]}"
 fi
 # Keep only the unpacked trees.
 rm -f ./*.dsc ./*.tar.* ./*.diff.gz

@@ -29,10 +29,14 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # apt downloads as its own unprivileged user where it can: give it a folder it may write.
 chmod 755 "$work"
-if ! (cd "$work" && apt-get download -qq "${packages[@]}" 2>/dev/null); then
+# The release's own versions, which every archive serves; the hashes tell if a file changed.
+codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
+wanted=()
+for pkg in "${packages[@]}"; do wanted+=("$pkg/$codename"); done
+if ! (cd "$work" && apt-get download -qq "${wanted[@]}" 2>/dev/null); then
   # A fresh machine may have no package lists yet, or old ones.
   apt_update
-  (cd "$work" && apt-get download -qq "${packages[@]}")
+  (cd "$work" && apt-get download -qq "${wanted[@]}")
 fi
 
 for pkg in "${packages[@]}"; do
