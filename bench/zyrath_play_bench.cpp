@@ -12,51 +12,25 @@
 #include <unistd.h>
 
 #include "bench_iterations.h"
-#include "headless_display.h"
+#include "packed_game.h"
 
 namespace {
 
 struct Play {
-    headless::Display& host = headless::TheDisplay();
-    ClassQDisplay& display = host.display;
-    byte cfg[CFG_SIZE] = {};
-    MAINDATA data{};
-    ClassGraphics graphics;
-    ClassSound sound;
-    ClassConsole console;
-    ClassPlayer player{};
-    QBUTTONLIST buttons{};
-    ENTINFO kinds[ENTITY_KINDS];
-    EntityBehaviour behaviours[BEHAVIOURS];
-    std::unique_ptr<ClassLevel> level{new ClassLevel};
+    packed::Game game{QARN_DIST_DIR "/zyrath"};
+    ClassQDisplay& display = game.host.display;
+    ClassGraphics& graphics = game.graphics;
+    ClassPlayer& player = game.player;
+    ENTINFO (&kinds)[ENTITY_KINDS] = game.kinds;
+    std::unique_ptr<ClassLevel>& level = game.level;
+    int32_t (&in)[INPUT_COUNT] = game.in;
     ClassEntity busy[ENTITY_SLOTS], shipOnly[ENTITY_SLOTS];
     ClassPlayer busyPlayer{}, shipPlayer{};
-    int32_t in[INPUT_COUNT] = {};
     bool ready = false;
 
     Play() {
-        if (!host.open || chdir(QARN_DIST_DIR "/zyrath") != 0) return;
-        zcfg::Reset(cfg);
-        data.graphics = &graphics;
-        data.sound = &sound;
-        data.player = &player;
-        data.console = &console;
-        data.config = cfg;
-        data.buttons = &buttons;
-        data.core = &host.qcd;
-        data.kinds = kinds;
-        data.behaviours = behaviours;
-        graphics.Init(&display, &data);
-        for (dword step = 0; step < 32; ++step)
-            if (!graphics.ScriptLoad(u"", step)) return;
-        zentity::LoadKindFile(kinds);
-        zentity::AttachBehaviours(behaviours);
-        zentity::FillMatrix(data.collisionMatrix);
-        dword link = PARAM_LINK, enter = PARAM_ENTER, module = MODULE_LEVEL;
-        level->Manage(nullptr, nullptr, &link, reinterpret_cast<int32_t*>(&data), 0);
-        std::srand(11);
-        level->Manage(display.GetBackBuffer(), &module, &enter, in, 0);
-        level->state = LEVEL_PLAY;
+        if (!game.ready) return;
+        game.Start(11, false);
         if (!Populated()) return;
         ready = true;
     }
