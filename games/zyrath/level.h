@@ -25,6 +25,9 @@ enum {
     TILE_CACHE_ROWS = VIEW_TILE_ROWS + 1
 };
 
+// What a cell of a tile cache holds, which decides how the view's blit treats it.
+enum : byte { TILE_CELL_UNKNOWN = 0, TILE_CELL_EMPTY = 1, TILE_CELL_SOLID = 2, TILE_CELL_KEYED = 3 };
+
 enum : byte {
     LEVEL_PLAY = 0,
     LEVEL_PLAY_TOO = 1,
@@ -120,6 +123,8 @@ class ClassLevel {
     // drawing a view is then a few blits of it, redrawing only the cells that changed.
     Q2DSurface tileCache[2];
     byte tileCacheShows[2][TILE_CACHE_COLUMNS * TILE_CACHE_ROWS];
+    // What each tile's cell holds (TILE_CELL_*), learnt from the cache the first time it is drawn.
+    byte tileCellKinds[2][256];
 
   private:
     Q2DSurface* TileCache(byte layer);

@@ -389,8 +389,35 @@ Q2DSurface* ClassLevel::TileCache(byte layer) {
     tagRECT all{0, 0, w, h};
     cache.FillRect(&all, 0xFF00FF, 0, 0);
     std::memset(tileCacheShows[layer], 0, sizeof tileCacheShows[layer]);
+    std::memset(tileCellKinds[layer], TILE_CELL_UNKNOWN, sizeof tileCellKinds[layer]);
     return &cache;
 }
+
+namespace {
+
+// Whether a cell of the picture holds only key pixels, none, or both (read as the keyed blit
+// reads them: the stored pixels against the stored key).
+byte CellKind(Q2DSurface* picture, const tagRECT& cell) {
+    Q2DSURFACEINFO info;
+    const unsigned char* pixels = static_cast<const unsigned char*>(picture->Lock(&info));
+    if (!pixels) return TILE_CELL_KEYED;
+    const int32_t bytes = info.bitsPerPixel / 8;
+    const uint32_t key = picture->PixelKey();
+    int32_t keys = 0;
+    for (int32_t y = cell.top; y < cell.bottom; ++y)
+        for (int32_t x = cell.left; x < cell.right; ++x) {
+            const unsigned char* p = pixels + info.origin + x * info.xStep + y * info.yStep;
+            uint32_t v = 0;
+            for (int32_t b = 0; b < bytes; ++b)
+                v |= uint32_t(p[b]) << (8 * b);
+            keys += v == key;
+        }
+    picture->Unlock();
+    const int32_t all = (cell.right - cell.left) * (cell.bottom - cell.top);
+    return keys == all ? TILE_CELL_EMPTY : keys == 0 ? TILE_CELL_SOLID : TILE_CELL_KEYED;
+}
+
+} // namespace
 
 void ClassLevel::RenderTiles(Q2DSurface* target, int32_t viewX, int32_t viewY, byte layer) {
     ClassGraphics* g = maindata->graphics;
@@ -424,25 +451,39 @@ void ClassLevel::RenderTiles(Q2DSurface* target, int32_t viewX, int32_t viewY, b
                 tagRECT from;
                 ClassGraphics::TileRect(&from, t);
                 cache->BltFast(cell.left, cell.top, &g->tiles, &from, 0, 0);
+                byte& kind = tileCellKinds[layer][t];
+                if (kind == TILE_CELL_UNKNOWN) kind = CellKind(cache, cell);
             } else {
                 cache->FillRect(&cell, 0xFF00FF, 0, 0);
             }
             was = t;
         }
     }
-    // The view's cells, in up to four pieces where the picture wraps.
-    const int32_t cw = TILE_CACHE_COLUMNS * TILE_PIXELS, ch = TILE_CACHE_ROWS * TILE_PIXELS;
-    const int32_t x0 = TILE_PIXELS * cc0, y0 = TILE_PIXELS * cr0;
-    const int32_t w = TILE_PIXELS * columns, h = TILE_PIXELS * rows;
-    for (int32_t y = 0; y < h;) {
-        const int32_t fy = (y0 + y) % ch, ph = std::min(h - y, ch - fy);
-        for (int32_t x = 0; x < w;) {
-            const int32_t fx = (x0 + x) % cw, pw = std::min(w - x, cw - fx);
-            tagRECT from{fx, fy, fx + pw, fy + ph};
-            target->BltFast(sx + x, sy + y, cache, &from, QBLT_COLORKEY, 0);
-            x += pw;
+    // The view's cells, row by row in runs of cells alike that do not wrap in the picture: cells
+    // of the key alone are passed over and cells without a key pixel are copied without the key
+    // test. The view is the same as from one keyed blit of the whole view, for far fewer pixels
+    // tested.
+    const byte* kinds = tileCellKinds[layer];
+    auto kindAt = [shows, kinds](int32_t cr, int32_t cc) {
+        const byte t = shows[cr * TILE_CACHE_COLUMNS + cc];
+        return t ? kinds[t] : byte(TILE_CELL_EMPTY);
+    };
+    for (int32_t r = 0; r < rows; ++r) {
+        const int32_t cr = (cr0 + r) % TILE_CACHE_ROWS;
+        for (int32_t c = 0; c < columns;) {
+            const int32_t cc = (cc0 + c) % TILE_CACHE_COLUMNS;
+            const byte kind = kindAt(cr, cc);
+            int32_t n = 1;
+            while (c + n < columns && cc + n < TILE_CACHE_COLUMNS && kindAt(cr, cc + n) == kind)
+                ++n;
+            if (kind != TILE_CELL_EMPTY) {
+                tagRECT from{TILE_PIXELS * cc, TILE_PIXELS * cr, TILE_PIXELS * (cc + n),
+                             TILE_PIXELS * (cr + 1)};
+                target->BltFast(sx + TILE_PIXELS * c, sy + TILE_PIXELS * r, cache, &from,
+                                kind == TILE_CELL_SOLID ? 0 : QBLT_COLORKEY, 0);
+            }
+            c += n;
         }
-        y += ph;
     }
 }
 

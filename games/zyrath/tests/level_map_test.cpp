@@ -427,13 +427,15 @@ TEST(LevelTiles, ContactUsesTheUnwrappedPosition) {
 TEST(LevelTiles, RingPictureDrawsWhatEachTileDraws) {
     World w;
     ClassLevel& l = *w.level;
-    // Every tile its own colour, with a keyed corner.
+    // Every tile its own colour: whole, with a keyed corner, or all key (the three kinds of cell
+    // the view's blit treats each its own way).
     for (int t = 0; t < 256; ++t) {
         tagRECT cell;
         ClassGraphics::TileRect(&cell, byte(t));
         w.graphics.tiles.FillRect(&cell, dword(0x404040 + t * 0x010307 % 0xBFBFBF), 0, 0);
         tagRECT corner{cell.left, cell.top, cell.left + 4, cell.top + 3};
-        w.graphics.tiles.FillRect(&corner, 0xFF00FF, 0, 0);
+        if (t % 3 == 1) w.graphics.tiles.FillRect(&corner, 0xFF00FF, 0, 0);
+        if (t % 3 == 2) w.graphics.tiles.FillRect(&cell, 0xFF00FF, 0, 0);
     }
     ClassQDisplay& d = playtest::TheDisplay().display;
     Q2DSurface expect, got;
