@@ -137,6 +137,34 @@ void FillMatrix(byte matrix[256]) {
 
 // ---- The entity
 
+namespace {
+
+// The pool of the play step under way and a slot below which every slot of it is known taken: the
+// searches of one step (a busy fight spawns hundreds of shots, trails and popups, most of them
+// into a nearly full pool) start there instead of at slot 0. Only the step's slots, all freed
+// through OnCreate, are watched; outside a step every search starts at slot 0.
+struct TakenBelow {
+    const ClassEntity* pool = nullptr;
+    word slot = 0;
+} takenBelow;
+
+} // namespace
+
+namespace zentity {
+
+SlotSearchScope::SlotSearchScope(const ClassEntity* pool)
+    : outer(takenBelow.pool), outerSlot(takenBelow.slot) {
+    takenBelow.pool = pool;
+    takenBelow.slot = 0;
+}
+
+SlotSearchScope::~SlotSearchScope() {
+    takenBelow.pool = outer;
+    takenBelow.slot = outerSlot;
+}
+
+} // namespace zentity
+
 ClassEntity::ClassEntity()
     : maindata(nullptr), pool(nullptr), matrix(nullptr), kind(0), group(0), behaviour(nullptr) {}
 
@@ -159,6 +187,7 @@ void ClassEntity::OnCreate(int32_t cx, int32_t cy, word newKind, int32_t newValu
                            int32_t newValue2) {
     // A kind beyond the table has no record: the slot is freed instead.
     if (newKind >= ENTITY_KINDS) newKind = 0;
+    if (newKind == 0 && pool == takenBelow.pool && index < takenBelow.slot) takenBelow.slot = index;
     const ENTINFO& k = maindata->kinds[newKind];
     kind = newKind;
     aniMs = 0;
@@ -211,9 +240,12 @@ void ClassEntity::OnCreate(int32_t cx, int32_t cy, word newKind, int32_t newValu
 
 word ClassEntity::SearchAvailable(word newKind) const {
     const word limit = (Info(newKind).flags & ENTITY_LOW_ONLY) ? word(ENTITY_LOW_SLOTS) : word(ENTITY_SLOTS);
-    for (word i = 0; i < limit; ++i)
-        if (pool[i].kind == 0) return i;
-    return ENTITY_NONE;
+    const bool watched = pool == takenBelow.pool;
+    word i = watched ? takenBelow.slot : word(0);
+    while (i < limit && pool[i].kind != 0)
+        ++i;
+    if (watched && i > takenBelow.slot) takenBelow.slot = i;
+    return i < limit ? i : word(ENTITY_NONE);
 }
 
 word ClassEntity::CreateAt(int32_t cx, int32_t cy, word newKind, int32_t newValue, word newDeathSpawn,
