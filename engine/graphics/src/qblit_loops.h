@@ -605,10 +605,12 @@ template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
             const T tkey = T(key);
             if constexpr ((FL & 1) && (FL & 0x38) && !kVectorSelect) {
                 // Without vector registers a key pixel costs its test alone: the effect and the
-                // store are only for the others.
+                // store are only for the others. (Marked the likely way, the key pixels' path
+                // stays short: the compiler otherwise starts the effect's work before the test.)
                 for (int32_t i = 0; i < w; ++i) {
                     const T sv = sp[i];
-                    if (sv != tkey) dp[i] = T(GenericPx<F, FL>(dp[i], sv, colour, a));
+                    if (__builtin_expect(sv == tkey, 1)) continue;
+                    dp[i] = T(GenericPx<F, FL>(dp[i], sv, colour, a));
                 }
                 continue;
             }
