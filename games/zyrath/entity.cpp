@@ -137,6 +137,34 @@ void FillMatrix(byte matrix[256]) {
 
 // ---- The entity
 
+namespace {
+
+// The pool of the play step under way and a slot below which every slot of it is known taken: the
+// searches of one step (a busy fight spawns hundreds of shots, trails and popups, most of them
+// into a nearly full pool) start there instead of at slot 0. Only the step's slots, all freed
+// through OnCreate, are watched; outside a step every search starts at slot 0.
+struct TakenBelow {
+    const ClassEntity* pool = nullptr;
+    word slot = 0;
+} takenBelow;
+
+} // namespace
+
+namespace zentity {
+
+SlotSearchScope::SlotSearchScope(const ClassEntity* pool)
+    : outer(takenBelow.pool), outerSlot(takenBelow.slot) {
+    takenBelow.pool = pool;
+    takenBelow.slot = 0;
+}
+
+SlotSearchScope::~SlotSearchScope() {
+    takenBelow.pool = outer;
+    takenBelow.slot = outerSlot;
+}
+
+} // namespace zentity
+
 ClassEntity::ClassEntity()
     : maindata(nullptr), pool(nullptr), matrix(nullptr), kind(0), group(0), behaviour(nullptr) {}
 
@@ -159,6 +187,7 @@ void ClassEntity::OnCreate(int32_t cx, int32_t cy, word newKind, int32_t newValu
                            int32_t newValue2) {
     // A kind beyond the table has no record: the slot is freed instead.
     if (newKind >= ENTITY_KINDS) newKind = 0;
+    if (newKind == 0 && pool == takenBelow.pool && index < takenBelow.slot) takenBelow.slot = index;
     const ENTINFO& k = maindata->kinds[newKind];
     kind = newKind;
     aniMs = 0;
@@ -211,9 +240,12 @@ void ClassEntity::OnCreate(int32_t cx, int32_t cy, word newKind, int32_t newValu
 
 word ClassEntity::SearchAvailable(word newKind) const {
     const word limit = (Info(newKind).flags & ENTITY_LOW_ONLY) ? word(ENTITY_LOW_SLOTS) : word(ENTITY_SLOTS);
-    for (word i = 0; i < limit; ++i)
-        if (pool[i].kind == 0) return i;
-    return ENTITY_NONE;
+    const bool watched = pool == takenBelow.pool;
+    word i = watched ? takenBelow.slot : word(0);
+    while (i < limit && pool[i].kind != 0)
+        ++i;
+    if (watched && i > takenBelow.slot) takenBelow.slot = i;
+    return i < limit ? i : word(ENTITY_NONE);
 }
 
 word ClassEntity::CreateAt(int32_t cx, int32_t cy, word newKind, int32_t newValue, word newDeathSpawn,
@@ -259,17 +291,34 @@ void ClassEntity::SpriteColission() {
     while (last > 0 && pool[last - 1].group == 0)
         --last;
     ClassGraphics* g = maindata->graphics;
+    // Every pair in slot order. The tests of a pair only read, so between two contacts nothing
+    // changes: the row's own fields are kept in locals, taken again after each contact (which may
+    // change any slot), and the cheapest test, the boxes' columns, comes first.
     for (int i = 0; i < last; ++i) {
-        for (int j = i + 1; j < last; ++j) {
-            ClassEntity& a = pool[i];
-            ClassEntity& b = pool[j];
-            if (a.group == 0) break;
-            if (!matrix[(b.group | a.group << 4) & 0xFF] || a.value < 0 || b.value < 0) continue;
-            // Boxes apart cannot touch: the pixel test is spared for the few that overlap.
-            const int32_t ax = a.x >> 8, ay = a.y >> 8, bx = b.x >> 8, by = b.y >> 8;
-            if (ax >= bx + b.w || bx >= ax + a.w || ay >= by + b.h || by >= ay + a.h) continue;
-            if (!g->CollideSprite(a.x >> 8, a.y >> 8, a.GetAniSheetX(), a.sheetY, a.w, a.h, b.x >> 8,
-                                  b.y >> 8, b.GetAniSheetX(), b.sheetY, b.w, b.h))
+        ClassEntity& a = pool[i];
+        int32_t ax, ay, ar, ab;
+        unsigned ag;
+        auto take = [&] {
+            ax = a.x >> 8;
+            ay = a.y >> 8;
+            ar = ax + a.w;
+            ab = ay + a.h;
+            ag = unsigned(a.group) << 4;
+            // A row whose own slot has no group or a negative value touches nothing more.
+            return a.group != 0 && a.value >= 0;
+        };
+        if (!take()) continue;
+        ClassEntity* const end = pool + last;
+        for (ClassEntity* pb = &a + 1; pb < end; ++pb) {
+            ClassEntity& b = *pb;
+            const int32_t bx = b.x >> 8;
+            if (bx >= ar || ax >= bx + b.w) continue;
+            const int32_t by = b.y >> 8;
+            if (by >= ab || ay >= by + b.h) continue;
+            if (!matrix[(b.group | ag) & 0xFF] || b.value < 0) continue;
+            const int j = int(pb - pool);
+            if (!g->CollideSprite(ax, ay, a.GetAniSheetX(), a.sheetY, a.w, a.h, bx, by, b.GetAniSheetX(),
+                                  b.sheetY, b.w, b.h))
                 continue;
             const dword aDamage = a.damage;
             const byte aGroup = a.group;
@@ -277,6 +326,7 @@ void ClassEntity::SpriteColission() {
             b.DefaultColission(word(i), aDamage, aGroup);
             a.Call(nullptr, 0, EVENT_CONTACT, dword(j));
             b.Call(nullptr, 0, EVENT_CONTACT, dword(i));
+            if (!take()) break;
         }
     }
 }

@@ -208,6 +208,21 @@ bool LoadKindFile(ENTINFO kinds[ENTITY_KINDS]);
 // Clears the matrix and sets the pairs of groups that touch.
 void FillMatrix(byte matrix[256]);
 
+// While one lives, the slot searches of the pool at POOL remember how far its slots are taken
+// and start there; they find the same slots as from slot 0, as long as the pool's slots are freed
+// only through OnCreate (Destroy, TransForm) while it lives. The play step holds one.
+class SlotSearchScope {
+  public:
+    explicit SlotSearchScope(const ClassEntity* pool);
+    ~SlotSearchScope();
+    SlotSearchScope(const SlotSearchScope&) = delete;
+    SlotSearchScope& operator=(const SlotSearchScope&) = delete;
+
+  private:
+    const ClassEntity* outer;
+    word outerSlot;
+};
+
 } // namespace zentity
 
 #endif

@@ -345,6 +345,7 @@ void ReplaceShip(ClassLevel& level, ClassPlayer* p, const ENTINFO* kinds) {
 } // namespace
 
 void ClassLevel::ProcessEntities(int32_t* input, dword ms) {
+    zentity::SlotSearchScope searches(entities);
     ClassPlayer* p = maindata->player;
     const ENTINFO* kinds = maindata->kinds;
     if (p->slowSteps) --p->slowSteps;

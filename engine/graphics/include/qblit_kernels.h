@@ -240,17 +240,32 @@ template <int F> inline uint32_t ScaleOpacity(uint32_t c, uint32_t a) {
     return PerChannel<F>(c, c, [w](U x, U, U) { return U(U(x * w) >> post); });
 }
 
-// The solid colour scaled by the source pixel's brightest channel.
-template <int F> inline uint32_t Colourise(uint32_t p, uint32_t sIn) {
+// Bits of the brightness that scales the colourise effect's colour.
+constexpr int BrightnessBits(int F) {
+    return F == QFMT_RGB444 ? 4 : (F == QFMT_RGB555 || F == QFMT_RGB565) ? 5 : 8;
+}
+
+// A source pixel's brightest channel, at BrightnessBits (the 6-bit green of RGB565 halved).
+template <int F> inline typename Work<F>::type Brightest(uint32_t sIn) {
     typedef Layout<F> L;
     typedef typename Work<F>::type U;
     const U s = U(sIn);
     U r = Ch<F, L::RS, L::RW>(s), g = Ch<F, L::GS, L::GW>(s), b = Ch<F, L::BS, L::BW>(s);
     if (F == QFMT_RGB565) g = U(g >> 1);
     U m = r > g ? r : g;
-    m = m > b ? m : b;
-    constexpr int k = F == QFMT_RGB444 ? 4 : (F == QFMT_RGB555 || F == QFMT_RGB565) ? 5 : 8;
+    return m > b ? m : b;
+}
+
+// The solid colour scaled by a brightness.
+template <int F> inline uint32_t ColourBy(uint32_t p, typename Work<F>::type m) {
+    typedef typename Work<F>::type U;
+    constexpr int k = BrightnessBits(F);
     return PerChannel<F>(p, p, [m](U x, U, U) { return U(U(x * m) >> k); });
+}
+
+// The solid colour scaled by the source pixel's brightest channel.
+template <int F> inline uint32_t Colourise(uint32_t p, uint32_t sIn) {
+    return ColourBy<F>(p, Brightest<F>(sIn));
 }
 
 // ---- Alpha words ----

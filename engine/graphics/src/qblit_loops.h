@@ -553,7 +553,33 @@ void Row24(unsigned char* d, const unsigned char* s, int32_t w, uint32_t key, ui
     }
 }
 
+// The colourise effect alone (keyed or not) on 16-bit pixels without vector registers: the
+// result depends on the source pixel's brightest channel alone, one of 16 or 32 values, so the
+// values are worked out once a blit instead of three products a pixel.
+template <int F, unsigned FL> void KColouriseTable(const QBLTKERNELARGS& k) {
+    typedef typename Layout<F>::T T;
+    typedef typename Work<F>::type U;
+    int32_t w, rows;
+    LoopShape(k, w, rows);
+    T byBrightness[1 << BrightnessBits(F)];
+    for (U m = 0; m < U(1 << BrightnessBits(F)); ++m)
+        byBrightness[m] = T(ColourBy<F>(k.colour, m));
+    const T tkey = T(k.key);
+    for (int32_t j = 0; j < rows; ++j) {
+        T* dp = reinterpret_cast<T*>(k.dst) + size_t(k.y + j) * size_t(k.dstPitch) + size_t(k.x);
+        const T* sp =
+            reinterpret_cast<const T*>(k.src) + size_t(k.srcTop + j) * size_t(k.srcPitch) + size_t(k.left);
+        for (int32_t i = 0; i < w; ++i) {
+            const T sv = sp[i];
+            if ((FL & 1) && sv == tkey) continue;
+            dp[i] = byBrightness[Brightest<F>(sv)];
+        }
+    }
+}
+
 template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
+    if constexpr (!kVectorSelect && (FL & 0x3E) == 6 && F >= QFMT_RGB444 && F <= QFMT_RGB565)
+        return KColouriseTable<F, FL>(k);
     constexpr int B = BytesPer(F);
     int32_t w, rows;
     LoopShape(k, w, rows);
@@ -577,6 +603,17 @@ template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
             T* dp = reinterpret_cast<T*>(d);
             const T* sp = reinterpret_cast<const T*>(s);
             const T tkey = T(key);
+            if constexpr ((FL & 1) && (FL & 0x38) && !kVectorSelect) {
+                // Without vector registers a key pixel costs its test alone: the effect and the
+                // store are only for the others. (Marked the likely way, the key pixels' path
+                // stays short: the compiler otherwise starts the effect's work before the test.)
+                for (int32_t i = 0; i < w; ++i) {
+                    const T sv = sp[i];
+                    if (__builtin_expect(sv == tkey, 1)) continue;
+                    dp[i] = T(GenericPx<F, FL>(dp[i], sv, colour, a));
+                }
+                continue;
+            }
             for (int32_t i = 0; i < w; ++i) {
                 T sv = sp[i], dv = dp[i];
                 T out = T(GenericPx<F, FL>(dv, sv, colour, a));
