@@ -222,8 +222,8 @@ void StreamStraight(Q2DSurface& s, const PixelRun& run, dword imageW, int32_t x,
     }
 }
 
-// Every other case, pixel by pixel from image position (x, y): turned surfaces, 8-bit surfaces
-// (with or without the palette match) and dithered ones (dithered by the image position).
+// Every other case, pixel by pixel from image position (x, y): turned surfaces and 8-bit surfaces
+// (with or without the palette match); colours dithered by the image position where asked.
 void StreamTurned(Q2DSurface& s, const PixelRun& run, dword imageW, int32_t x, int32_t y,
                   const Orient& orient, bool straight, bool match, bool dither, const ClassQDisplay* display,
                   dword black) {
