@@ -27,10 +27,37 @@ void NumberText(int32_t number, char* out, size_t size) {
     std::snprintf(out, size, "%d", int(number));
 }
 
+// The level picture is shown 0x20 brighter per channel than the file holds it.
+void BrightenIfLevel(const char* name, Q2DSurface& s) {
+    if (strcasecmp(name, "background.bmp") != 0) return;
+    tagRECT all = Whole(s);
+    s.FillRect(&all, 0x202020, 0x10, 0);
+}
+
+// The record and stored bytes of an entry of the open pack; false when either cannot be read.
+bool StoredEntry(ClassQFile& file, const char* name, QPK_FILEINFO* record, std::vector<byte>* stored) {
+    dword index = 0;
+    if (!file.PackSearchFile(name, &index) || !file.PackGetFileInfo(record, int(index), false)) return false;
+    const dword n = record->compression == QPK_METHOD_RAW ? record->unpackedSize : record->storedSize;
+    const dword size = file.Size();
+    if (record->dataOffset > size || size - record->dataOffset < n) return false;
+    stored->resize(n);
+    file.Seek(record->dataOffset);
+    return n == 0 || file.Read(stored->data(), n);
+}
+
+bool SameEntry(const QPK_FILEINFO& a, const std::vector<byte>& aBytes, const QPK_FILEINFO& b,
+               const std::vector<byte>& bBytes) {
+    return a.compression == b.compression && a.unpackedSize == b.unpackedSize &&
+           a.storedSize == b.storedSize && aBytes == bBytes;
+}
+
 } // namespace
 
-ClassGraphics::ClassGraphics()
-    : mainData(nullptr), display(nullptr), backgroundName{}, transitionCounter(0) {}
+ClassGraphics::ClassGraphics() : mainData(nullptr), display(nullptr), backgroundName{}, transitionCounter(0) {
+    prepared[0].name = "title.bmp";
+    prepared[1].name = "background.bmp";
+}
 
 ClassGraphics::~ClassGraphics() = default;
 
@@ -120,6 +147,7 @@ int ClassGraphics::ScriptLoad(const wchar16*, dword step) {
         hudPic.SetColorKey(kKey);
         return 1;
     case 10:
+        PrepareBackGrounds();
         file.Close();
         return 1;
     default:
@@ -163,15 +191,69 @@ bool ClassGraphics::LoadKeyboards() {
     return true;
 }
 
+void ClassGraphics::PrepareBackGrounds() {
+    // An 8-bit picture is matched to the display's palette of the moment: those are not kept.
+    if (!display || display->format <= QFMT_INDEX8) return;
+    for (PreparedPicture& p : prepared) {
+        p.ready = false;
+        if (!StoredEntry(file, p.name, &p.record, &p.stored)) continue;
+        // Only a 24-bit BMP is kept: its load leaves the surface's palette alone, and so does
+        // the copy.
+        p.ready = LoadFromPack<Q2DSurface>(file, p.name, [&](byte* b, dword n) {
+            if (n < 30 || b[0] != 'B' || b[1] != 'M' || (b[28] | b[29] << 8) != 24) return 1;
+            return display->CreateSurface(&p.surface, b, n, 0x51);
+        });
+        if (!p.ready) {
+            p.surface.Free();
+            continue;
+        }
+        BrightenIfLevel(p.name, p.surface);
+        p.format = display->format;
+        p.dirX = display->dirX;
+        p.dirY = display->dirY;
+        p.swapXY = display->swapXY;
+    }
+}
+
+// The background as the picture's load would leave it, from the prepared copy: the same
+// creation, the key the loader sets, and the rows.
+bool ClassGraphics::CopyPrepared(const char* name) {
+    for (PreparedPicture& p : prepared) {
+        if (!p.ready || std::strcmp(p.name, name) != 0) continue;
+        if (display->format != p.format || display->dirX != p.dirX || display->dirY != p.dirY ||
+            display->swapXY != p.swapXY)
+            return false;
+        QPK_FILEINFO record;
+        std::vector<byte> stored;
+        if (!StoredEntry(file, name, &record, &stored) || !SameEntry(record, stored, p.record, p.stored))
+            return false;
+        const Q2DSurface& from = p.surface;
+        if (display->CreateSurface(&background, dword(from.GetWidth()), dword(from.GetHeight()), 0x51) != 0 ||
+            background.width != from.width || background.height != from.height ||
+            background.format != from.format)
+            return false;
+        // A load writes only inside the clipper a kept surface may carry.
+        const tagRECT& clip = background.clipper;
+        if (clip.left != 0 || clip.top != 0 || clip.right != background.width ||
+            clip.bottom != background.height)
+            return false;
+        background.colorKey = 0;
+        const size_t rowBytes = size_t(from.width) * (from.bpp / 8);
+        for (int32_t y = 0; y < from.height; ++y)
+            std::memcpy(background.pixels + size_t(y) * size_t(background.pitch) * (background.bpp / 8),
+                        from.pixels + size_t(y) * size_t(from.pitch) * (from.bpp / 8), rowBytes);
+        return true;
+    }
+    return false;
+}
+
 void ClassGraphics::LoadBackGround(const wchar16*, const char* name) {
     if (std::strcmp(name, backgroundName) == 0) return;
     if (!file.Open(kPack, 1)) return;
-    QuickLoadFileSurface(name, &background);
+    const bool copied = display && CopyPrepared(name);
+    if (!copied) QuickLoadFileSurface(name, &background);
     file.Close();
-    if (strcasecmp(name, "background.bmp") == 0) {
-        tagRECT all = Whole(background);
-        background.FillRect(&all, 0x202020, 0x10, 0);
-    }
+    if (!copied) BrightenIfLevel(name, background);
     std::snprintf(backgroundName, sizeof backgroundName, "%s", name);
 }
 

@@ -9,6 +9,8 @@
 #include "q3dsurface.h"
 #include "qfile.h"
 
+#include <vector>
+
 class ClassQDisplay;
 
 class ClassGraphics {
@@ -102,9 +104,27 @@ class ClassGraphics {
     char backgroundName[64];
     dword transitionCounter;
 
+    // The title and level pictures, decoded while the pack is open for the loading steps and
+    // brightened as LoadBackGround would, so that LoadBackGround only copies one: it does so only
+    // while the pack still holds the very entry a picture was made from, on a display of the same
+    // format and orientation.
+    struct PreparedPicture {
+        const char* name = nullptr;
+        Q2DSurface surface;
+        QPK_FILEINFO record{};
+        std::vector<byte> stored; // the entry's bytes as the pack holds them
+        uint8_t format = 0;
+        int32_t dirX = 0, dirY = 0;
+        uint8_t swapXY = 0;
+        bool ready = false;
+    };
+    PreparedPicture prepared[2];
+
   private:
     Q2DSurface* Font(byte font);
     bool LoadKeyboards();
+    void PrepareBackGrounds();
+    bool CopyPrepared(const char* name);
 };
 
 #endif

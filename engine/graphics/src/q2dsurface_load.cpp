@@ -126,11 +126,79 @@ inline dword IndexedValue(const Q2DSurface& s, const PixelRun& run, dword i, boo
     return display->paletteLookup[((c >> 19) & 0x1F) << 10 | ((c >> 11) & 0x1F) << 5 | ((c >> 3) & 0x1F)];
 }
 
-// The fast path of an unturned colour surface without dither: the run is written row segment by
-// row segment from image position (x, y).
+// Stored values of one image channel at each dither phase (the pixel's x + y, modulo 16: the
+// largest table's period), in place in the native word: a stored colour is the OR of its three
+// channels'. Built once per format, on first use.
+struct DitherTables {
+    uint32_t channel[16][3][256]; // phase, channel (red, green, blue as in the colour word), value
+    explicit DitherTables(int format) {
+        for (uint32_t p = 0; p < 16; p++)
+            for (uint32_t v = 0; v < 256; v++)
+                for (int c = 0; c < 3; c++)
+                    channel[p][c][v] =
+                        QxColorToNative(QxDitherChannel(v, format, c == 1, p) << (8 * c), format);
+    }
+};
+
+template <int F> const DitherTables& DitherTablesOf() {
+    static const DitherTables tables(F);
+    return tables;
+}
+
+// The native value of a colour word (0xAABBGGRR, alpha ignored) for a colour format known when compiled.
+template <int F> inline uint32_t NativeOf(uint32_t c) {
+    const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+    if constexpr (F == QFMT_RGB444) return (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+    if constexpr (F == QFMT_RGB555) return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+    if constexpr (F == QFMT_RGB565) return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+    return r << 16 | g << 8 | b;
+}
+
+// Stores n pixels of a run into one row of an unturned colour surface of format F; the first
+// pixel lies at row index `phase` (its image x + y). Per pixel this is the rule StoredColour and
+// QxDitherColour give, with the channel work done by table look-ups (dithered) or inline shifts:
+// a dithered channel keeps no bit of the stored value exactly when it becomes 0, so a colour
+// that dithers to black is found by a stored value of 0.
+template <int F, bool Dither, bool Indexed>
+void StoreRow(unsigned char* dst, const PixelRun& run, dword first, dword n, uint32_t phase,
+              const uint32_t* palette, dword black) {
+    const uint32_t storedBlack = NativeOf<F>(black);
+    const byte* index = run.index + first;
+    const dword* colour = run.colour + first;
+    const uint32_t(*tables)[3][256] = nullptr;
+    if constexpr (Dither) tables = DitherTablesOf<F>().channel;
+    auto value = [&](dword i) -> uint32_t {
+        const uint32_t c = Indexed ? palette[index[i]] : colour[i];
+        if (c < 0xFF000000u) return 0;
+        if constexpr (Dither) {
+            const uint32_t(*t)[256] = tables[(phase + i) & 15];
+            const uint32_t v = t[0][c & 0xFF] | t[1][(c >> 8) & 0xFF] | t[2][(c >> 16) & 0xFF];
+            return v ? v : storedBlack;
+        } else {
+            return (c & 0xFFFFFF) ? NativeOf<F>(c) : storedBlack;
+        }
+    };
+    if constexpr (F == QFMT_RGB888) {
+        for (dword i = 0; i < n; i++)
+            WriteRaw(dst + size_t(i) * 3, 3, value(i));
+    } else if constexpr (F == QFMT_XRGB8888) {
+        for (dword i = 0; i < n; i++)
+            WriteRaw(dst + size_t(i) * 4, 4, value(i));
+    } else if ((reinterpret_cast<uintptr_t>(dst) & 1) == 0) {
+        uint16_t* out = reinterpret_cast<uint16_t*>(dst);
+        for (dword i = 0; i < n; i++)
+            out[i] = uint16_t(value(i));
+    } else {
+        for (dword i = 0; i < n; i++)
+            WriteRaw(dst + size_t(i) * 2, 2, value(i));
+    }
+}
+
+// An unturned colour surface, dithered or not: the run is written row segment by row segment
+// from image position (x, y).
+template <int F, bool Dither, bool Indexed>
 void StreamStraight(Q2DSurface& s, const PixelRun& run, dword imageW, int32_t x, int32_t y, dword black) {
     const int32_t logicalW = s.GetWidth(), logicalH = s.GetHeight();
-    const int bytes = s.bpp / 8;
     const tagRECT& clip = s.clipper;
     dword i = 0;
     while (i < run.count) {
@@ -141,14 +209,9 @@ void StreamStraight(Q2DSurface& s, const PixelRun& run, dword imageW, int32_t x,
         if (to > clip.right) to = clip.right;
         if (to > logicalW) to = logicalW;
         if (y >= clip.top && y < clip.bottom && y < logicalH && from < to) {
-            unsigned char* row = s.pixels + (size_t)y * (size_t)s.pitch * (size_t)bytes;
-            for (int32_t cx = from; cx < to; cx++) {
-                const dword v = StoredColour(run.Colour(i + (dword)(cx - x), s.palette), s.format, black);
-                if (bytes == 4)
-                    std::memcpy(row + (size_t)cx * 4, &v, 4);
-                else
-                    WriteRaw(row + (size_t)cx * (size_t)bytes, bytes, v);
-            }
+            unsigned char* row = s.pixels + ((size_t)y * (size_t)s.pitch + (size_t)from) * (size_t)BytesOf(F);
+            StoreRow<F, Dither, Indexed>(row, run, i + (dword)(from - x), (dword)(to - from),
+                                         (uint32_t)(from + y), s.palette, black);
         }
         i += seg;
         x += (int32_t)seg;
@@ -159,8 +222,8 @@ void StreamStraight(Q2DSurface& s, const PixelRun& run, dword imageW, int32_t x,
     }
 }
 
-// Every other case, pixel by pixel from image position (x, y): turned surfaces, 8-bit surfaces
-// (with or without the palette match) and dithered ones (dithered by the image position).
+// Every other case, pixel by pixel from image position (x, y): turned surfaces and 8-bit surfaces
+// (with or without the palette match); colours dithered by the image position where asked.
 void StreamTurned(Q2DSurface& s, const PixelRun& run, dword imageW, int32_t x, int32_t y,
                   const Orient& orient, bool straight, bool match, bool dither, const ClassQDisplay* display,
                   dword black) {
@@ -220,10 +283,26 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
     // The image position advances with the run; one division for its start.
     const int32_t x = (int32_t)(p % imageW), y = (int32_t)(p / imageW);
     const dword black = StoredBlack(format);
-    if (straight && format > QFMT_INDEX8 && !dither)
-        StreamStraight(*this, run, imageW, x, y, black);
-    else
+    if (straight && format > QFMT_INDEX8) {
+        WithFormat<QFMT_RGB444>(format, [&](auto tag) {
+            constexpr int F = decltype(tag)::value;
+            if constexpr (F < QFMT_RGB888) {
+                if (dither) {
+                    if (indexed)
+                        StreamStraight<F, true, true>(*this, run, imageW, x, y, black);
+                    else
+                        StreamStraight<F, true, false>(*this, run, imageW, x, y, black);
+                    return;
+                }
+            }
+            if (indexed)
+                StreamStraight<F, false, true>(*this, run, imageW, x, y, black);
+            else
+                StreamStraight<F, false, false>(*this, run, imageW, x, y, black);
+        });
+    } else {
         StreamTurned(*this, run, imageW, x, y, orient, straight, match, dither, display, black);
+    }
     info->pixelIndex = p + run.count;
     Unlock();
     return 0;

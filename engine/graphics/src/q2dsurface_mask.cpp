@@ -18,6 +18,40 @@ inline uint32_t Bits(const uint32_t* row, int32_t c, int32_t n) {
     return n < 32 ? v & ~(0xFFFFFFFFu >> n) : v;
 }
 
+// The bits of a stored word that make up a format's colour; the others do not tell pixels apart.
+constexpr uint32_t ColourBits(int format) {
+    return format == QFMT_INDEX8   ? 0xFF
+           : format == QFMT_RGB444 ? 0xFFF
+           : format == QFMT_RGB555 ? 0x7FFF
+           : format == QFMT_RGB565 ? 0xFFFF
+                                   : 0xFFFFFF;
+}
+
+// The mask rows of a surface of format F, read row by row. A pixel is solid when its colour is
+// not the key's (the colours are equal exactly when their colour bits are) and the mean of its
+// channels (an 8-bit surface: its index) reaches the threshold.
+template <int F> void MaskRows(const Q2DSurface& s, uint32_t* mask, size_t words, uint8_t threshold) {
+    constexpr int bytes = F == QFMT_INDEX8 ? 1 : F <= QFMT_RGB565 ? 2 : F == QFMT_RGB888 ? 3 : 4;
+    constexpr uint32_t bits = ColourBits(F);
+    const uint32_t key = s.PixelKey() & bits;
+    for (int32_t y = 0; y < s.height; ++y) {
+        const unsigned char* p = s.pixels + size_t(y) * size_t(s.pitch) * bytes;
+        uint32_t* row = mask + size_t(y) * words;
+        // Columns past the width count as clear; they are not read.
+        for (int32_t x = 0; x < s.width; ++x, p += bytes) {
+            const uint32_t raw = ReadRaw(p, bytes) & bits;
+            if (raw == key) continue;
+            if (threshold) {
+                const dword c = QxNativeToColor(raw, F);
+                const uint32_t sum =
+                    F == QFMT_INDEX8 ? c : (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
+                if (sum / 3 < threshold) continue;
+            }
+            row[x >> 5] |= 0x80000000u >> (x & 31);
+        }
+    }
+}
+
 } // namespace
 
 void Q2DSurface::BuildTableMask(uint8_t threshold) {
@@ -30,17 +64,7 @@ void Q2DSurface::BuildTableMask(uint8_t threshold) {
     mask = static_cast<uint32_t*>(mem->AllocList(dword(words * size_t(height) * 4)));
     if (mask) {
         std::memset(mask, 0, words * size_t(height) * 4);
-        const dword key = QxNativeToColor(PixelKey(), format);
-        for (int32_t y = 0; y < height; ++y) {
-            uint32_t* row = mask + size_t(y) * words;
-            // Columns past the width count as clear; they are not read.
-            for (int32_t x = 0; x < width; ++x) {
-                const dword c = GetPixelRaw(x, y, pixels);
-                const uint32_t sum =
-                    format == QFMT_INDEX8 ? c : (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
-                if (c != key && sum / 3 >= threshold) row[x >> 5] |= 0x80000000u >> (x & 31);
-            }
-        }
+        WithFormat(format, [&](auto tag) { MaskRows<decltype(tag)::value>(*this, mask, words, threshold); });
     }
     Unlock();
 }

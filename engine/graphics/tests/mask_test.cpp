@@ -19,7 +19,7 @@ bool Solid(const Q2DSurface& s, int32_t x, int32_t y, uint8_t threshold) {
 TEST(CollisionMask, BitsFollowKeyAndThresholdForEveryWidth) {
     TestCore core;
     std::mt19937 rng(9);
-    for (int f : {1, 3, 4, 5, 6}) {
+    for (int f : {1, 2, 3, 4, 5, 6}) {
         for (int32_t w = 1; w <= 97; ++w) {
             Q2DSurface s;
             s.LinkQCD(&core.qcd);
@@ -52,6 +52,17 @@ TEST(CollisionMask, BitsFollowKeyAndThresholdForEveryWidth) {
     EXPECT_EQ(0xE0000000u, s.mask[0]);
     s.BuildTableMask(255);
     EXPECT_EQ(0x40000000u, s.mask[0]);
+    // Bits of a stored word outside the format's colour do not tell a pixel from the key.
+    for (int f : {2, 3}) {
+        Q2DSurface t;
+        t.LinkQCD(&core.qcd);
+        ASSERT_EQ(0, t.Create(2, 1, byte(f), 1));
+        SetRawAt(t, 0, 0, 0x0123u | (f == 2 ? 0xF000u : 0x8000u));
+        SetRawAt(t, 1, 0, 0x0124);
+        t.colorKey = 0x0123;
+        t.BuildTableMask(0);
+        EXPECT_EQ(0x40000000u, t.mask[0]) << "format " << f;
+    }
 }
 
 // The reference: the first pixel, row by row over the overlap, solid in both masks.

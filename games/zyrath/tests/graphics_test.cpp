@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +103,90 @@ TEST_F(GraphicsPack, BackgroundIsLoadedOncePerNameAndTheLevelPictureBrightened) 
     EXPECT_GT(brighter, samples * 9 / 10) << "about 0x20 more per channel";
     g.LoadBackGround(u"", "title.bmp");
     EXPECT_EQ(g.GetBackGround().GetPixel(10, 230), titlePixel) << "the title picture is loaded again";
+}
+
+// All a later caller can see of a surface made by a load: its make-up, its key and every stored
+// byte of its rows.
+struct Picture {
+    int32_t width, height, pitch;
+    int format;
+    dword key;
+    std::vector<unsigned char> bytes;
+    bool operator==(const Picture& o) const {
+        return width == o.width && height == o.height && pitch == o.pitch && format == o.format &&
+               key == o.key && bytes == o.bytes;
+    }
+};
+
+Picture PictureOf(const Q2DSurface& s) {
+    Picture p{s.width, s.height, s.pitch, s.format, s.colorKey, {}};
+    if (s.IsCreated() && s.pixels)
+        p.bytes.assign(s.pixels, s.pixels + size_t(s.pitch) * size_t(s.height) * (s.bpp / 8));
+    return p;
+}
+
+// The pack changed after the loading steps: an entry replaced by another picture, stored another
+// way, deleted, or the pack gone.
+void Replace(const char* entry, const char* by, byte compression) {
+    ClassQFile f;
+    ASSERT_TRUE(f.Open("res/gfx.qpk", 3));
+    byte* data = nullptr;
+    dword size = 0;
+    ASSERT_EQ(f.PackGetFileData(&data, &size, by), 0) << by;
+    ASSERT_EQ(f.PackAddFileData(entry, data, size, true, compression, 0), 0) << entry;
+    ClassQMemory::DeAlloc(data);
+    f.Close();
+}
+
+void Delete(const char* entry) {
+    ClassQFile f;
+    ASSERT_TRUE(f.Open("res/gfx.qpk", 3));
+    ASSERT_EQ(f.PackDeleteFile(entry), 0) << entry;
+    f.Close();
+}
+
+TEST_F(GraphicsPack, BackgroundsMadeWhileLoadingShowWhatALoadAtTheTimeShows) {
+    struct Case {
+        const char* what;
+        void (*change)();
+    } cases[] = {
+        {"unchanged", [] {}},
+        {"title replaced by another picture", [] { Replace("title.bmp", "logo.bmp", QPK_METHOD_ZLIB); }},
+        {"level picture stored unpacked",
+         [] { Replace("background.bmp", "background.bmp", QPK_METHOD_RAW); }},
+        {"title deleted", [] { Delete("title.bmp"); }},
+        {"level picture deleted", [] { Delete("background.bmp"); }},
+        {"pack gone", [] { std::remove("res/gfx.qpk"); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(std::system(("cp '" + kPack + "' res/gfx.qpk").c_str()), 0);
+        ClassGraphics g;
+        g.Init(&TheDisplay().display, &TheDisplay().data);
+        for (dword step = 0; step < 32; ++step)
+            ASSERT_EQ(g.ScriptLoad(u"", step), 1) << step;
+        ASSERT_TRUE(g.prepared[0].ready && g.prepared[1].ready) << "both pictures made while loading";
+        c.change();
+        // The same calls on a helper that never ran the loading steps load each picture there and
+        // then.
+        ClassGraphics plain;
+        plain.Init(&TheDisplay().display, &TheDisplay().data);
+        for (const char* name : {"title.bmp", "background.bmp", "title.bmp", "background.bmp", "title.bmp"}) {
+            g.LoadBackGround(u"", name);
+            plain.LoadBackGround(u"", name);
+            EXPECT_TRUE(PictureOf(g.GetBackGround()) == PictureOf(plain.GetBackGround()))
+                << c.what << ", " << name;
+            EXPECT_STREQ(g.backgroundName, plain.backgroundName) << c.what << ", " << name;
+        }
+    }
+    // The pictures differ, and the level one is brightened: the comparison above is not of
+    // blanks.
+    ASSERT_EQ(std::system(("cp '" + kPack + "' res/gfx.qpk").c_str()), 0);
+    ClassGraphics g;
+    g.Init(&TheDisplay().display, &TheDisplay().data);
+    g.LoadBackGround(u"", "title.bmp");
+    const Picture title = PictureOf(g.GetBackGround());
+    g.LoadBackGround(u"", "background.bmp");
+    EXPECT_FALSE(title == PictureOf(g.GetBackGround()));
 }
 
 } // namespace
