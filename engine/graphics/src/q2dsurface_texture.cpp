@@ -84,8 +84,9 @@ void SampleRows(Q2DSurface& dst, const Q2DSurface& src, int32_t first, int32_t l
         if (t.Empty(row)) continue;
         const int32_t lc = t.left[row], rc = t.right[row];
         const int64_t xl = t.L(0, row), xr = t.R(0, row);
-        const qspan::RowStep su = qspan::StepAlong(xl, xr, t.L(1, row), t.R(1, row), lc);
-        const qspan::RowStep sv = qspan::StepAlong(xl, xr, t.L(2, row), t.R(2, row), lc);
+        const qspan::RowSteps along(xl, xr, lc);
+        const qspan::RowStep su = along(t.L(1, row), t.R(1, row));
+        const qspan::RowStep sv = along(t.L(2, row), t.R(2, row));
         int64_t u = su.start, v = sv.start;
         unsigned char* out = dst.pixels + (size_t(row) * size_t(dst.pitch) + size_t(lc)) * Bytes;
         for (int32_t col = lc; col <= rc; col += kChunk) {

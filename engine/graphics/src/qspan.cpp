@@ -78,12 +78,13 @@ template <int count> void ScanSideOf(Q2DSurface& s, const Corner& a, const Corne
     if (rowUp == rowLow) return;
     const int64_t n = ((low.y - up.y) >> 1) + 1;
     const int64_t frac = 1024 - (up.y & 1023);
+    const QxQuotients per(n);
     int64_t val[4], step[4];
     val[0] = up.x;
-    step[0] = (low.x - up.x) * 512 / n;
+    step[0] = per((low.x - up.x) * 512);
     for (int k = 0; k < count; ++k) {
         val[k + 1] = up.v[k];
-        step[k + 1] = (low.v[k] - up.v[k]) * 512 / n;
+        step[k + 1] = per((low.v[k] - up.v[k]) * 512);
     }
     for (int k = 0; k <= count; ++k)
         val[k] += (frac * step[k]) >> 10;
@@ -143,16 +144,6 @@ void ClampRows(Q2DSurface& s, int32_t first, int32_t last) {
         if (t.left[row] < c.left) t.left[row] = int16_t(c.left);
         if (t.right[row] > c.right - 1) t.right[row] = int16_t(c.right - 1);
     }
-}
-
-RowStep StepAlong(int64_t xl, int64_t xr, int64_t vl, int64_t vr, int32_t firstColumn) {
-    const int64_t n = ((xr - xl) >> 1) + 1;
-    RowStep r;
-    r.step = (vr - vl) * 512 / n;
-    r.start = vl + (((1024 - (xl & 1023)) * r.step) >> 10);
-    const int64_t skip = int64_t(firstColumn) - (xl >> 10);
-    if (skip > 0) r.start += skip * r.step;
-    return r;
 }
 
 } // namespace qspan
