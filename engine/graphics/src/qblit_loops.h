@@ -5,6 +5,7 @@
 
 #include "qblit_kernels.h"
 #include "qpixel_copy.h"
+#include "qprocessor.h"
 
 #ifdef QPX_AVX2
 #include <immintrin.h>
@@ -176,6 +177,29 @@ template <typename T> inline void KeyedCopyRow(T* d, const T* s, int32_t w, T ke
     }
 }
 
+// Without vector lanes, 12- to 16-bit pixels are mixed two channels at a time, red and blue in
+// one word and green in another: a channel's product (its width plus the weight's k bits) stays
+// below the next channel in the word, so each channel comes out as it does alone. Two or four
+// multiplications instead of three channel extractions, products and packings.
+template <int F, int K> struct Pairs16 {
+    typedef Layout<F> L;
+    static_assert(L::BS == 0 && L::BW + K <= L::RS && L::RS + L::RW + K <= 32, "channel products overlap");
+    static constexpr uint32_t rb = ((1u << L::RW) - 1) << L::RS | ((1u << L::BW) - 1);
+    static constexpr uint32_t g = ((1u << L::GW) - 1) << L::GS;
+
+    // (x v + y w) >> K for each channel, v + w at most 2^K.
+    static uint32_t Mix(uint32_t d, uint32_t c, uint32_t v, uint32_t w) {
+        return (((d & rb) * v + (c & rb) * w) >> K & rb) | (((d & g) * v + (c & g) * w) >> K & g);
+    }
+    // y + (x w >> K) for each channel, w below 2^K: sums carry into the next channel's bits as
+    // the packing makes them.
+    static uint32_t AddScaled(uint32_t d, uint32_t c, uint32_t w) {
+        return ((((d & rb) * w) >> K & rb) + (c & rb)) | ((((d & g) * w) >> K & g) + (c & g));
+    }
+};
+
+template <int F> constexpr bool kPairs16 = !kVectorLanes && F >= QFMT_RGB444 && F <= QFMT_RGB565;
+
 // One pixel of the general kernel: colour effect, opacity scaling, then add, subtract, blend or
 // write. An 8-bit destination takes the source index as it is.
 template <int F, unsigned FL> inline uint32_t GenericPx(uint32_t d, uint32_t s, uint32_t colour, uint32_t a) {
@@ -197,7 +221,11 @@ template <int F, unsigned FL> inline uint32_t GenericPx(uint32_t d, uint32_t s, 
             return AddSat<F>(d, c);
         else if constexpr (FL & 0x20)
             return SubSat<F>(d, c);
-        else if constexpr (FL & 8)
+        else if constexpr ((FL & 8) && kPairs16<F>) {
+            // The weights as Weighted takes them, for the opacities they do not wrap at.
+            constexpr int pre = F == QFMT_RGB444 ? 4 : 3, post = F == QFMT_RGB444 ? 4 : 5;
+            return a <= 256 ? Pairs16<F, post>::Mix(d, c, (256 - a) >> pre, a >> pre) : Weighted<F>(d, c, a);
+        } else if constexpr (FL & 8)
             return Weighted<F>(d, c, a);
         else
             return c;
@@ -761,7 +789,12 @@ template <int F, bool PRE> inline uint32_t AlphaPx(uint32_t d, uint32_t word) {
         // In lanes of the format's working width: 16-bit pixels never need wider ones.
         typedef typename Work<F>::type U;
         const U a = U(word >> 24), w = U(a >> (8 - AlphaBits(F)));
-        const U mixed = U(PRE ? AddScaled<F>(d, c, w) : BlendWeight<F>(d, c, w));
+        U mixed;
+        if constexpr (kPairs16<F>)
+            mixed = U(PRE ? Pairs16<F, AlphaBits(F)>::AddScaled(d, c, w)
+                          : Pairs16<F, AlphaBits(F)>::Mix(d, c, (1u << AlphaBits(F)) - w, w));
+        else
+            mixed = U(PRE ? AddScaled<F>(d, c, w) : BlendWeight<F>(d, c, w));
         const U atNone = U(PRE ? c : d), atWhole = U(PRE ? d : c);
         return a == 0 ? atNone : a == 255 ? atWhole : mixed;
     }

@@ -7,17 +7,11 @@
 #include <cstdint>
 #include <type_traits>
 
-// Whether the processor divides by an instruction. Where it does not (the handheld's), every
-// 64-bit quotient is a library call of a hundred and more instructions, and a 32-bit one still a
-// call; there one 32-bit reciprocal per divisor serves every quotient whose operands fit in 32
-// bits, with a multiplication and a correction of the remainder.
-#if defined(__arm__) && !defined(__ARM_ARCH_EXT_IDIV__)
-constexpr bool kDivideInstruction = false;
-#else
-constexpr bool kDivideInstruction = true;
-#endif
+#include "qprocessor.h"
 
-// By reciprocal: exact for any divisor and numerator (those out of its range go through the
+// By reciprocal, for processors without a divide instruction: one 32-bit reciprocal per divisor
+// serves every quotient whose operands fit in 32 bits, with a multiplication and a correction of
+// the remainder. Exact for any divisor and numerator (those out of its range go through the
 // operator), whichever processor runs it, so that both builds' tests check it.
 class QxReciprocalQuotients {
   public:
