@@ -221,11 +221,7 @@ template <int F, unsigned FL> inline uint32_t GenericPx(uint32_t d, uint32_t s, 
             return AddSat<F>(d, c);
         else if constexpr (FL & 0x20)
             return SubSat<F>(d, c);
-        else if constexpr ((FL & 8) && kPairs16<F>) {
-            // The weights as Weighted takes them, for the opacities they do not wrap at.
-            constexpr int pre = F == QFMT_RGB444 ? 4 : 3, post = F == QFMT_RGB444 ? 4 : 5;
-            return a <= 256 ? Pairs16<F, post>::Mix(d, c, (256 - a) >> pre, a >> pre) : Weighted<F>(d, c, a);
-        } else if constexpr (FL & 8)
+        else if constexpr (FL & 8)
             return Weighted<F>(d, c, a);
         else
             return c;
@@ -605,6 +601,17 @@ template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
             T* dp = reinterpret_cast<T*>(d);
             const T* sp = reinterpret_cast<const T*>(s);
             const T tkey = T(key);
+            if constexpr (FL == 8 && kPairs16<F>) {
+                // The opacity's weights as Weighted takes them, for the opacities they do not
+                // wrap at.
+                constexpr int pre = F == QFMT_RGB444 ? 4 : 3, post = F == QFMT_RGB444 ? 4 : 5;
+                if (a <= 256) {
+                    const uint32_t wd = (256 - a) >> pre, ws = a >> pre;
+                    for (int32_t i = 0; i < w; ++i)
+                        dp[i] = T(Pairs16<F, post>::Mix(dp[i], sp[i], wd, ws));
+                    continue;
+                }
+            }
             for (int32_t i = 0; i < w; ++i) {
                 T sv = sp[i], dv = dp[i];
                 T out = T(GenericPx<F, FL>(dv, sv, colour, a));
