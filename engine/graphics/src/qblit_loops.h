@@ -796,12 +796,7 @@ template <int F, bool PRE> inline uint32_t AlphaPx(uint32_t d, uint32_t word) {
         // In lanes of the format's working width: 16-bit pixels never need wider ones.
         typedef typename Work<F>::type U;
         const U a = U(word >> 24), w = U(a >> (8 - AlphaBits(F)));
-        U mixed;
-        if constexpr (kPairs16<F>)
-            mixed = U(PRE ? Pairs16<F, AlphaBits(F)>::AddScaled(d, c, w)
-                          : Pairs16<F, AlphaBits(F)>::Mix(d, c, (1u << AlphaBits(F)) - w, w));
-        else
-            mixed = U(PRE ? AddScaled<F>(d, c, w) : BlendWeight<F>(d, c, w));
+        const U mixed = U(PRE ? AddScaled<F>(d, c, w) : BlendWeight<F>(d, c, w));
         const U atNone = U(PRE ? c : d), atWhole = U(PRE ? d : c);
         return a == 0 ? atNone : a == 255 ? atWhole : mixed;
     }
@@ -860,6 +855,24 @@ template <int F, bool PRE> inline int32_t AlphaRow16(uint16_t* d, const uint32_t
 }
 #endif
 
+// A row of 16-bit pixels without vector lanes: pixels that keep the destination are skipped and
+// the others mixed a pair of channels at a time.
+template <int F, bool PRE>
+inline void AlphaRowPairs16(uint16_t* __restrict d, const uint32_t* __restrict s, int32_t w) {
+    constexpr int k = AlphaBits(F);
+    for (int32_t i = 0; i < w; ++i) {
+        const uint32_t word = s[i], a = word >> 24;
+        if (a == (PRE ? 255u : 0u)) continue;
+        if (a == (PRE ? 0u : 255u)) {
+            d[i] = uint16_t(word);
+            continue;
+        }
+        const uint32_t wt = a >> (8 - k);
+        d[i] = uint16_t(PRE ? Pairs16<F, k>::AddScaled(d[i], word, wt)
+                            : Pairs16<F, k>::Mix(d[i], word, (1u << k) - wt, wt));
+    }
+}
+
 template <int F, bool PRE>
 void KAlpha(unsigned char* dst, const uint32_t* src, int32_t dstPitch, int32_t srcPitch, int32_t w,
             int32_t h) {
@@ -871,8 +884,11 @@ void KAlpha(unsigned char* dst, const uint32_t* src, int32_t dstPitch, int32_t s
         if constexpr (F >= QFMT_RGB444 && F <= QFMT_RGB565)
             i = AlphaRow16<F, PRE>(reinterpret_cast<uint16_t*>(d), s, w);
 #endif
-        for (; i < w; ++i)
-            StorePx<F>(d, i, AlphaPx<F, PRE>(LoadPx<F>(d, i), s[i]));
+        if constexpr (kPairs16<F>)
+            AlphaRowPairs16<F, PRE>(reinterpret_cast<uint16_t*>(d), s, w);
+        else
+            for (; i < w; ++i)
+                StorePx<F>(d, i, AlphaPx<F, PRE>(LoadPx<F>(d, i), s[i]));
     }
 }
 

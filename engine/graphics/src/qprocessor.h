@@ -12,6 +12,10 @@ constexpr bool kVectorLanes = true;
 constexpr bool kVectorLanes = false;
 #endif
 
+// Registers of 64 bits: without them (the handheld's processor) a 64-bit sum or comparison takes
+// two instructions or more.
+constexpr bool kWideWords = sizeof(void*) >= 8;
+
 // A divide instruction. Without one (the handheld's processor) every quotient is a library call,
 // a 64-bit one of a hundred and more instructions.
 #if defined(__arm__) && !defined(__ARM_ARCH_EXT_IDIV__)

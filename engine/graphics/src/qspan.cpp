@@ -2,6 +2,7 @@
 #include "qspan.h"
 
 #include "qblit_internal.h"
+#include "qprocessor.h"
 
 using namespace qblit;
 
@@ -70,6 +71,34 @@ bool ResetRows(Q2DSurface& s, int64_t minY, int64_t maxY, int32_t& first, int32_
 
 namespace {
 
+inline int32_t StoredX(int64_t v) {
+    return ClampValue(v);
+}
+inline int32_t StoredX(uint32_t v) {
+    return int32_t(v);
+}
+
+// Rows [row, end) of a side: each row's ends take x and the values where the side lies further
+// out than what the row holds.
+template <int count, typename V>
+void WalkRows(const Tables& t, int32_t row, int32_t end, V (&val)[count + 1], const V (&step)[count + 1]) {
+    for (int32_t r = row; r < end; ++r) {
+        const int32_t x = StoredX(val[0]);
+        if (x < t.L(0, r)) {
+            for (int k = 0; k <= count; ++k)
+                t.L(k, r) = k ? int32_t(val[k]) : x;
+            t.left[r] = ClampColumn(x >> 10);
+        }
+        if (x > t.R(0, r)) {
+            for (int k = 0; k <= count; ++k)
+                t.R(k, r) = k ? int32_t(val[k]) : x;
+            t.right[r] = ClampColumn((x >> 10) - 1);
+        }
+        for (int k = 0; k <= count; ++k)
+            val[k] += step[k];
+    }
+}
+
 // The side's walk with its number of values fixed, so that the loops over them unroll.
 template <int count> void ScanSideOf(Q2DSurface& s, const Corner& a, const Corner& b) {
     const Corner& up = a.y <= b.y ? a : b;
@@ -79,7 +108,7 @@ template <int count> void ScanSideOf(Q2DSurface& s, const Corner& a, const Corne
     const int64_t n = ((low.y - up.y) >> 1) + 1;
     const int64_t frac = 1024 - (up.y & 1023);
     const QxQuotients per(n);
-    int64_t val[4], step[4];
+    int64_t val[count + 1], step[count + 1];
     val[0] = up.x;
     step[0] = per((low.x - up.x) * 512);
     for (int k = 0; k < count; ++k) {
@@ -99,22 +128,21 @@ template <int count> void ScanSideOf(Q2DSurface& s, const Corner& a, const Corne
         row += skip;
     }
     const int64_t end = rowLow < bottom ? rowLow : bottom;
+    if (row >= end) return;
     const Tables t = TablesOf(s);
-    for (; row < end; ++row) {
-        const int32_t r = int32_t(row);
-        const int32_t x = ClampValue(val[0]);
-        if (x < t.L(0, r)) {
-            for (int k = 0; k <= count; ++k)
-                t.L(k, r) = k ? int32_t(val[k]) : x;
-            t.left[r] = ClampColumn(x >> 10);
+    // On 32-bit processors 64-bit sums cost two or more instructions each. The stored values keep
+    // the sums' low 32 bits, which 32-bit sums wrapping carry alike, and x needs no clamp while
+    // it stays within kFar at both ends of the walk.
+    const int64_t xEnd = val[0] + (end - 1 - row) * step[0];
+    if (!kWideWords && val[0] >= -kFar && val[0] <= kFar && xEnd >= -kFar && xEnd <= kFar) {
+        uint32_t val32[count + 1], step32[count + 1];
+        for (int k = 0; k <= count; ++k) {
+            val32[k] = uint32_t(val[k]);
+            step32[k] = uint32_t(step[k]);
         }
-        if (x > t.R(0, r)) {
-            for (int k = 0; k <= count; ++k)
-                t.R(k, r) = k ? int32_t(val[k]) : x;
-            t.right[r] = ClampColumn((x >> 10) - 1);
-        }
-        for (int k = 0; k <= count; ++k)
-            val[k] += step[k];
+        WalkRows<count>(t, int32_t(row), int32_t(end), val32, step32);
+    } else {
+        WalkRows<count>(t, int32_t(row), int32_t(end), val, step);
     }
 }
 
