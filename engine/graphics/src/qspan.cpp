@@ -1,6 +1,8 @@
 // Triangle scan conversion into the per-line span tables.
 #include "qspan.h"
 
+#include <type_traits>
+
 #include "qblit_internal.h"
 #include "qprocessor.h"
 
@@ -81,8 +83,11 @@ inline int32_t StoredX(uint32_t v) {
 // Rows [row, end) of a side: each row's ends take x and the values where the side lies further
 // out than what the row holds.
 template <int count, typename V>
-void WalkRows(const Tables& t, int32_t row, int32_t end, V (&val)[count + 1], const V (&step)[count + 1]) {
-    for (int32_t r = row; r < end; ++r) {
+void WalkRows(const Tables& t, int64_t row, int64_t end, V (&val)[count + 1], const V (&step)[count + 1]) {
+    // Rows counted in the sums' width: rows of the 32-bit walk lie inside the clipper.
+    typedef std::conditional_t<sizeof(V) == 8, int64_t, int32_t> Row;
+    for (Row at = Row(row); at < Row(end); ++at) {
+        const int32_t r = int32_t(at);
         const int32_t x = StoredX(val[0]);
         if (x < t.L(0, r)) {
             for (int k = 0; k <= count; ++k)
@@ -128,22 +133,24 @@ template <int count> void ScanSideOf(Q2DSurface& s, const Corner& a, const Corne
         row += skip;
     }
     const int64_t end = rowLow < bottom ? rowLow : bottom;
-    if (row >= end) return;
     const Tables t = TablesOf(s);
-    // On 32-bit processors 64-bit sums cost two or more instructions each. The stored values keep
-    // the sums' low 32 bits, which 32-bit sums wrapping carry alike, and x needs no clamp while
-    // it stays within kFar at both ends of the walk.
-    const int64_t xEnd = val[0] + (end - 1 - row) * step[0];
-    if (!kWideWords && val[0] >= -kFar && val[0] <= kFar && xEnd >= -kFar && xEnd <= kFar) {
-        uint32_t val32[count + 1], step32[count + 1];
-        for (int k = 0; k <= count; ++k) {
-            val32[k] = uint32_t(val[k]);
-            step32[k] = uint32_t(step[k]);
+    if constexpr (!kWideWords) {
+        // On 32-bit processors 64-bit sums cost two or more instructions each. The stored values
+        // keep the sums' low 32 bits, which 32-bit sums wrapping carry alike, and x needs no
+        // clamp while it stays within kFar at both ends of the walk.
+        if (row >= end) return;
+        const int64_t xEnd = val[0] + (end - 1 - row) * step[0];
+        if (val[0] >= -kFar && val[0] <= kFar && xEnd >= -kFar && xEnd <= kFar) {
+            uint32_t val32[count + 1], step32[count + 1];
+            for (int k = 0; k <= count; ++k) {
+                val32[k] = uint32_t(val[k]);
+                step32[k] = uint32_t(step[k]);
+            }
+            WalkRows<count>(t, row, end, val32, step32);
+            return;
         }
-        WalkRows<count>(t, int32_t(row), int32_t(end), val32, step32);
-    } else {
-        WalkRows<count>(t, int32_t(row), int32_t(end), val, step);
     }
+    WalkRows<count>(t, row, end, val, step);
 }
 
 } // namespace
