@@ -2,7 +2,6 @@
 #ifndef QARN_GRAPHICS_QPIXEL_COPY_H
 #define QARN_GRAPHICS_QPIXEL_COPY_H
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -32,10 +31,9 @@ template <int Bytes> inline void CopyPixel(unsigned char* out, const unsigned ch
 // Pixels of 2 or 4 bytes at multiples of their size, as the engine's own surfaces keep them:
 // one load or store on any processor. Callers check the places once (PixelsAligned) and take
 // CopyPixel's path where they are not.
-template <int Bytes> inline bool PixelsAligned(const void* a, const void* b, size_t strideBytes = 0) {
+template <int Bytes> inline bool PixelsAligned(const void* a, const void* b) {
     static_assert(Bytes == 2 || Bytes == 4, "whole 16- or 32-bit pixels");
-    return ((reinterpret_cast<uintptr_t>(a) | reinterpret_cast<uintptr_t>(b) | strideBytes) & (Bytes - 1)) ==
-           0;
+    return ((reinterpret_cast<uintptr_t>(a) | reinterpret_cast<uintptr_t>(b)) & (Bytes - 1)) == 0;
 }
 
 template <int Bytes> inline uint32_t LoadAlignedPixel(const unsigned char* p) {
