@@ -7,6 +7,7 @@
 #include "qblit_internal.h"
 #include "qblit_kernels.h"
 #include "qfill.h"
+#include "qprocessor.h"
 #include "qspan.h"
 
 using namespace qblit;
@@ -56,8 +57,30 @@ template <int F> void ShiftRect(const tagRECT* r, unsigned char* buf, int32_t pi
         ForRect<F>(r, buf, pitch, [c, n, m](uint32_t d) { return d + c - ((d >> n) & m); });
 }
 
-// A run of n equal pixels through the C library's fills, which use the widest stores the
-// processor has.
+// n equal words. With vector lanes the C library's wide-character fill uses the widest stores;
+// without them it stores a word a step in a loop of its own, and eight stores a step in line do
+// better.
+void FillWords(uint32_t* q, size_t n, uint32_t v) {
+    if constexpr (kVectorLanes) {
+        static_assert(sizeof(wchar_t) == 4, "wide characters are 32-bit here");
+        std::wmemset(reinterpret_cast<wchar_t*>(q), wchar_t(v), n);
+    } else {
+        for (; n >= 8; n -= 8, q += 8) {
+            q[0] = v;
+            q[1] = v;
+            q[2] = v;
+            q[3] = v;
+            q[4] = v;
+            q[5] = v;
+            q[6] = v;
+            q[7] = v;
+        }
+        for (; n; --n)
+            *q++ = v;
+    }
+}
+
+// A run of n equal pixels through the C library's byte fill or whole words.
 void FillRun16(unsigned char* p, size_t n, uint16_t v) {
     if (n == 0) return;
     if ((v & 0xFF) == (v >> 8)) {
@@ -70,9 +93,7 @@ void FillRun16(unsigned char* p, size_t n, uint16_t v) {
         --n;
     }
     if (n >= 2) {
-        static_assert(sizeof(wchar_t) == 4, "wide characters are 32-bit here");
-        uint32_t pair = uint32_t(v) | uint32_t(v) << 16;
-        std::wmemset(reinterpret_cast<wchar_t*>(p), wchar_t(pair), n / 2);
+        FillWords(reinterpret_cast<uint32_t*>(p), n / 2, uint32_t(v) | uint32_t(v) << 16);
         p += (n / 2) * 4;
     }
     if (n & 1) std::memcpy(p, &v, 2);
@@ -83,7 +104,7 @@ void FillRun32(unsigned char* p, size_t n, uint32_t v) {
         std::memset(p, v & 0xFF, n * 4);
         return;
     }
-    std::wmemset(reinterpret_cast<wchar_t*>(p), wchar_t(v), n);
+    FillWords(reinterpret_cast<uint32_t*>(p), n, v);
 }
 
 void FillRun24(unsigned char* p, size_t n, uint32_t v) {

@@ -40,22 +40,39 @@ template <int F> inline uint32_t PackRgb(uint32_t r, uint32_t g, uint32_t b) {
 // A span whose values stay well inside 32 bits, as every span of colours does: running sums
 // that wrap as 32-bit values (the same low bits as the 64-bit sums), one addition a channel a
 // pixel, which the compiler also turns into vector additions.
-template <int F, bool Dithered>
-void GradientRun32(unsigned char* p, int32_t n, const int64_t* v, const int64_t* step, int32_t index0) {
+template <int F> void GradientRun32(unsigned char* p, int32_t n, const int64_t* v, const int64_t* step) {
     uint32_t rs = uint32_t(v[0]), gs = uint32_t(v[1]), bs = uint32_t(v[2]);
     const uint32_t dr = uint32_t(step[0]), dg = uint32_t(step[1]), db = uint32_t(step[2]);
     for (int32_t i = 0; i < n; ++i, rs += dr, gs += dg, bs += db) {
-        uint32_t r = rs >> 16 & 0xFF, g = gs >> 16 & 0xFF, b = bs >> 16 & 0xFF;
-        if constexpr (Dithered) {
-            r = Dither<F, 0>(r, index0 + i);
-            g = Dither<F, 1>(g, index0 + i);
-            b = Dither<F, 2>(b, index0 + i);
-        }
+        const uint32_t r = rs >> 16 & 0xFF, g = gs >> 16 & 0xFF, b = bs >> 16 & 0xFF;
         const uint32_t px = PackRgb<F>(r, g, b);
         if constexpr (F == QFMT_RGB888)
             WriteRaw(p + 3 * size_t(i), 3, px);
         else
             reinterpret_cast<typename qpx::Layout<F>::T*>(p)[i] = typename qpx::Layout<F>::T(px);
+    }
+}
+
+// The dithered span of a 12- to 16-bit format through the level tables: a load for each channel
+// instead of its test, table look-up and shift. Formats without dither go through the plain span.
+template <int F>
+void DitheredRun32(unsigned char* p, int32_t n, const int64_t* v, const int64_t* step, int32_t index0) {
+    if constexpr (F != QFMT_RGB444 && F != QFMT_RGB555 && F != QFMT_RGB565) {
+        GradientRun32<F>(p, n, v, step);
+    } else {
+        typedef qpx::Layout<F> L;
+        const QxDitherLevels& outer = F == QFMT_RGB444 ? qditherlevels16 : qditherlevels8;
+        const QxDitherLevels& green = F == QFMT_RGB565 ? qditherlevels4 : outer;
+        uint32_t rs = uint32_t(v[0]), gs = uint32_t(v[1]), bs = uint32_t(v[2]);
+        const uint32_t dr = uint32_t(step[0]), dg = uint32_t(step[1]), db = uint32_t(step[2]);
+        typename L::T* out = reinterpret_cast<typename L::T*>(p);
+        for (int32_t i = 0; i < n; ++i, rs += dr, gs += dg, bs += db) {
+            const uint32_t phase = uint32_t(index0 + i) & 15;
+            const uint8_t* o = outer.level[phase];
+            const uint32_t r = o[rs >> 16 & 0xFF], g = green.level[phase][gs >> 16 & 0xFF],
+                           b = o[bs >> 16 & 0xFF];
+            out[i] = typename L::T(r << L::RS | g << L::GS | b << L::BS);
+        }
     }
 }
 
@@ -73,15 +90,19 @@ void GradientRows(unsigned char* buf, const qspan::Tables& t, int32_t pitch, int
         const int64_t xl = t.L(0, row), xr = t.R(0, row);
         int64_t v[3], step[3];
         bool fits = true;
+        const qspan::RowSteps along(xl, xr, lc);
         for (int k = 0; k < 3; ++k) {
-            const qspan::RowStep s = qspan::StepAlong(xl, xr, t.L(k + 1, row), t.R(k + 1, row), lc);
+            const qspan::RowStep s = along(t.L(k + 1, row), t.R(k + 1, row));
             v[k] = s.start * 64;
             step[k] = s.step * 64;
             fits = fits && Fits(v[k], step[k], rc - lc + 1);
         }
         unsigned char* p = buf + (size_t(row) * size_t(pitch) + size_t(lc)) * size_t(bytes);
         if (fits) {
-            GradientRun32<F, Dithered>(p, rc - lc + 1, v, step, row);
+            if constexpr (Dithered)
+                DitheredRun32<F>(p, rc - lc + 1, v, step, row);
+            else
+                GradientRun32<F>(p, rc - lc + 1, v, step);
             continue;
         }
         for (int32_t col = lc; col <= rc; ++col, p += bytes) {

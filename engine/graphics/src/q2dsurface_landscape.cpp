@@ -4,6 +4,7 @@
 #include "qangle.h"
 #include "qblit_internal.h"
 #include "qpixel_copy.h"
+#include "qquotient.h"
 
 using namespace qblit;
 
@@ -11,22 +12,30 @@ namespace {
 
 // One view row: n pixels from p stepping by step bytes (Bytes when Along), texels at u, v (12
 // fractional bits) wrapping around the map; 32-bit texture positions wrap as they step. A
-// square map of side 1 << shift wraps by mask, its texel at row << shift | column.
-template <int Bytes, bool Square, bool Along>
+// square map of side 1 << shift wraps by mask, its texel at row << shift | column. Aligned: 16-
+// and 32-bit pixels at multiples of their size, one access each where the processor has no word
+// access at any address.
+template <int Bytes, bool Square, bool Along, bool Aligned>
 void LandscapeRow(unsigned char* p, int32_t n, ptrdiff_t step, const Q2DSurface& map, int shift, uint32_t u,
                   uint32_t v, uint32_t du, uint32_t dv) {
     const uint32_t w = uint32_t(map.width), h = uint32_t(map.height);
     const size_t rowBytes = size_t(map.pitch) * Bytes;
     const unsigned char* base = map.pixels;
     if constexpr (Along) step = Bytes;
+    auto Copy = [](unsigned char* out, const unsigned char* in) {
+        if constexpr (Aligned)
+            CopyAlignedPixel<Bytes>(out, in);
+        else
+            CopyPixel<Bytes>(out, in);
+    };
     for (int32_t i = 0; i < n; ++i, p += step, u += du, v += dv) {
         uint32_t cu = uint32_t(int32_t(u) >> 12), cv = uint32_t(int32_t(v) >> 12);
         if constexpr (Square) {
-            CopyPixel<Bytes>(p, base + size_t(((cv & (h - 1)) << shift) | (cu & (w - 1))) * Bytes);
+            Copy(p, base + size_t(((cv & (h - 1)) << shift) | (cu & (w - 1))) * Bytes);
         } else {
             cu = cu < w ? cu : cu % w;
             cv = cv < h ? cv : cv % h;
-            CopyPixel<Bytes>(p, base + cv * rowBytes + cu * Bytes);
+            Copy(p, base + cv * rowBytes + cu * Bytes);
         }
     }
 }
@@ -38,12 +47,18 @@ void DrawRow(unsigned char* p, int32_t n, ptrdiff_t step, const Q2DSurface& map,
         map.height == side && map.pitch == side && side >= 64 && side <= 1024 && (side & (side - 1)) == 0;
     const int shift = square ? __builtin_ctz(uint32_t(side)) : 0;
     const uint32_t u = uint32_t(rec[0]), v = uint32_t(rec[1]), du = uint32_t(rec[2]), dv = uint32_t(rec[3]);
+    if constexpr (!kWordAccess && (Bytes == 2 || Bytes == 4)) {
+        if (square && step == Bytes && PixelsAligned<Bytes>(p, map.pixels)) {
+            LandscapeRow<Bytes, true, true, true>(p, n, step, map, shift, u, v, du, dv);
+            return;
+        }
+    }
     if (square && step == Bytes)
-        LandscapeRow<Bytes, true, true>(p, n, step, map, shift, u, v, du, dv);
+        LandscapeRow<Bytes, true, true, false>(p, n, step, map, shift, u, v, du, dv);
     else if (square)
-        LandscapeRow<Bytes, true, false>(p, n, step, map, shift, u, v, du, dv);
+        LandscapeRow<Bytes, true, false, false>(p, n, step, map, shift, u, v, du, dv);
     else
-        LandscapeRow<Bytes, false, false>(p, n, step, map, shift, u, v, du, dv);
+        LandscapeRow<Bytes, false, false, false>(p, n, step, map, shift, u, v, du, dv);
 }
 
 // (value x K) / 256 as the view steps it: high and low 16 bits multiplied apart.
@@ -56,12 +71,14 @@ struct ViewSteps {
     int64_t du, dv, fx, fy;
 };
 
+// The steps of a view row at depth D: four quotients by it.
 ViewSteps StepsAt(int64_t cs, int64_t sn, int64_t P, int64_t D) {
+    const QxQuotients by(D);
     ViewSteps s;
-    s.du = cs * P * 256 / D;
-    s.dv = sn * P * 256 / D;
-    s.fx = s.dv * P * 256 / D;
-    s.fy = -s.du * P * 256 / D;
+    s.du = by(cs * P * 256);
+    s.dv = by(sn * P * 256);
+    s.fx = by(s.dv * P * 256);
+    s.fy = by(-s.du * P * 256);
     return s;
 }
 

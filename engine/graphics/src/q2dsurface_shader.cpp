@@ -2,6 +2,7 @@
 // under it, both given as 0x00RRGGBB.
 #include "q2dsurface.h"
 #include "qblit_internal.h"
+#include "qpixel_copy.h"
 
 using namespace qblit;
 
@@ -36,27 +37,61 @@ inline uint32_t Pack(dword c, int format) {
     }
 }
 
-void Walk(QPIXELSHADER shader, int32_t x, int32_t y, unsigned char* dst, const unsigned char* src,
-          const tagRECT* r, int32_t dstPitch, int32_t srcPitch, int format, dword user, bool keyed,
-          uint32_t key) {
-    const int bytes = BytesOf(format);
-    if (!bytes || !r || (!shader && format != QFMT_INDEX8)) return;
+// One format's walk: its pixel size and layout fixed, so that a pixel is read, expanded, packed
+// and written in a few instructions. Aligned: 16- and 32-bit pixels lie at multiples of their
+// size, one access each where the processor has no word access at any address.
+template <int F, bool Aligned>
+void WalkOf(QPIXELSHADER shader, int32_t x, int32_t y, unsigned char* dst, const unsigned char* src,
+            const tagRECT* r, int32_t dstPitch, int32_t srcPitch, dword user, bool keyed, uint32_t key) {
+    constexpr int bytes = F == QFMT_INDEX8 ? 1 : F <= QFMT_RGB565 ? 2 : F == QFMT_RGB888 ? 3 : 4;
+    auto read = [](const unsigned char* p) {
+        if constexpr (Aligned)
+            return LoadAlignedPixel<bytes>(p);
+        else
+            return ReadRaw(p, bytes);
+    };
+    auto write = [](unsigned char* p, uint32_t v) {
+        if constexpr (Aligned)
+            StoreAlignedPixel<bytes>(p, v);
+        else
+            WriteRaw(p, bytes, v);
+    };
     const int32_t w = r->right - r->left, h = r->bottom - r->top;
     for (int32_t j = 0; j < h; ++j) {
         unsigned char* d = dst + (size_t(y + j) * size_t(dstPitch) + size_t(x)) * size_t(bytes);
         const unsigned char* s =
             src + (size_t(r->top + j) * size_t(srcPitch) + size_t(r->left)) * size_t(bytes);
         for (int32_t i = 0; i < w; ++i, d += bytes, s += bytes) {
-            const uint32_t sv = ReadRaw(s, bytes);
+            const uint32_t sv = read(s);
             if (keyed && sv == key) continue;
-            if (format == QFMT_INDEX8) {
+            if constexpr (F == QFMT_INDEX8) {
                 *d = uint8_t(sv);
                 continue;
+            } else {
+                const dword out = shader(Expand(read(d), F), Expand(sv, F), i, j, user);
+                write(d, Pack(out, F));
             }
-            const dword out = shader(Expand(ReadRaw(d, bytes), format), Expand(sv, format), i, j, user);
-            WriteRaw(d, bytes, Pack(out, format));
         }
     }
+}
+
+void Walk(QPIXELSHADER shader, int32_t x, int32_t y, unsigned char* dst, const unsigned char* src,
+          const tagRECT* r, int32_t dstPitch, int32_t srcPitch, int format, dword user, bool keyed,
+          uint32_t key) {
+    const int bytes = BytesOf(format);
+    if (!bytes || !r || (!shader && format != QFMT_INDEX8)) return;
+    WithFormat(format, [&](auto tag) {
+        constexpr int F = decltype(tag)::value;
+        if constexpr (!kWordAccess &&
+                      (F == QFMT_RGB444 || F == QFMT_RGB555 || F == QFMT_RGB565 || F == QFMT_XRGB8888)) {
+            constexpr int B = F == QFMT_XRGB8888 ? 4 : 2;
+            if (PixelsAligned<B>(dst, src)) {
+                WalkOf<F, true>(shader, x, y, dst, src, r, dstPitch, srcPitch, user, keyed, key);
+                return;
+            }
+        }
+        WalkOf<F, false>(shader, x, y, dst, src, r, dstPitch, srcPitch, user, keyed, key);
+    });
 }
 
 } // namespace

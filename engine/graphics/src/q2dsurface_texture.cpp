@@ -23,8 +23,12 @@ template <bool Square> inline uint32_t Wrap(int64_t fixed, uint32_t size) {
         return c < size ? c : c % size;
 }
 
-template <int Bytes> inline void CopyTexel(unsigned char* out, const unsigned char* p) {
-    if constexpr (Bytes == 3) {
+// Aligned: 16- and 32-bit texels and their places at multiples of their size, one access each
+// where the processor has no word access at any address.
+template <int Bytes, bool Aligned> inline void CopyTexel(unsigned char* out, const unsigned char* p) {
+    if constexpr (Aligned) {
+        CopyAlignedPixel<Bytes>(out, p);
+    } else if constexpr (Bytes == 3) {
         out[0] = p[0];
         out[1] = p[1];
         out[2] = p[2];
@@ -34,7 +38,7 @@ template <int Bytes> inline void CopyTexel(unsigned char* out, const unsigned ch
 }
 
 // Copies n texels along the row's steps into out (the source's stored format).
-template <int Bytes, bool Square>
+template <int Bytes, bool Square, bool Aligned>
 void Gather(unsigned char* out, int32_t n, const Q2DSurface& src, int64_t& u, int64_t& v, int64_t du,
             int64_t dv) {
     const uint32_t w = uint32_t(src.width), h = uint32_t(src.height);
@@ -48,7 +52,7 @@ void Gather(unsigned char* out, int32_t n, const Q2DSurface& src, int64_t& u, in
         const int shift = __builtin_ctz(w);
         for (int32_t i = 0; i < n; ++i, out += Bytes, uu += su, vv += sv) {
             const size_t at = size_t((vv >> 10 & mask) << shift | (uu >> 10 & mask));
-            CopyPixel<Bytes>(out, base + at * Bytes);
+            CopyTexel<Bytes, Aligned>(out, base + at * Bytes);
         }
         u += int64_t(n) * du;
         v += int64_t(n) * dv;
@@ -63,38 +67,40 @@ void Gather(unsigned char* out, int32_t n, const Q2DSurface& src, int64_t& u, in
         uint32_t fu = uint32_t(u), fv = uint32_t(v);
         const uint32_t su = uint32_t(du), sv = uint32_t(dv);
         for (int32_t i = 0; i < n; ++i, out += Bytes, fu += su, fv += sv)
-            CopyTexel<Bytes>(out, base + size_t(fv >> 10) * rowBytes + size_t(fu >> 10) * Bytes);
+            CopyTexel<Bytes, Aligned>(out, base + size_t(fv >> 10) * rowBytes + size_t(fu >> 10) * Bytes);
         u += int64_t(n) * du;
         v += int64_t(n) * dv;
         return;
     }
     for (int32_t i = 0; i < n; ++i, out += Bytes) {
-        CopyTexel<Bytes>(out, base + Wrap<Square>(v, h) * rowBytes + Wrap<Square>(u, w) * Bytes);
+        CopyTexel<Bytes, Aligned>(out, base + Wrap<Square>(v, h) * rowBytes + Wrap<Square>(u, w) * Bytes);
         u += du;
         v += dv;
     }
 }
 
-template <int Bytes, bool Square>
+template <int Bytes, bool Square, bool Aligned>
 void SampleRows(Q2DSurface& dst, const Q2DSurface& src, int32_t first, int32_t last, uint32_t flags,
                 const QBLTKERNELARGS& proto, QBLTKERNEL kernel) {
     const qspan::Tables t = qspan::TablesOf(dst);
-    unsigned char texels[kChunk * 4];
+    alignas(4) unsigned char texels[kChunk * 4];
     for (int32_t row = first; row <= last; ++row) {
         if (t.Empty(row)) continue;
         const int32_t lc = t.left[row], rc = t.right[row];
         const int64_t xl = t.L(0, row), xr = t.R(0, row);
-        const qspan::RowStep su = qspan::StepAlong(xl, xr, t.L(1, row), t.R(1, row), lc);
-        const qspan::RowStep sv = qspan::StepAlong(xl, xr, t.L(2, row), t.R(2, row), lc);
+        const qspan::RowSteps along(xl, xr, lc);
+        const qspan::RowStep su = along(t.L(1, row), t.R(1, row));
+        const qspan::RowStep sv = along(t.L(2, row), t.R(2, row));
         int64_t u = su.start, v = sv.start;
         unsigned char* out = dst.pixels + (size_t(row) * size_t(dst.pitch) + size_t(lc)) * Bytes;
         for (int32_t col = lc; col <= rc; col += kChunk) {
             const int32_t n = std::min(kChunk, rc - col + 1);
             if (flags == 0) {
-                Gather<Bytes, Square>(out + size_t(col - lc) * Bytes, n, src, u, v, su.step, sv.step);
+                Gather<Bytes, Square, Aligned>(out + size_t(col - lc) * Bytes, n, src, u, v, su.step,
+                                               sv.step);
                 continue;
             }
-            Gather<Bytes, Square>(texels, n, src, u, v, su.step, sv.step);
+            Gather<Bytes, Square, Aligned>(texels, n, src, u, v, su.step, sv.step);
             QBLTKERNELARGS k = proto;
             k.x = col;
             k.y = row;
@@ -115,10 +121,19 @@ void SampleFormat(Q2DSurface& dst, const Q2DSurface& src, int32_t first, int32_t
     const int32_t side = src.width;
     const bool square =
         src.height == side && src.pitch == side && side >= 64 && side <= 1024 && (side & (side - 1)) == 0;
+    if constexpr (!kWordAccess && (Bytes == 2 || Bytes == 4)) {
+        if (PixelsAligned<Bytes>(dst.pixels, src.pixels)) {
+            if (square)
+                SampleRows<Bytes, true, true>(dst, src, first, last, flags, proto, kernel);
+            else
+                SampleRows<Bytes, false, true>(dst, src, first, last, flags, proto, kernel);
+            return;
+        }
+    }
     if (square)
-        SampleRows<Bytes, true>(dst, src, first, last, flags, proto, kernel);
+        SampleRows<Bytes, true, false>(dst, src, first, last, flags, proto, kernel);
     else
-        SampleRows<Bytes, false>(dst, src, first, last, flags, proto, kernel);
+        SampleRows<Bytes, false, false>(dst, src, first, last, flags, proto, kernel);
 }
 
 } // namespace

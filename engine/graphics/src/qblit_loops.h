@@ -5,6 +5,7 @@
 
 #include "qblit_kernels.h"
 #include "qpixel_copy.h"
+#include "qprocessor.h"
 
 #ifdef QPX_AVX2
 #include <immintrin.h>
@@ -61,14 +62,6 @@ inline bool Apart(const void* d, const void* s, size_t bytes) {
     const unsigned char* sb = static_cast<const unsigned char*>(s);
     return db + bytes <= sb || sb + bytes <= db;
 }
-
-// Whether the compiler has vector registers for the keyed select; without them (the handheld's
-// processor) 8-bit rows are tested a word at a time.
-#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__aarch64__)
-constexpr bool kVectorSelect = true;
-#else
-constexpr bool kVectorSelect = false;
-#endif
 
 #ifdef QPX_AVX2
 // The key in every lane of a vector, and the keyed select on vectors of 8, 16 or 32-bit pixels.
@@ -127,7 +120,7 @@ inline void KeyedCopyApart(T* __restrict d, const T* __restrict s, int32_t w, T 
         return;
     }
 #endif
-    if constexpr (sizeof(T) == 1 && !kVectorSelect) {
+    if constexpr (sizeof(T) == 1 && !kVectorLanes) {
         // Four pixels a word where both rows are aligned alike: a byte of the source XORed with
         // the key is zero exactly where it is the key (the carry-free test below), and the zero
         // bytes' top bits widen to whole-byte masks.
@@ -147,7 +140,7 @@ inline void KeyedCopyApart(T* __restrict d, const T* __restrict s, int32_t w, T 
         }
         for (; i < w; ++i)
             if (s[i] != key) d[i] = s[i];
-    } else if constexpr (!kVectorSelect) {
+    } else if constexpr (!kVectorLanes) {
         // Without vector registers a key pixel costs its test alone: the store of the others is
         // conditional (about 4 instructions a pixel on the handheld's processor, against 6.7 for
         // the select, which reads and writes every destination pixel).
@@ -175,6 +168,29 @@ template <typename T> inline void KeyedCopyRow(T* d, const T* s, int32_t w, T ke
         if (v != key) d[i] = v;
     }
 }
+
+// Without vector lanes, 12- to 16-bit pixels are mixed two channels at a time, red and blue in
+// one word and green in another: a channel's product (its width plus the weight's k bits) stays
+// below the next channel in the word, so each channel comes out as it does alone. Two or four
+// multiplications instead of three channel extractions, products and packings.
+template <int F, int K> struct Pairs16 {
+    typedef Layout<F> L;
+    static_assert(L::BS == 0 && L::BW + K <= L::RS && L::RS + L::RW + K <= 32, "channel products overlap");
+    static constexpr uint32_t rb = ((1u << L::RW) - 1) << L::RS | ((1u << L::BW) - 1);
+    static constexpr uint32_t g = ((1u << L::GW) - 1) << L::GS;
+
+    // (x v + y w) >> K for each channel, v + w at most 2^K.
+    static uint32_t Mix(uint32_t d, uint32_t c, uint32_t v, uint32_t w) {
+        return (((d & rb) * v + (c & rb) * w) >> K & rb) | (((d & g) * v + (c & g) * w) >> K & g);
+    }
+    // y + (x w >> K) for each channel, w below 2^K: sums carry into the next channel's bits as
+    // the packing makes them.
+    static uint32_t AddScaled(uint32_t d, uint32_t c, uint32_t w) {
+        return ((((d & rb) * w) >> K & rb) + (c & rb)) | ((((d & g) * w) >> K & g) + (c & g));
+    }
+};
+
+template <int F> constexpr bool kPairs16 = !kVectorLanes && F >= QFMT_RGB444 && F <= QFMT_RGB565;
 
 // One pixel of the general kernel: colour effect, opacity scaling, then add, subtract, blend or
 // write. An 8-bit destination takes the source index as it is.
@@ -578,7 +594,7 @@ template <int F, unsigned FL> void KColouriseTable(const QBLTKERNELARGS& k) {
 }
 
 template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
-    if constexpr (!kVectorSelect && (FL & 0x3E) == 6 && F >= QFMT_RGB444 && F <= QFMT_RGB565)
+    if constexpr (!kVectorLanes && (FL & 0x3E) == 6 && F >= QFMT_RGB444 && F <= QFMT_RGB565)
         return KColouriseTable<F, FL>(k);
     constexpr int B = BytesPer(F);
     int32_t w, rows;
@@ -603,7 +619,7 @@ template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
             T* dp = reinterpret_cast<T*>(d);
             const T* sp = reinterpret_cast<const T*>(s);
             const T tkey = T(key);
-            if constexpr ((FL & 1) && (FL & 0x38) && !kVectorSelect) {
+            if constexpr ((FL & 1) && (FL & 0x38) && !kVectorLanes) {
                 // Without vector registers a key pixel costs its test alone: the effect and the
                 // store are only for the others. (Marked the likely way, the key pixels' path
                 // stays short: the compiler otherwise starts the effect's work before the test.)
@@ -613,6 +629,17 @@ template <int F, unsigned FL> void KGeneric(const QBLTKERNELARGS& k) {
                     dp[i] = T(GenericPx<F, FL>(dp[i], sv, colour, a));
                 }
                 continue;
+            }
+            if constexpr (FL == 8 && kPairs16<F>) {
+                // The opacity's weights as Weighted takes them, for the opacities they do not
+                // wrap at.
+                constexpr int pre = F == QFMT_RGB444 ? 4 : 3, post = F == QFMT_RGB444 ? 4 : 5;
+                if (a <= 256) {
+                    const uint32_t wd = (256 - a) >> pre, ws = a >> pre;
+                    for (int32_t i = 0; i < w; ++i)
+                        dp[i] = T(Pairs16<F, post>::Mix(dp[i], sp[i], wd, ws));
+                    continue;
+                }
             }
             for (int32_t i = 0; i < w; ++i) {
                 T sv = sp[i], dv = dp[i];
@@ -857,6 +884,24 @@ template <int F, bool PRE> inline int32_t AlphaRow16(uint16_t* d, const uint32_t
 }
 #endif
 
+// A row of 16-bit pixels without vector lanes: pixels that keep the destination are skipped and
+// the others mixed a pair of channels at a time.
+template <int F, bool PRE>
+inline void AlphaRowPairs16(uint16_t* __restrict d, const uint32_t* __restrict s, int32_t w) {
+    constexpr int k = AlphaBits(F);
+    for (int32_t i = 0; i < w; ++i) {
+        const uint32_t word = s[i], a = word >> 24;
+        if (a == (PRE ? 255u : 0u)) continue;
+        if (a == (PRE ? 0u : 255u)) {
+            d[i] = uint16_t(word);
+            continue;
+        }
+        const uint32_t wt = a >> (8 - k);
+        d[i] = uint16_t(PRE ? Pairs16<F, k>::AddScaled(d[i], word, wt)
+                            : Pairs16<F, k>::Mix(d[i], word, (1u << k) - wt, wt));
+    }
+}
+
 template <int F, bool PRE>
 void KAlpha(unsigned char* dst, const uint32_t* src, int32_t dstPitch, int32_t srcPitch, int32_t w,
             int32_t h) {
@@ -868,8 +913,11 @@ void KAlpha(unsigned char* dst, const uint32_t* src, int32_t dstPitch, int32_t s
         if constexpr (F >= QFMT_RGB444 && F <= QFMT_RGB565)
             i = AlphaRow16<F, PRE>(reinterpret_cast<uint16_t*>(d), s, w);
 #endif
-        for (; i < w; ++i)
-            StorePx<F>(d, i, AlphaPx<F, PRE>(LoadPx<F>(d, i), s[i]));
+        if constexpr (kPairs16<F>)
+            AlphaRowPairs16<F, PRE>(reinterpret_cast<uint16_t*>(d), s, w);
+        else
+            for (; i < w; ++i)
+                StorePx<F>(d, i, AlphaPx<F, PRE>(LoadPx<F>(d, i), s[i]));
     }
 }
 

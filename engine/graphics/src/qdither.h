@@ -11,6 +11,16 @@ extern const int32_t qdithertable4[4][4];    // 2 bits dropped, step 4
 extern const int32_t qdithertable8[8][8];    // 3 bits dropped, step 8
 extern const int32_t qdithertable16[16][16]; // 4 bits dropped, step 16
 
+// The same rules as whole rows of levels, for kernels that dither many pixels: the dithered
+// channel at the format's precision for each phase of the row index (its low four bits) and
+// each 8-bit value. One load a channel instead of the test, the table and the shift.
+struct QxDitherLevels {
+    uint8_t level[16][256];
+};
+extern const QxDitherLevels qditherlevels4;  // 6-bit levels (the 4-step table)
+extern const QxDitherLevels qditherlevels8;  // 5-bit levels (the 8-step table)
+extern const QxDitherLevels qditherlevels16; // 4-bit levels (the 16-step table)
+
 // One 8-bit channel of an image pixel dithered for a surface of format 2, 3 or 4 at row index r
 // (the pixel's x + y): a step of the format's precision is added where the table says so.
 inline uint32_t QxDitherChannel(uint32_t c, int format, bool green, uint32_t r) {

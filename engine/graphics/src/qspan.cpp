@@ -1,7 +1,10 @@
 // Triangle scan conversion into the per-line span tables.
 #include "qspan.h"
 
+#include <type_traits>
+
 #include "qblit_internal.h"
+#include "qprocessor.h"
 
 using namespace qblit;
 
@@ -70,6 +73,37 @@ bool ResetRows(Q2DSurface& s, int64_t minY, int64_t maxY, int32_t& first, int32_
 
 namespace {
 
+inline int32_t StoredX(int64_t v) {
+    return ClampValue(v);
+}
+inline int32_t StoredX(uint32_t v) {
+    return int32_t(v);
+}
+
+// Rows [row, end) of a side: each row's ends take x and the values where the side lies further
+// out than what the row holds.
+template <int count, typename V>
+void WalkRows(const Tables& t, int64_t row, int64_t end, V (&val)[count + 1], const V (&step)[count + 1]) {
+    // Rows counted in the sums' width: rows of the 32-bit walk lie inside the clipper.
+    typedef std::conditional_t<sizeof(V) == 8, int64_t, int32_t> Row;
+    for (Row at = Row(row); at < Row(end); ++at) {
+        const int32_t r = int32_t(at);
+        const int32_t x = StoredX(val[0]);
+        if (x < t.L(0, r)) {
+            for (int k = 0; k <= count; ++k)
+                t.L(k, r) = k ? int32_t(val[k]) : x;
+            t.left[r] = ClampColumn(x >> 10);
+        }
+        if (x > t.R(0, r)) {
+            for (int k = 0; k <= count; ++k)
+                t.R(k, r) = k ? int32_t(val[k]) : x;
+            t.right[r] = ClampColumn((x >> 10) - 1);
+        }
+        for (int k = 0; k <= count; ++k)
+            val[k] += step[k];
+    }
+}
+
 // The side's walk with its number of values fixed, so that the loops over them unroll.
 template <int count> void ScanSideOf(Q2DSurface& s, const Corner& a, const Corner& b) {
     const Corner& up = a.y <= b.y ? a : b;
@@ -78,12 +112,13 @@ template <int count> void ScanSideOf(Q2DSurface& s, const Corner& a, const Corne
     if (rowUp == rowLow) return;
     const int64_t n = ((low.y - up.y) >> 1) + 1;
     const int64_t frac = 1024 - (up.y & 1023);
-    int64_t val[4], step[4];
+    const QxQuotients per(n);
+    int64_t val[count + 1], step[count + 1];
     val[0] = up.x;
-    step[0] = (low.x - up.x) * 512 / n;
+    step[0] = per((low.x - up.x) * 512);
     for (int k = 0; k < count; ++k) {
         val[k + 1] = up.v[k];
-        step[k + 1] = (low.v[k] - up.v[k]) * 512 / n;
+        step[k + 1] = per((low.v[k] - up.v[k]) * 512);
     }
     for (int k = 0; k <= count; ++k)
         val[k] += (frac * step[k]) >> 10;
@@ -99,22 +134,23 @@ template <int count> void ScanSideOf(Q2DSurface& s, const Corner& a, const Corne
     }
     const int64_t end = rowLow < bottom ? rowLow : bottom;
     const Tables t = TablesOf(s);
-    for (; row < end; ++row) {
-        const int32_t r = int32_t(row);
-        const int32_t x = ClampValue(val[0]);
-        if (x < t.L(0, r)) {
-            for (int k = 0; k <= count; ++k)
-                t.L(k, r) = k ? int32_t(val[k]) : x;
-            t.left[r] = ClampColumn(x >> 10);
+    if constexpr (!kWideWords) {
+        // On 32-bit processors 64-bit sums cost two or more instructions each. The stored values
+        // keep the sums' low 32 bits, which 32-bit sums wrapping carry alike, and x needs no
+        // clamp while it stays within kFar at both ends of the walk.
+        if (row >= end) return;
+        const int64_t xEnd = val[0] + (end - 1 - row) * step[0];
+        if (val[0] >= -kFar && val[0] <= kFar && xEnd >= -kFar && xEnd <= kFar) {
+            uint32_t val32[count + 1], step32[count + 1];
+            for (int k = 0; k <= count; ++k) {
+                val32[k] = uint32_t(val[k]);
+                step32[k] = uint32_t(step[k]);
+            }
+            WalkRows<count>(t, row, end, val32, step32);
+            return;
         }
-        if (x > t.R(0, r)) {
-            for (int k = 0; k <= count; ++k)
-                t.R(k, r) = k ? int32_t(val[k]) : x;
-            t.right[r] = ClampColumn((x >> 10) - 1);
-        }
-        for (int k = 0; k <= count; ++k)
-            val[k] += step[k];
     }
+    WalkRows<count>(t, row, end, val, step);
 }
 
 } // namespace
@@ -143,16 +179,6 @@ void ClampRows(Q2DSurface& s, int32_t first, int32_t last) {
         if (t.left[row] < c.left) t.left[row] = int16_t(c.left);
         if (t.right[row] > c.right - 1) t.right[row] = int16_t(c.right - 1);
     }
-}
-
-RowStep StepAlong(int64_t xl, int64_t xr, int64_t vl, int64_t vr, int32_t firstColumn) {
-    const int64_t n = ((xr - xl) >> 1) + 1;
-    RowStep r;
-    r.step = (vr - vl) * 512 / n;
-    r.start = vl + (((1024 - (xl & 1023)) * r.step) >> 10);
-    const int64_t skip = int64_t(firstColumn) - (xl >> 10);
-    if (skip > 0) r.start += skip * r.step;
-    return r;
 }
 
 } // namespace qspan

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "q2dsurface.h"
+#include "qquotient.h"
 
 namespace qspan {
 
@@ -57,7 +58,23 @@ void ClampRows(Q2DSurface& s, int32_t first, int32_t last);
 struct RowStep {
     int64_t start, step;
 };
-RowStep StepAlong(int64_t xl, int64_t xr, int64_t vl, int64_t vr, int32_t firstColumn);
+// The steps of a row's values: the row's length divides each of them.
+class RowSteps {
+  public:
+    RowSteps(int64_t xl, int64_t xr, int32_t firstColumn)
+        : length(((xr - xl) >> 1) + 1), left(xl), skip(int64_t(firstColumn) - (xl >> 10)) {}
+    RowStep operator()(int64_t vl, int64_t vr) const {
+        RowStep r;
+        r.step = length((vr - vl) * 512);
+        r.start = vl + (((1024 - (left & 1023)) * r.step) >> 10);
+        if (skip > 0) r.start += skip * r.step;
+        return r;
+    }
+
+  private:
+    QxQuotients length;
+    int64_t left, skip;
+};
 
 // Whole-pixel coordinates to 22.10, wrapping as 32-bit values do.
 inline int32_t Fix10(int32_t v) {

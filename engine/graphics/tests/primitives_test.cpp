@@ -85,6 +85,31 @@ uint32_t ModelGradientPixel(int f, int r, int g, int b, bool dither, int32_t ind
     }
 }
 
+// Draws a gradient triangle (logical 22.10 corners) and the model's pixels of it on the reference.
+void DrawGradientAndModel(Pair& p, int format, const int32_t (&v)[6], const dword (&col)[3], bool dither) {
+    p.s.GradientPolyV(v[0], v[1], col[0], v[2], v[3], col[1], v[4], v[5], col[2], dither ? 0x40 : 0x08);
+    MCorner k[3];
+    for (int i = 0; i < 3; ++i) {
+        k[i] = MCorner{v[2 * i],
+                       v[2 * i + 1],
+                       {int64_t(col[i] & 0xFF) * 1024, int64_t((col[i] >> 8) & 0xFF) * 1024,
+                        int64_t((col[i] >> 16) & 0xFF) * 1024}};
+        MapFixed(p.rotation, k[i].x, k[i].y, p.ref.width, p.ref.height);
+    }
+    const MShape shape = ModelScan(k, 3, p.ref.width, p.ref.height, p.ref.clipper);
+    for (int32_t row = shape.first; row <= shape.last; ++row) {
+        const MSpan& m = shape.rows[size_t(row - shape.first)];
+        if (m.right < 0) continue;
+        for (int32_t col2 = m.left; col2 <= m.right; ++col2) {
+            int chans[3];
+            for (int i = 0; i < 3; ++i)
+                chans[i] = int((ValueAt(m, i, col2) * 64 >> 16) & 0xFF);
+            SetRawAt(p.ref, col2, row,
+                     ModelGradientPixel(format, chans[0], chans[1], chans[2], dither, row + col2 - m.left));
+        }
+    }
+}
+
 TEST_P(PrimitiveModel, GradientTrianglesInterpolateEveryChannel) {
     const Case c = GetParam();
     std::mt19937 rng(2000 + c.format * 10 + c.rotation);
@@ -100,30 +125,38 @@ TEST_P(PrimitiveModel, GradientTrianglesInterpolateEveryChannel) {
         for (int i = 0; i < 6; ++i)
             v[i] = RandomCoord(rng, i % 2 ? lh : lw);
         dword col[3] = {dword(rng() & 0xFFFFFF), dword(rng() & 0xFFFFFF), dword(rng() & 0xFFFFFF)};
-        const bool dither = trial % 2 == 1;
-        p.s.GradientPolyV(v[0], v[1], col[0], v[2], v[3], col[1], v[4], v[5], col[2], dither ? 0x40 : 0x08);
+        DrawGradientAndModel(p, c.format, v, col, trial % 2 == 1);
+        ASSERT_EQ("", p.Diff()) << "trial " << trial;
+    }
+}
 
-        MCorner k[3];
-        for (int i = 0; i < 3; ++i) {
-            k[i] = MCorner{v[2 * i],
-                           v[2 * i + 1],
-                           {int64_t(col[i] & 0xFF) * 1024, int64_t((col[i] >> 8) & 0xFF) * 1024,
-                            int64_t((col[i] >> 16) & 0xFF) * 1024}};
-            MapFixed(c.rotation, k[i].x, k[i].y, p.ref.width, p.ref.height);
+// Rows as long as a screen's: triangles from a point to a wide base give rows of every length
+// from one pixel up, with and without dither, over channels that run through the ends of the
+// range (where the dither stops adding) as well as random ones, rising and falling.
+TEST_P(PrimitiveModel, GradientRowsOfEveryLengthMatchTheModel) {
+    const Case c = GetParam();
+    std::mt19937 rng(2500 + c.format * 10 + c.rotation);
+    Pair p;
+    p.Make(c.format, 320, 56, c.rotation, rng);
+    const int32_t lw = p.s.GetWidth(), lh = p.s.GetHeight();
+    const dword ends[] = {0x000000, 0xFFFFFF, 0xF0F8FB, 0x07F8FA, 0xFAEFF7};
+    for (int trial = 0; trial < 12; ++trial) {
+        const int32_t across = std::max(lw, lh), down = std::min(lw, lh);
+        const int32_t apexX = int32_t(rng() % uint32_t(across << 10)), apexY = int32_t(rng() % 2048);
+        const int32_t leftX = int32_t(rng() % 4096) - 2048, rightX = (across << 10) - int32_t(rng() % 4096);
+        const int32_t baseY = (down << 10) - int32_t(rng() % 2048);
+        // Turned displays run the same rows down the logical columns.
+        const bool wide = lw >= lh;
+        int32_t v[6] = {apexX, apexY, leftX, baseY, rightX, baseY};
+        if (!wide) {
+            std::swap(v[0], v[1]);
+            std::swap(v[2], v[3]);
+            std::swap(v[4], v[5]);
         }
-        const MShape shape = ModelScan(k, 3, p.ref.width, p.ref.height, p.ref.clipper);
-        for (int32_t row = shape.first; row <= shape.last; ++row) {
-            const MSpan& m = shape.rows[size_t(row - shape.first)];
-            if (m.right < 0) continue;
-            for (int32_t col2 = m.left; col2 <= m.right; ++col2) {
-                int chans[3];
-                for (int i = 0; i < 3; ++i)
-                    chans[i] = int((ValueAt(m, i, col2) * 64 >> 16) & 0xFF);
-                SetRawAt(
-                    p.ref, col2, row,
-                    ModelGradientPixel(c.format, chans[0], chans[1], chans[2], dither, row + col2 - m.left));
-            }
-        }
+        dword col[3];
+        for (dword& k : col)
+            k = rng() % 2 ? ends[rng() % 5] : dword(rng() & 0xFFFFFF);
+        DrawGradientAndModel(p, c.format, v, col, trial % 2 == 1);
         ASSERT_EQ("", p.Diff()) << "trial " << trial;
     }
 }

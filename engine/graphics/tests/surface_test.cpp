@@ -509,4 +509,31 @@ TEST_F(SurfaceTest, FillRectOpacityRules) {
     EXPECT_EQ(0x7FFFu, RawAt(t, 3, 3));
 }
 
+// Plain fills store whole words of pixels where they can: rows of every length from every
+// starting column, and whole surfaces, change their own pixels and no others.
+TEST_F(SurfaceTest, PlainFillsOfEveryLengthAndStartTouchOnlyTheirPixels) {
+    for (int format : {2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(format);
+        ASSERT_EQ(0, s.Create(48, 3, byte(format), 1));
+        const uint32_t before = QxColorToNative(0x00102030, format),
+                       fill = QxColorToNative(0x00C08040, format);
+        for (int32_t left = 0; left < 6; ++left)
+            for (int32_t width = 0; width <= 41; ++width) {
+                s.FillRect(nullptr, 0x00102030, 0, 0);
+                tagRECT r{left, 1, left + width, 2};
+                s.FillRect(&r, 0x00C08040, 0, 0);
+                for (int32_t y = 0; y < 3; ++y)
+                    for (int32_t x = 0; x < 48; ++x) {
+                        const bool inside = y == 1 && x >= left && x < left + width;
+                        ASSERT_EQ(inside ? fill : before, RawAt(s, x, y))
+                            << "left " << left << " width " << width << " at " << x << "," << y;
+                    }
+            }
+        s.FillRect(nullptr, 0x00C08040, 0, 0);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 48; ++x)
+                ASSERT_EQ(fill, RawAt(s, x, y)) << x << "," << y;
+    }
+}
+
 } // namespace
