@@ -238,10 +238,7 @@ bool ClassGraphics::CopyPrepared(const char* name) {
             clip.bottom != background.height)
             return false;
         background.colorKey = 0;
-        const size_t rowBytes = size_t(from.width) * (from.bpp / 8);
-        for (int32_t y = 0; y < from.height; ++y)
-            std::memcpy(background.pixels + size_t(y) * size_t(background.pitch) * (background.bpp / 8),
-                        from.pixels + size_t(y) * size_t(from.pitch) * (from.bpp / 8), rowBytes);
+        background.BltFast(0, 0, &p.surface, nullptr, 0, 0);
         return true;
     }
     return false;

@@ -60,19 +60,12 @@ void DitheredRun32(unsigned char* p, int32_t n, const int64_t* v, const int64_t*
     if constexpr (F != QFMT_RGB444 && F != QFMT_RGB555 && F != QFMT_RGB565) {
         GradientRun32<F>(p, n, v, step);
     } else {
-        typedef qpx::Layout<F> L;
-        const QxDitherLevels& outer = F == QFMT_RGB444 ? qditherlevels16 : qditherlevels8;
-        const QxDitherLevels& green = F == QFMT_RGB565 ? qditherlevels4 : outer;
         uint32_t rs = uint32_t(v[0]), gs = uint32_t(v[1]), bs = uint32_t(v[2]);
         const uint32_t dr = uint32_t(step[0]), dg = uint32_t(step[1]), db = uint32_t(step[2]);
-        typename L::T* out = reinterpret_cast<typename L::T*>(p);
-        for (int32_t i = 0; i < n; ++i, rs += dr, gs += dg, bs += db) {
-            const uint32_t phase = uint32_t(index0 + i) & 15;
-            const uint8_t* o = outer.level[phase];
-            const uint32_t r = o[rs >> 16 & 0xFF], g = green.level[phase][gs >> 16 & 0xFF],
-                           b = o[bs >> 16 & 0xFF];
-            out[i] = typename L::T(r << L::RS | g << L::GS | b << L::BS);
-        }
+        typename qpx::Layout<F>::T* out = reinterpret_cast<typename qpx::Layout<F>::T*>(p);
+        for (int32_t i = 0; i < n; ++i, rs += dr, gs += dg, bs += db)
+            out[i] = typename qpx::Layout<F>::T(QxDitheredPixel<F>(
+                rs >> 16 & 0xFF, gs >> 16 & 0xFF, bs >> 16 & 0xFF, uint32_t(index0 + i) & 15));
     }
 }
 

@@ -126,25 +126,6 @@ inline dword IndexedValue(const Q2DSurface& s, const PixelRun& run, dword i, boo
     return display->paletteLookup[((c >> 19) & 0x1F) << 10 | ((c >> 11) & 0x1F) << 5 | ((c >> 3) & 0x1F)];
 }
 
-// Stored values of one image channel at each dither phase (the pixel's x + y, modulo 16: the
-// largest table's period), in place in the native word: a stored colour is the OR of its three
-// channels'. Built once per format, on first use.
-struct DitherTables {
-    uint32_t channel[16][3][256]; // phase, channel (red, green, blue as in the colour word), value
-    explicit DitherTables(int format) {
-        for (uint32_t p = 0; p < 16; p++)
-            for (uint32_t v = 0; v < 256; v++)
-                for (int c = 0; c < 3; c++)
-                    channel[p][c][v] =
-                        QxColorToNative(QxDitherChannel(v, format, c == 1, p) << (8 * c), format);
-    }
-};
-
-template <int F> const DitherTables& DitherTablesOf() {
-    static const DitherTables tables(F);
-    return tables;
-}
-
 // The native value of a colour word (0xAABBGGRR, alpha ignored) for a colour format known when compiled.
 template <int F> inline uint32_t NativeOf(uint32_t c) {
     const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
@@ -165,14 +146,12 @@ void StoreRow(unsigned char* dst, const PixelRun& run, dword first, dword n, uin
     const uint32_t storedBlack = NativeOf<F>(black);
     const byte* index = run.index + first;
     const dword* colour = run.colour + first;
-    const uint32_t(*tables)[3][256] = nullptr;
-    if constexpr (Dither) tables = DitherTablesOf<F>().channel;
     auto value = [&](dword i) -> uint32_t {
         const uint32_t c = Indexed ? palette[index[i]] : colour[i];
         if (c < 0xFF000000u) return 0;
         if constexpr (Dither) {
-            const uint32_t(*t)[256] = tables[(phase + i) & 15];
-            const uint32_t v = t[0][c & 0xFF] | t[1][(c >> 8) & 0xFF] | t[2][(c >> 16) & 0xFF];
+            const uint32_t v =
+                QxDitheredPixel<F>(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, (phase + i) & 15);
             return v ? v : storedBlack;
         } else {
             return (c & 0xFFFFFF) ? NativeOf<F>(c) : storedBlack;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "q2dsurface.h"
+#include "qblit_kernels.h"
 
 extern const int32_t qdithertable4[4][4];    // 2 bits dropped, step 4
 extern const int32_t qdithertable8[8][8];    // 3 bits dropped, step 8
@@ -20,6 +21,17 @@ struct QxDitherLevels {
 extern const QxDitherLevels qditherlevels4;  // 6-bit levels (the 4-step table)
 extern const QxDitherLevels qditherlevels8;  // 5-bit levels (the 8-step table)
 extern const QxDitherLevels qditherlevels16; // 4-bit levels (the 16-step table)
+
+// The stored pixel of format F (12 to 16 bits) for 8-bit channels dithered at a phase (the row
+// index's low four bits), from the level tables.
+template <int F> inline uint32_t QxDitheredPixel(uint32_t r, uint32_t g, uint32_t b, uint32_t phase) {
+    static_assert(F == QFMT_RGB444 || F == QFMT_RGB555 || F == QFMT_RGB565, "formats with dither only");
+    typedef qpx::Layout<F> L;
+    const QxDitherLevels& outerLevels = F == QFMT_RGB444 ? qditherlevels16 : qditherlevels8;
+    const uint8_t* outer = outerLevels.level[phase];
+    const uint8_t* green = (F == QFMT_RGB565 ? qditherlevels4 : outerLevels).level[phase];
+    return uint32_t(outer[r]) << L::RS | uint32_t(green[g]) << L::GS | uint32_t(outer[b]) << L::BS;
+}
 
 // One 8-bit channel of an image pixel dithered for a surface of format 2, 3 or 4 at row index r
 // (the pixel's x + y): a step of the format's precision is added where the table says so.
