@@ -22,20 +22,14 @@ void LandscapeRow(unsigned char* p, int32_t n, ptrdiff_t step, const Q2DSurface&
     const size_t rowBytes = size_t(map.pitch) * Bytes;
     const unsigned char* base = map.pixels;
     if constexpr (Along) step = Bytes;
-    auto Copy = [](unsigned char* out, const unsigned char* in) {
-        if constexpr (Aligned)
-            CopyAlignedPixel<Bytes>(out, in);
-        else
-            CopyPixel<Bytes>(out, in);
-    };
     for (int32_t i = 0; i < n; ++i, p += step, u += du, v += dv) {
         uint32_t cu = uint32_t(int32_t(u) >> 12), cv = uint32_t(int32_t(v) >> 12);
         if constexpr (Square) {
-            Copy(p, base + size_t(((cv & (h - 1)) << shift) | (cu & (w - 1))) * Bytes);
+            CopyPixelAs<Bytes, Aligned>(p, base + size_t(((cv & (h - 1)) << shift) | (cu & (w - 1))) * Bytes);
         } else {
             cu = cu < w ? cu : cu % w;
             cv = cv < h ? cv : cv % h;
-            Copy(p, base + cv * rowBytes + cu * Bytes);
+            CopyPixelAs<Bytes, Aligned>(p, base + cv * rowBytes + cu * Bytes);
         }
     }
 }

@@ -26,14 +26,12 @@ template <bool Square> inline uint32_t Wrap(int64_t fixed, uint32_t size) {
 // Aligned: 16- and 32-bit texels and their places at multiples of their size, one access each
 // where the processor has no word access at any address.
 template <int Bytes, bool Aligned> inline void CopyTexel(unsigned char* out, const unsigned char* p) {
-    if constexpr (Aligned) {
-        CopyAlignedPixel<Bytes>(out, p);
-    } else if constexpr (Bytes == 3) {
+    if constexpr (Bytes == 3) {
         out[0] = p[0];
         out[1] = p[1];
         out[2] = p[2];
     } else {
-        CopyPixel<Bytes>(out, p);
+        CopyPixelAs<Bytes, Aligned>(out, p);
     }
 }
 

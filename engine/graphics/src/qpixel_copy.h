@@ -53,4 +53,12 @@ template <int Bytes> inline void CopyAlignedPixel(unsigned char* out, const unsi
     std::memcpy(__builtin_assume_aligned(out, Bytes), __builtin_assume_aligned(p, Bytes), Bytes);
 }
 
+// A pixel copy for places checked aligned (Aligned) or not.
+template <int Bytes, bool Aligned> inline void CopyPixelAs(unsigned char* out, const unsigned char* p) {
+    if constexpr (Aligned)
+        CopyAlignedPixel<Bytes>(out, p);
+    else
+        CopyPixel<Bytes>(out, p);
+}
+
 #endif
