@@ -106,7 +106,10 @@ void decodeAdpcm(const Wav& w, uint32_t channels, hssPcm& pcm) {
         for (uint32_t i = 0; i < codes; ++i) {
             const uint32_t c = i % channels;
             const int32_t code = (i & 1) ? p[i / 2] & 0x0F : p[i / 2] >> 4;
-            const int32_t predicted = (s1[c] * coefficient[c][0] + s2[c] * coefficient[c][1]) / 256;
+            // Coefficients of -32768 with samples of -32768 sum to 2^31: 64 bits for the sum;
+            // the quotient fits 32 again.
+            const int32_t predicted =
+                int32_t((int64_t(s1[c]) * coefficient[c][0] + int64_t(s2[c]) * coefficient[c][1]) / 256);
             const int16_t v = clampSample(predicted + int32_t(delta[c]) * (code & 8 ? code - 16 : code));
             delta[c] = clampDelta(delta[c] * uint32_t(adapt[code]) / 256);
             s2[c] = s1[c];

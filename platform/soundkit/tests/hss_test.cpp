@@ -129,6 +129,24 @@ TEST(SoundKitLoad, TakesPlayableWavAndTrackerFilesAndRefusesTheRest) {
 // The kit decodes effects itself (the handheld has no SDL); what it makes is what SDL's WAV loader
 // makes of the same files: 16-bit PCM and MS-ADPCM sample for sample, 8-bit PCM to within the
 // rounding of a widening.
+// A block may name coefficients of -32768 with both samples at -32768: each product is 2^30 and
+// their sum no longer fits 32 bits. The seed file (one mono block, 16 as the step, every code 0)
+// decodes as worked out by hand: (-32768 * -32768 * 2) / 256 = 8388608, held at 32767; then
+// (32767 * -32768 + -32768 * -32768) / 256 = 128; then -32768 * (128 + 32767) / 256 = -4210560,
+// held at -32768; and round again.
+TEST(SoundKitLoad, DecodesTheLargestPredictionsWithoutOverflow) {
+    std::ifstream f(std::string(QARN_SOURCE_ROOT) +
+                        "/platform/soundkit/tests/corpus/sound_kit/adpcm-extreme-coefficients.wav",
+                    std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 90u);
+    hssSound s;
+    ASSERT_EQ(s.load(bytes.data(), uint32_t(bytes.size())), 0);
+    const std::vector<int16_t> expected = {-32768, -32768, 32767, 128, -32768, 32767,
+                                           128,    -32768, 32767, 128, 128};
+    EXPECT_EQ(s.pcm()->samples, expected);
+}
+
 TEST(SoundKitLoad, DecodesAsSDLsWavLoaderDoes) {
     assetkit::Sound sweep;
     sweep.rate = 22050;
