@@ -12,7 +12,8 @@ namespace hsscapture {
 void begin(uint32_t rate, uint32_t channels);
 // A capture is asked for (GP2X_AUDIO_OUT names a file).
 bool wanted();
-// Appends frames of the format given to begin.
+// Appends frames of the format given to begin. A write the file refuses (a full disk, a size
+// limit) ends the run as a bad setting, with status 2 and the file and reason on stderr.
 void write(const int16_t* samples, uint32_t frames);
 
 } // namespace hsscapture

@@ -80,6 +80,18 @@ void writeHeader(Capture& c) {
     std::abort();
 }
 
+std::string cannotWrite(const std::string& path) {
+    return "GP2X_AUDIO_OUT: cannot write the sound capture \"" + path + "\": ";
+}
+
+// Everything written so far is on the file, or the run ends: a capture cut by a full disk or a
+// file-size limit must not pass for the whole sound of a run.
+void flushOrFail(Capture& c) {
+    if (std::fflush(c.file) == 0 && !std::ferror(c.file)) return;
+    const int error = errno;
+    badSetting(cannotWrite(c.path) + std::strerror(error ? error : EIO));
+}
+
 } // namespace
 
 bool wanted() {
@@ -97,7 +109,7 @@ void begin(uint32_t rate, uint32_t channels) {
     // A capture that cannot be written is a bad setting. Only a plain file is taken: opened
     // without blocking and emptied only once it is known to be one, so that a FIFO or a device
     // under the name is refused instead of waited on or written to.
-    const std::string name = std::string("GP2X_AUDIO_OUT: cannot write the sound capture \"") + path + "\": ";
+    const std::string name = cannotWrite(path);
     const int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) badSetting(name + std::strerror(errno));
     struct stat st {};
@@ -120,8 +132,9 @@ void begin(uint32_t rate, uint32_t channels) {
     c.path = path;
     c.rate = rate;
     c.channels = channels;
+    errno = 0;
     writeHeader(c);
-    std::fflush(c.file);
+    flushOrFail(c);
 }
 
 void write(const int16_t* samples, uint32_t frames) {
@@ -134,10 +147,11 @@ void write(const int16_t* samples, uint32_t frames) {
         bytes[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
     }
     if (c.dataBytes > 0xFFFFFFFFu - 44 - bytes.size()) return; // a WAV file ends at 4 GB
+    errno = 0;
     std::fwrite(bytes.data(), 1, bytes.size(), c.file);
     c.dataBytes += uint32_t(bytes.size());
     writeHeader(c);
-    std::fflush(c.file);
+    flushOrFail(c);
 }
 
 } // namespace hsscapture

@@ -16,8 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -328,12 +333,43 @@ TEST(SoundKitClock, RendersWhatTheVirtualTimeOwesAndSuspendStopsTime) {
     testsupport::removeTree(dir);
 }
 
+// The scratch folder of a death test. Each death test's child runs the test again from its start,
+// so it takes the folder its parent made, handed down through the environment, rather than make
+// one of its own that nobody would remove; the parent removes it.
+class DeathTestDir {
+  public:
+    DeathTestDir() {
+        if (const char* inherited = std::getenv(kVariable)) {
+            path = inherited;
+            return;
+        }
+        path = testsupport::makeTempDir("hss");
+        setenv(kVariable, path.c_str(), 1);
+        owner = true;
+    }
+    ~DeathTestDir() {
+        if (!owner) return;
+        unsetenv(kVariable);
+        testsupport::removeTree(path);
+    }
+    DeathTestDir(const DeathTestDir&) = delete;
+    DeathTestDir& operator=(const DeathTestDir&) = delete;
+    std::string path;
+    bool owner = false;
+
+  private:
+    static constexpr const char* kVariable = "HSS_TEST_DEATH_DIR";
+};
+
 // A capture that cannot be written is a bad setting: the reason on standard error, status 2, and
 // never a wait on a FIFO or a write into a device.
 TEST(SoundKitClockDeathTest, AnUnwritableCaptureIsABadSetting) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    std::string dir = testsupport::makeTempDir("hss");
-    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    DeathTestDir scratch;
+    const std::string& dir = scratch.path;
+    if (scratch.owner) {
+        ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    }
     const struct {
         std::string path, reason;
     } cases[] = {
@@ -351,6 +387,72 @@ TEST(SoundKitClockDeathTest, AnUnwritableCaptureIsABadSetting) {
             },
             ::testing::ExitedWithCode(2), "GP2X_AUDIO_OUT: cannot write the sound capture .*" + c.reason)
             << c.path;
+    }
+    unsetenv("GP2X_AUDIO_OUT");
+}
+
+// Runs body in a child of its own, its standard error a pipe (a death test's goes to a file, which
+// a file-size limit would cut): the exit status and what it wrote there.
+testsupport::RunResult inChild(const std::function<void()>& body) {
+    testsupport::RunResult result;
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return result;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipefd[1], 2);
+        close(pipefd[0]);
+        close(pipefd[1]);
+        body();
+        std::_Exit(0);
+    }
+    close(pipefd[1]);
+    char buf[4096];
+    ssize_t n;
+    while (pid > 0 && (n = read(pipefd[0], buf, sizeof buf)) > 0)
+        result.output.append(buf, size_t(n));
+    close(pipefd[0]);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid)
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+// A capture the file system stops part-way (a full disk; here a file-size limit) is no capture
+// of the run: it ends as a bad setting too, naming the file and the reason, whether the header
+// or the sound after it is refused.
+TEST(SoundKitClock, ACaptureCutShortEndsTheRun) {
+    const std::string dir = testsupport::makeTempDir("hss");
+    const std::string path = dir + "/out.wav";
+    setenv("GP2X_AUDIO_OUT", path.c_str(), 1);
+    auto bytes = assetkit::encodeWav(constantSound(0.5f, 4410), 16);
+    hssSound s;
+    ASSERT_EQ(s.load(bytes.data(), uint32_t(bytes.size())), 0);
+    for (rlim_t limit : {rlim_t(0), rlim_t(20), rlim_t(4096), rlim_t(1) << 20}) {
+        testsupport::RunResult r = inChild([&s, limit] {
+            signal(SIGXFSZ, SIG_IGN); // the write fails instead of the signal ending the run
+            const rlimit fileSize{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &fileSize);
+            hssSpeaker sp;
+            sp.open(44100, 16, false, 2, 8);
+            sp.playSound(&s);
+            for (int i = 0; i < 10; ++i) { // 100 ms of sound: 8820 bytes after the 44 of the header
+                host_sleep_us(10000);
+                sp.catchUp();
+            }
+            std::fprintf(stderr, "the whole capture was written\n");
+        });
+        if (limit > 8864) {
+            EXPECT_EQ(r.status, 0) << r.output;
+            EXPECT_EQ(r.output, "the whole capture was written\n");
+            uint32_t rate = 0, channels = 0;
+            EXPECT_EQ(readCapture(path, rate, channels).size(), 4410u);
+        } else {
+            EXPECT_EQ(r.status, 2) << "limit " << limit << "\n" << r.output;
+            EXPECT_EQ(r.output, "gp2x: GP2X_AUDIO_OUT: cannot write the sound capture \"" + path +
+                                    "\": File too large\n")
+                << "limit " << limit;
+        }
     }
     unsetenv("GP2X_AUDIO_OUT");
     testsupport::removeTree(dir);
