@@ -2,13 +2,7 @@
 // buttons that the programs read as SDL joystick 0 or through the button registers.
 #include "host_backend.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <fstream>
-#include <sstream>
 
 namespace host {
 namespace {
@@ -34,51 +28,6 @@ uint32_t dpadFromArrows(uint32_t keys) {
 }
 
 } // namespace
-
-std::vector<ScriptEvent> parseInputScript(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        fail("GP2X_INPUT: cannot read \"" + path + "\": " + std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) fail("GP2X_INPUT: \"" + path + "\" is a folder, not an input script");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail("GP2X_INPUT: cannot read \"" + path + "\"");
-    if (in.peek() == 0xEF) {
-        char mark[3] = {};
-        in.read(mark, 3);
-        if (std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0)
-            fail("GP2X_INPUT " + path + ": starts with a UTF-8 byte-order mark; save it as plain text");
-        in.seekg(0);
-    }
-    std::vector<ScriptEvent> events;
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string frameText, buttonText, extra;
-        if (!(words >> frameText)) continue;
-        auto bad = [&](const std::string& why) {
-            fail("GP2X_INPUT " + path + " line " + std::to_string(lineNo) + ": " + why);
-        };
-        if (!(words >> buttonText) || (words >> extra))
-            bad("expected \"<frame> <BUTTON>+\" or \"<frame> <BUTTON>-\"");
-        for (char c : frameText)
-            if (!std::isdigit(static_cast<unsigned char>(c))) bad("bad frame number \"" + frameText + "\"");
-        if (frameText.size() > 9) bad("frame number too large \"" + frameText + "\"");
-        char sign = buttonText.size() > 1 ? buttonText.back() : 0;
-        if (sign != '+' && sign != '-') bad("button must end in + or -: \"" + buttonText + "\"");
-        int button = host_button_from_name(buttonText.substr(0, buttonText.size() - 1).c_str());
-        if (button < 0) bad("unknown button \"" + buttonText.substr(0, buttonText.size() - 1) + "\"");
-        events.push_back({uint32_t(std::stoul(frameText)), button, sign == '+', lineNo});
-    }
-    // Events keep their file order within a frame; frames need not be sorted in the file.
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
-    return events;
-}
 
 void updatePad() {
     State& s = state();

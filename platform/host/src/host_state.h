@@ -3,6 +3,7 @@
 #define QARN_PLATFORM_HOST_STATE_H
 
 #include "host.h"
+#include "host_script.h"
 
 #include <cstdint>
 #include <set>
@@ -12,13 +13,6 @@
 namespace host {
 
 struct Backend;
-
-struct ScriptEvent {
-    uint32_t frame;
-    int button;
-    bool down;
-    int line;
-};
 
 struct State {
     bool initialised = false;
@@ -87,8 +81,7 @@ void checkSwitchOff();
 // produced only when needed), scripted input of the next frame, and the frame limit.
 void frameShown(void (*toRgb)(const void* ctx, std::vector<uint8_t>& rgb, int& w, int& h), const void* ctx);
 
-// Input script.
-std::vector<ScriptEvent> parseInputScript(const std::string& path);
+// Input script (read by host_script.h).
 void applyScript(uint32_t uptoFrame);
 void updatePad();
 

@@ -21,13 +21,26 @@ TEST_F(HostLayer, ScriptedInputReachesPadAndRegistersInTheFrameItNames) {
     EXPECT_NE(r.output.find("frame 6 pad=10100 m=ffff c=feff d=ff7f"), std::string::npos) << r.output;
 }
 
+// A script of exactly the largest size taken is read whole: its last line counts.
+TEST_F(HostLayer, AScriptOfTheLargestSizeIsTaken) {
+    const std::string event = "3 B+\n";
+    std::string text = "2 A+\n#" + std::string(4194304 - 5 - 2 - event.size(), 'x') + "\n" + event;
+    ASSERT_EQ(text.size(), 4194304u);
+    auto env = baseEnv();
+    env["GP2X_INPUT"] = script(text);
+    RunResult r = run(HOST_PROBE, {"fb", "3"}, env);
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 500);
+    EXPECT_NE(r.output.find("frame 2 pad=01000"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("frame 3 pad=03000"), std::string::npos) << r.output;
+}
+
 TEST_F(HostLayer, BadSettingsAreNamedAndEndTheProgram) {
     std::string file = dir + "/plainfile";
     testsupport::writeText(file, "x");
     struct Case {
         const char* var;
         std::string value;
-        const char* mentions;
+        std::string mentions;
     } cases[] = {
         {"GP2X_INPUT", "2 FOO+\n", "unknown button \"FOO\""},
         {"GP2X_INPUT", "# ok\n2 A\n", "line 2"},
@@ -56,15 +69,28 @@ TEST_F(HostLayer, BadSettingsAreNamedAndEndTheProgram) {
          "byte-order mark"},
         {"GP2X_INPUT", "@folder", "is a folder"},
         {"GP2X_INPUT", "@missing", "cannot read"},
+        // Only a plain file of at most 4 MB: a FIFO is not waited on, a device or a huge (even
+        // sparse) file is not read into memory.
+        {"GP2X_INPUT", "@fifo", "cannot read \"" + dir + "/fifo\": not a plain file"},
+        {"GP2X_INPUT", "/dev/zero", "cannot read \"/dev/zero\": not a plain file"},
+        {"GP2X_INPUT", "@1073741824", "larger than 4194304 bytes"},
+        {"GP2X_INPUT", "@4194305", "larger than 4194304 bytes"},
     };
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
     for (const Case& c : cases) {
         auto env = baseEnv();
         if (c.value == "@folder")
             env["GP2X_INPUT"] = dir;
         else if (c.value == "@missing")
             env["GP2X_INPUT"] = dir + "/no-such-script";
-        else if (std::string(c.var) == "GP2X_INPUT")
-            env["GP2X_INPUT"] = script(c.value);
+        else if (c.value == "@fifo")
+            env["GP2X_INPUT"] = dir + "/fifo";
+        else if (c.value[0] == '@') { // a sparse file of that size
+            const std::string sparse = script("");
+            ASSERT_EQ(truncate(sparse.c_str(), off_t(std::stoll(c.value.substr(1)))), 0);
+            env["GP2X_INPUT"] = sparse;
+        } else if (std::string(c.var) == "GP2X_INPUT")
+            env["GP2X_INPUT"] = c.value[0] == '/' ? c.value : script(c.value);
         else
             env[c.var] = c.value;
         if (std::string(c.var) == "GP2X_SHOT_DIR")
