@@ -136,13 +136,27 @@ const Backend kWindowBackend = {
 
 } // namespace
 
+// A display was named: only a window on it will do. Left to choose, SDL passes over a display
+// it cannot open to drivers that draw on the terminal or nowhere, and the program would run on
+// unseen; so unless the user names a driver, the layer names the window system's. The name is
+// the layer's own for this one start: the programs it starts choose afresh.
+void openDisplay() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return;
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    const bool choose = !named || !*named;
+    if (choose) setenv("SDL_VIDEODRIVER", "x11", 1);
+    const bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (choose) unsetenv("SDL_VIDEODRIVER");
+    if (!opened)
+        fail("cannot open the display \"" + displayName() + "\": " + SDL_GetError() +
+             " (GP2X_HEADLESS=1 runs without a window)");
+}
+
 // A display was named: a window nobody can see would leave a program nobody can control.
 void openWindow(int width, int height) {
     const State& s = state();
     Sdl& v = sdl();
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        fail("cannot open the display \"" + displayName() + "\": " + SDL_GetError() +
-             " (GP2X_HEADLESS=1 runs without a window)");
+    openDisplay();
     v.window = SDL_SetVideoMode(width * s.scale, height * s.scale, 32, SDL_SWSURFACE);
     if (!v.window)
         fail("cannot open a window on the display \"" + displayName() + "\": " + SDL_GetError() +

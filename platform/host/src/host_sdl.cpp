@@ -77,6 +77,7 @@ extern "C" {
 
 int host_SDL_Init(Uint32 flags) {
     host_init();
+    if ((flags & SDL_INIT_VIDEO) && state().backend == windowBackend()) openDisplay();
     return SDL_Init(flags);
 }
 

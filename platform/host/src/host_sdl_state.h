@@ -21,6 +21,9 @@ struct Sdl {
 Sdl& sdl();
 
 void queueEvent(const SDL_Event& e);
+// Starts SDL's video on the named display, only ever as a window; a display that cannot be
+// opened ends the program with the reason.
+void openDisplay();
 // Opens the window for a picture of width x height, scaled; a display that cannot be opened
 // ends the program with the reason.
 void openWindow(int width, int height);

@@ -128,15 +128,40 @@ TEST_F(HostLayer, AKeyTappedBetweenTwoFramesCountsForTheNextFrame) {
         << r.output;
 }
 
+// A display number no X server answers on: no socket in /tmp/.X11-unix, nor an abstract one.
+std::string displayWithoutServer() {
+    const std::string sockets = testsupport::readText("/proc/net/unix");
+    for (int n = 99; n < 1000; ++n) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (!testsupport::fileExists(socket) &&
+            !testsupport::fileExists("/tmp/.X" + std::to_string(n) + "-lock") &&
+            sockets.find("@" + socket + "\n") == std::string::npos)
+            return ":" + std::to_string(n);
+    }
+    return "";
+}
+
+// Whether the user names SDL's driver or leaves it to the layer, a named display that cannot be
+// opened ends the program, for the framebuffer and the SDL programs alike: SDL left to itself
+// would fall back to drawing on the terminal.
 TEST_F(HostLayer, ANamedDisplayThatCannotBeOpenedIsAnError) {
+    const std::string display = displayWithoutServer();
+    ASSERT_FALSE(display.empty());
     auto env = baseEnv();
     env["GP2X_HEADLESS"] = "";
-    env["DISPLAY"] = ":4242";
-    env["SDL_VIDEODRIVER"] = "x11";
-    RunResult r = run(HOST_PROBE, {"fb", "2"}, env);
-    EXPECT_EQ(r.status, 2) << r.output;
-    EXPECT_NE(r.output.find("cannot open the display \":4242\""), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("frame 1"), std::string::npos) << r.output;
+    env["DISPLAY"] = display;
+    env["WAYLAND_DISPLAY"] = "";
+    RunResult r;
+    for (const char* driver : {"x11", ""})
+        for (const char* mode : {"fb", "sdl"}) {
+            env["SDL_VIDEODRIVER"] = driver;
+            r = run(HOST_PROBE, {mode, "2"}, env);
+            EXPECT_EQ(r.status, 2) << mode << " driver \"" << driver << "\"\n" << r.output;
+            EXPECT_NE(r.output.find("gp2x: cannot open the display \"" + display + "\""), std::string::npos)
+                << mode << " driver \"" << driver << "\"\n"
+                << r.output;
+            EXPECT_EQ(r.output.find("frame 1"), std::string::npos) << r.output;
+        }
 
     // No display named at all: headless by itself, and it says so.
     env["DISPLAY"] = "";
