@@ -4,6 +4,7 @@
 // line of "name.txt" in its folder when there is one; the menu started again after a program
 // comes back with that program selected.
 #include "host.h"
+#include "host_name.h"
 
 #include <SDL/SDL_ttf.h>
 
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,42 +32,6 @@ struct Program {
 
 // Remembers, through the started program and back, which program the menu started last.
 constexpr const char* kLastStarted = "GP2XMENU_LAST";
-
-// The first line of a program's name file, read as outside text: printable characters only,
-// at most 40 bytes (cut on a character's boundary); the folder's name when there is none.
-std::string readTitle(const std::string& folder, const std::string& fallback) {
-    // Only a plain file: opened without blocking, so that a FIFO or a device under the name can
-    // never hold the menu.
-    const int fd = open((folder + "/name.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fallback;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return fallback;
-    }
-    char buf[128];
-    ssize_t got;
-    do
-        got = read(fd, buf, sizeof buf);
-    while (got < 0 && errno == EINTR);
-    close(fd);
-    const size_t n = got > 0 ? size_t(got) : 0;
-    std::string title;
-    for (size_t i = 0; i < n && buf[i] != '\n' && buf[i] != '\r'; ++i) {
-        unsigned char c = static_cast<unsigned char>(buf[i]);
-        if (c < 0x20 || c == 0x7F) continue;
-        title += char(c);
-    }
-    if (title.size() > 40) {
-        size_t cut = 40;
-        while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80)
-            --cut;
-        title.resize(cut);
-    }
-    while (!title.empty() && title.back() == ' ')
-        title.pop_back();
-    return title.empty() ? fallback : title;
-}
 
 std::string selfPath() {
     char buf[PATH_MAX];
@@ -87,7 +51,7 @@ std::vector<Program> findPrograms(const std::string& root) {
         std::string folder = root + "/" + name, path = folder + "/" + name;
         struct stat st {};
         if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0)
-            list.push_back({name, readTitle(folder, name), folder, path});
+            list.push_back({name, host::readProgramName(folder, name), folder, path});
     }
     closedir(d);
     std::sort(list.begin(), list.end(), [](const Program& a, const Program& b) { return a.name < b.name; });

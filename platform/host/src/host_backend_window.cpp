@@ -1,5 +1,6 @@
 // The window backend: an SDL window showing the picture scaled, the keyboard as the buttons, and
 // a real joystick 0 beside them.
+#include "host_name.h"
 #include "host_sdl_state.h"
 
 #include <cstdlib>
@@ -161,7 +162,7 @@ void openWindow(int width, int height) {
     if (!v.window)
         fail("cannot open a window on the display \"" + displayName() + "\": " + SDL_GetError() +
              " (GP2X_HEADLESS=1 runs without a window)");
-    SDL_WM_SetCaption("GP2X", nullptr);
+    SDL_WM_SetCaption(ownProgramName().c_str(), nullptr);
 }
 
 const Backend* windowBackend() {

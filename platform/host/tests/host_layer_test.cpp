@@ -128,6 +128,37 @@ TEST_F(HostLayer, AKeyTappedBetweenTwoFramesCountsForTheNextFrame) {
         << r.output;
 }
 
+// The window bears the program's name: the first line of the name file in its folder, read as
+// the menu reads it, else the program's file name.
+TEST_F(HostLayer, TheWindowBearsTheProgramsName) {
+    const std::string folder = dir + "/blaster";
+    mkdir(folder.c_str(), 0755);
+    ASSERT_EQ(run("/bin/cp", {HOST_PROBE, folder + "/blaster"}, {}).status, 0);
+    auto env = baseEnv();
+    env["GP2X_HEADLESS"] = "";
+    env["DISPLAY"] = ":0";
+    env["SDL_VIDEODRIVER"] = "dummy";
+    env["SDL_AUDIODRIVER"] = "dummy";
+    const struct {
+        const char* nameFile; // nullptr: none
+        const char* caption;
+    } cases[] = {
+        {nullptr, "blaster"},
+        {"Star Blaster 2\r\nby nobody\n", "Star Blaster 2"},
+        {"Star\x1b[2J Blaster\n", "Star[2J Blaster"},
+        {" \t \n", "blaster"},
+        {"A name far longer than any line of the menu holds\n", "A name far longer than any line of the m"},
+    };
+    for (const auto& c : cases) {
+        if (c.nameFile) testsupport::writeText(folder + "/name.txt", c.nameFile);
+        RunResult r = run(folder + "/blaster", {"caption"}, env);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(std::string("caption \"") + c.caption + "\"\n"), std::string::npos)
+            << (c.nameFile ? c.nameFile : "no name file") << "\n"
+            << r.output;
+    }
+}
+
 // A display number no X server answers on: no socket in /tmp/.X11-unix, nor an abstract one.
 std::string displayWithoutServer() {
     const std::string sockets = testsupport::readText("/proc/net/unix");

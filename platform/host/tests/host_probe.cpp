@@ -155,6 +155,16 @@ int taps(int frames) {
     return 0;
 }
 
+// Window program: prints the caption the layer gave its window.
+int caption() {
+    HostFbInfo fb{};
+    if (!host_fb_open(&fb)) return 3;
+    char* title = nullptr;
+    SDL_WM_GetCaption(&title, nullptr);
+    std::printf("caption \"%s\"\n", title ? title : "(none)");
+    return 0;
+}
+
 // Shows frames and switches itself off with a signal after the second one.
 int signalled(int sig) {
     HostFbInfo fb{};
@@ -216,6 +226,7 @@ int main(int argc, char** argv) {
     if (mode == "vsync") return vsync();
     if (mode == "menu") return menu();
     if (mode == "taps") return taps(n);
+    if (mode == "caption") return caption();
     if (mode == "sigint") return signalled(SIGINT);
     if (mode == "sigterm") return signalled(SIGTERM);
     if (mode == "lister") return lister();
