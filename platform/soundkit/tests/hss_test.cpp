@@ -1,5 +1,6 @@
 // The sound kit: what it loads and refuses, mixed levels and saturation, channel choice, music
-// channels that sound together, and the virtual-clock rendering into the capture file.
+// channels that sound together, and the virtual-clock rendering into the capture file and what
+// ends a capture.
 #include "hss.h"
 
 #include "adpcm.h"
@@ -13,12 +14,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
