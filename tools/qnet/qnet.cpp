@@ -3,29 +3,40 @@
 //                       to OUT and prints the status, the content type and the body length.
 // Exits with 1 when the fetch fails (no connection, no whole response, a response too large, a
 // body that does not match its Content-Length, a transfer coding, a redirect or an error status,
-// nothing arriving for 30 seconds, or OUT cannot be written) and 2 for a bad command line (a URL
-// that cannot be fetched, or an OUT that is not a plain file). OUT is replaced only by a whole
-// body: on any failure it stays as it was.
+// the time limits of qnet_deadline.h, or OUT cannot be written) and 2 for a bad command line (a
+// URL that cannot be fetched, an OUT that is not a plain file, or an OUT in a folder it cannot
+// write in). OUT is replaced only by a whole body: on any failure it stays as it was.
 #include "qarn.h"
 #include "qarn_startup.h"
 #include "qfile_replace.h"
+#include "qnet_deadline.h"
 #include "qnet_response.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 const dword RESPONSE_CAPACITY = 64u << 20;
-// The longest silence: a large reply that keeps arriving may take as long as it needs.
-const dword SILENCE_MS = 30000;
+
+// Real time, whatever clock the frame loop runs on: the server keeps the wall clock's.
+uint64_t RealMs() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
 
 class QNetApp : public ClassQarn {
   public:
-    QNetApp(const QARNDATA* d, const char* url) : ClassQarn(d), url(url), response(RESPONSE_CAPACITY) {}
+    QNetApp(const QARNDATA* d, const char* url)
+        : ClassQarn(d), url(url), response(RESPONSE_CAPACITY), deadline(RealMs()) {}
 
     int OnCreate(QARNCONFIG* c, QARNDATA*) override {
         c->width = 320;
@@ -43,9 +54,13 @@ class QNetApp : public ClassQarn {
         // A failure here ends start-up: the frame loop would not run anyway.
         return response.Judged() ? 1 : 0;
     }
-    int OnNextFrame(ClassQDisplay*, dword ms) override {
-        silence += ms;
-        if (!response.Judged() && silence > SILENCE_MS) response.Closed(true);
+    int OnNextFrame(ClassQDisplay*, dword) override {
+        if (!response.Judged()) {
+            const uint64_t now = RealMs();
+            const qnet::Deadline::Verdict verdict = deadline.Check(now);
+            if (verdict == qnet::Deadline::SILENT) response.Closed(true);
+            if (verdict == qnet::Deadline::SLOW) response.Fail(deadline.SlowReason(now));
+        }
         if (response.Judged()) Quit();
         return 0;
     }
@@ -53,7 +68,7 @@ class QNetApp : public ClassQarn {
         if (response.Judged()) return;
         if (type == QNET_CONNECTED) connected = true;
         if (type == QNET_DATA) {
-            silence = 0;
+            deadline.Arrived(RealMs(), length);
             response.Data(data, length);
         }
         if (type == QNET_CLOSED) response.Closed();
@@ -62,8 +77,8 @@ class QNetApp : public ClassQarn {
 
     const char* url;
     qnet::Response response;
+    qnet::Deadline deadline;
     bool connected = false;
-    dword silence = 0;
 };
 
 int usage() {
@@ -75,6 +90,17 @@ int usage() {
 std::string Shown(const char* url) {
     std::string s(url);
     return s.size() > 100 ? s.substr(0, 100) + "..." : s;
+}
+
+// Null when a file can be made in OUT's folder, else why not (the system's words).
+const char* FolderRefusal(const std::string& out) {
+    const size_t slash = out.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : out.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return nullptr;
 }
 
 // The body into OUT through a temporary file beside it; null when written, else why not.
@@ -101,6 +127,11 @@ int main(int argc, char** argv) {
     // Checked before the fetch: a folder, FIFO or device is never opened or replaced.
     if (const char* refusal = QFileReplace::Refusal(out)) {
         std::fprintf(stderr, "qnet: %s: %s; qnet writes only to a plain file\n", out, refusal);
+        return 2;
+    }
+    // A body fetched only to be thrown away: a folder that takes no file is refused first.
+    if (const char* refusal = FolderRefusal(out)) {
+        std::fprintf(stderr, "qnet: %s: cannot write in its folder: %s\n", out, refusal);
         return 2;
     }
     setenv("GP2X_HEADLESS", "1", 1);

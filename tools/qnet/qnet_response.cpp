@@ -1,6 +1,7 @@
 #include "qnet_response.h"
 
 #include "qhttp_request.h"
+#include "qnet_deadline.h"
 
 #include <cstring>
 #include <vector>
@@ -49,6 +50,15 @@ std::string Printable(const std::string& s, size_t max) {
     return out;
 }
 
+std::string Silence() {
+    return "no data arrived for " + std::to_string(Deadline::kSilenceMs / 1000) + " seconds";
+}
+
+// Statuses whose reply ends with its header, whatever length it gives.
+bool Bodyless(unsigned status) {
+    return status < 200 || status == 204 || status == 304;
+}
+
 std::string Megabytes(dword bytes) {
     return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes) + " bytes";
 }
@@ -75,6 +85,11 @@ std::string UrlProblem(const char* url) {
     const size_t slash = u.find('/', from);
     const size_t hostEnd = slash == std::string::npos || slash > addressEnd ? addressEnd : slash;
     std::string host = u.substr(from, hostEnd - from);
+    if (host.find('@') != std::string::npos)
+        return "the URL gives a user name before the host, which qnet does not send";
+    // A bracketed address, or a bare one with its many colons.
+    if (host.find('[') != std::string::npos || host.find(':') != host.rfind(':'))
+        return "the host is an IPv6 address, and qnet connects over IPv4 only";
     const size_t colon = host.find(':');
     if (colon != std::string::npos) {
         const std::string port = host.substr(colon + 1);
@@ -92,7 +107,8 @@ std::string UrlProblem(const char* url) {
 }
 
 Response::Response(dword size) : capacity(size) {
-    allocated = stack.Alloc(capacity);
+    // The header comes on top of the body's limit.
+    allocated = stack.Alloc(capacity + kMaxHeader);
     if (!allocated) Fail("there is not enough memory for the response");
 }
 
@@ -104,8 +120,11 @@ void Response::Fail(const std::string& why) {
 
 void Response::Data(const byte* data, dword n) {
     if (judged) return;
+    const auto tooLarge = [this] {
+        return "the response is larger than the " + Megabytes(capacity) + " qnet takes";
+    };
     if (!stack.Push(data, n)) {
-        Fail("the response is larger than the " + Megabytes(capacity) + " qnet takes");
+        Fail(tooLarge());
         return;
     }
     received += n;
@@ -117,17 +136,29 @@ void Response::Data(const byte* data, dword n) {
         headerRead = true;
         ReadHeader();
         if (judged) return;
+        if (Bodyless(status)) {
+            // Whatever follows is no body of this reply.
+            lengthGiven = true;
+            length = 0;
+            Finish();
+            return;
+        }
     }
-    if (lengthGiven && stack.BodySize() > length)
+    const dword body = stack.BodySize();
+    if (lengthGiven && body > length)
         Fail("the server sent more than the " + std::to_string(length) +
              " body bytes its Content-Length announced");
+    else if (body > capacity)
+        Fail(tooLarge());
+    else if (lengthGiven && body == length)
+        Finish(); // whole: the server need not close the connection
 }
 
 void Response::Closed(bool silent) {
     if (judged) return;
     if (!stack.HeaderComplete()) {
         if (silent)
-            Fail("no data arrived for 30 seconds");
+            Fail(Silence());
         else if (received == 0)
             Fail("the server closed the connection without answering");
         else
@@ -136,18 +167,25 @@ void Response::Closed(bool silent) {
     }
     const dword body = stack.BodySize();
     if (lengthGiven && body < length) {
-        Fail((silent ? "no data arrived for 30 seconds after " : "the connection closed after ") +
-             std::to_string(body) + " of the " + std::to_string(length) +
-             " body bytes its Content-Length announced");
+        Fail((silent ? Silence() + " after " : "the connection closed after ") + std::to_string(body) +
+             " of the " + std::to_string(length) + " body bytes its Content-Length announced");
         return;
     }
     if (!lengthGiven && silent) {
         // Without a length only the server's close marks the end of the body.
-        Fail("no data arrived for 30 seconds");
+        Fail(Silence());
         return;
     }
+    Finish();
+}
+
+// The whole reply is in: its status decides.
+void Response::Finish() {
     judged = true;
-    if (status >= 300 && status < 400)
+    if (status == 304)
+        failure = "the server answered with status 304 (not modified), though qnet's request was not "
+                  "conditional";
+    else if (status >= 300 && status < 400)
         failure = "the server redirects (status " + std::to_string(status) + ")" +
                   (location.empty() ? std::string() : " to " + Printable(location, 200)) +
                   ", and qnet does not follow redirects";
@@ -156,24 +194,37 @@ void Response::Closed(bool silent) {
 }
 
 // The status line and the fields that decide what the body is. The stack has ended the header
-// at its blank line; lines end at CR or LF.
+// at its blank line; lines end at CR or LF. Fields are read as any client reads them, so that no
+// spelling hides one: names in any case and with blanks before the colon, and a line that starts
+// with a blank continuing the line before it (obsolete folding, read as one space).
 void Response::ReadHeader() {
     const dword headerLength = dword(received - stack.BodySize());
     std::vector<char> raw(size_t(headerLength) + 1);
     stack.GetResponseInfo(raw.data(), dword(raw.size()));
     std::vector<std::string> lines;
+    bool foldedStatusLine = false;
     std::string line;
+    const auto endLine = [&] {
+        if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !lines.empty()) {
+            if (lines.size() == 1)
+                foldedStatusLine = true;
+            else
+                lines.back() += ' ' + Trimmed(line);
+        } else {
+            lines.push_back(line);
+        }
+        line.clear();
+    };
     for (dword i = 0; i + 2 < headerLength; ++i) {
         const char c = raw[i];
         if (c == '\r' || c == '\n') {
             if (c == '\n' && i > 0 && raw[i - 1] == '\r') continue;
-            lines.push_back(line);
-            line.clear();
+            endLine();
         } else {
             line += c;
         }
     }
-    if (!line.empty()) lines.push_back(line);
+    if (!line.empty()) endLine();
 
     // "HTTP/" digit "." digit, a space and three digits, then a space and the reason or nothing.
     const std::string first = lines.empty() ? std::string() : lines[0];
@@ -191,19 +242,25 @@ void Response::ReadHeader() {
         Fail("the server's reply is not an HTTP response");
         return;
     }
+    if (foldedStatusLine) {
+        Fail("the response header continues its status line on a folded line");
+        return;
+    }
+    // A reply without a body has no transfer coding or length that matters.
+    const bool body = !Bodyless(status);
     for (size_t k = 1; k < lines.size(); ++k) {
         const size_t colon = lines[k].find(':');
         if (colon == std::string::npos) continue;
-        const std::string name = lines[k].substr(0, colon);
+        const std::string name = Trimmed(lines[k].substr(0, colon));
         const std::string value = Trimmed(lines[k].substr(colon + 1));
-        if (SameName(name, "transfer-encoding")) {
+        if (body && SameName(name, "transfer-encoding")) {
             Fail("the server sent its body with a transfer coding (" + Printable(value, 40) +
                  "), which an HTTP/1.0 request does not accept");
             return;
         }
         if (SameName(name, "content-type")) contentType = Printable(value, 127);
         if (SameName(name, "location")) location = value;
-        if (!SameName(name, "content-length")) continue;
+        if (!body || !SameName(name, "content-length")) continue;
         // Digits only; a repeated field must say the same.
         bool digits = !value.empty();
         uint64_t v = 0;

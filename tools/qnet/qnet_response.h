@@ -1,7 +1,9 @@
 // What qnet makes of a fetch: the URL checked before anything is sent, and the response judged
 // from the connection's data events and its end. A response is good only when it is a whole
 // HTTP response with a success status, no transfer coding (the request is HTTP/1.0), and, where
-// it gives a Content-Length, exactly that many body bytes before the connection closes.
+// it gives a Content-Length, exactly that many body bytes: the response is whole as soon as they
+// are in, whether or not the server closes the connection. A reply with status 1xx, 204 or 304
+// ends with its header.
 #ifndef QARN_TOOLS_QNET_RESPONSE_H
 #define QARN_TOOLS_QNET_RESPONSE_H
 
@@ -17,7 +19,8 @@ std::string UrlProblem(const char* url);
 
 class Response {
   public:
-    // capacity: the most bytes (header and body) taken.
+    // capacity: the most body bytes taken (the header may add up to 64 KB); a Content-Length above
+    // it is refused as soon as the header is in.
     explicit Response(dword capacity);
 
     // The bytes of one data event; ignored once the response is judged.
@@ -40,6 +43,7 @@ class Response {
 
   private:
     void ReadHeader();
+    void Finish();
 
     QHTTPStack stack;
     dword capacity;

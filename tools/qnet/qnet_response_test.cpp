@@ -1,10 +1,12 @@
 // qnet's judging of URLs and responses: every way a reply can be wrong gets its own sentence, and
 // a good reply's body is exactly what its Content-Length announces.
+#include "qnet_deadline.h"
 #include "qnet_response.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,9 @@ Outcome Judge(const std::string& reply, size_t piece, bool silent = false, dword
     return o;
 }
 
+const std::string kChunked =
+    "the server sent its body with a transfer coding (chunked), which an HTTP/1.0 request does not accept";
+
 TEST(QNetResponse, EachFaultIsNamed) {
     const struct {
         const char* name;
@@ -51,8 +56,6 @@ TEST(QNetResponse, EachFaultIsNamed) {
          "no data arrived for 30 seconds after 5 of the 10 body bytes its Content-Length announced", ""},
         {"silence without a length", "HTTP/1.0 200 OK\r\n\r\nhello", true, "no data arrived for 30 seconds",
          ""},
-        {"long body", "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nhello", false,
-         "the server sent more than the 3 body bytes its Content-Length announced", ""},
         {"negative length", "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\nhello", false,
          "the Content-Length field is not a number of bytes", ""},
         {"empty length", "HTTP/1.0 200 OK\r\nContent-Length: \r\n\r\nhello", false,
@@ -64,8 +67,30 @@ TEST(QNetResponse, EachFaultIsNamed) {
         {"two lengths", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello", false,
          "the response gives two different Content-Length fields", ""},
         {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false,
-         "the server sent its body with a transfer coding (chunked), which an HTTP/1.0 request does not "
-         "accept",
+         kChunked, ""},
+        {"blank before the colon",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding : chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false, kChunked,
+         ""},
+        {"any case, tabs", "HTTP/1.1 200 OK\r\nTRANSFER-encoding\t:\tchunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         false, kChunked, ""},
+        {"folded value", "HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         false, kChunked, ""},
+        {"folded before the colon",
+         "HTTP/1.1 200 OK\r\nX: 1\r\nTransfer-Encoding\r\n\t: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false,
+         kChunked, ""},
+        {"folded after the status line",
+         "HTTP/1.1 200 OK\r\n Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false,
+         "the response header continues its status line on a folded line", ""},
+        {"folded length", "HTTP/1.0 200 OK\r\nContent-Length:\r\n\t 5\r\n\r\nhello", false, "", "hello"},
+        {"length with a blank before the colon", "HTTP/1.0 200 OK\r\nContent-Length : 10\r\n\r\nhello", false,
+         "the connection closed after 5 of the 10 body bytes its Content-Length announced", ""},
+        {"length at the limit", "HTTP/1.0 200 OK\r\nContent-Length: 1048576\r\n\r\nhello", false,
+         "the connection closed after 5 of the 1048576 body bytes its Content-Length announced", ""},
+        {"length above the limit", "HTTP/1.0 200 OK\r\nContent-Length: 1048577\r\n\r\nhello", false,
+         "the Content-Length field announces more than the 1 MB qnet takes", ""},
+        {"not modified", "HTTP/1.0 304 Not Modified\r\nContent-Length: 5000000\r\n\r\n", false,
+         "the server answered with status 304 (not modified), though qnet's request was not conditional", ""},
+        {"no content, bytes after it", "HTTP/1.0 204 No Content\r\nContent-Length: 4\r\n\r\njunk", false, "",
          ""},
         {"redirect", "HTTP/1.0 302 Found\r\nLocation: http://elsewhere/\r\nContent-Length: 0\r\n\r\n", false,
          "the server redirects (status 302) to http://elsewhere/, and qnet does not follow redirects", ""},
@@ -107,6 +132,108 @@ TEST(QNetResponse, LimitsOfSizeAndHeader) {
     EXPECT_EQ(Judge("junk\r\n\r\n", 5).status, 0u);
 }
 
+// A reply is whole, and judged, as soon as its Content-Length bytes are in (or its header, for a
+// status that has no body): the server need not close the connection.
+TEST(QNetResponse, WholeAtItsLengthWithoutTheClose) {
+    const struct {
+        const char* name;
+        std::vector<std::string> events;
+        dword capacity;
+        std::string failure; // empty: good
+        std::string body;
+    } cases[] = {
+        {"body in one event", {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabc"}, 1024, "", "abc"},
+        {"body in pieces", {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\n", "a", "bc"}, 1024, "", "abc"},
+        {"empty body", {"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"}, 1024, "", ""},
+        // Bytes that come with the end of the body are seen; later ones are no part of the reply.
+        {"more in the same event",
+         {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nhello"},
+         1024,
+         "the server sent more than the 3 body bytes its Content-Length announced",
+         ""},
+        {"more in a later event", {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabc", "lo"}, 1024, "", "abc"},
+        {"no content", {"HTTP/1.0 204 No Content\r\n\r\n"}, 1024, "", ""},
+        {"informational",
+         {"HTTP/1.0 101 Switching\r\n\r\n"},
+         1024,
+         "the server answered with status 101",
+         ""},
+        {"not modified",
+         {"HTTP/1.0 304 Not Modified\r\nContent-Length: 99\r\n\r\n"},
+         1024,
+         "the server answered with status 304 (not modified), though qnet's request was not conditional",
+         ""},
+        {"error with a length",
+         {"HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\ngone"},
+         1024,
+         "the server answered with status 404",
+         ""},
+        // The limit is the body's: the header comes on top.
+        {"body at the limit",
+         {"HTTP/1.0 200 OK\r\nContent-Length: 1024\r\n\r\n" + std::string(1024, 'b')},
+         1024,
+         "",
+         std::string(1024, 'b')},
+        {"no length, past the limit",
+         {"HTTP/1.0 200 OK\r\n\r\n" + std::string(1025, 'b')},
+         1024,
+         "the response is larger than the 1024 bytes qnet takes",
+         ""},
+    };
+    for (const auto& c : cases) {
+        qnet::Response r(c.capacity);
+        for (const std::string& e : c.events)
+            r.Data(reinterpret_cast<const byte*>(e.data()), dword(e.size()));
+        ASSERT_TRUE(r.Judged()) << c.name;
+        EXPECT_EQ(r.Failure(), c.failure) << c.name;
+        if (!r.Good()) continue;
+        std::string body(r.BodyLength(), '\0');
+        EXPECT_TRUE(r.CopyBody(reinterpret_cast<byte*>(&body[0]), dword(body.size())));
+        EXPECT_EQ(body, c.body) << c.name;
+    }
+    // Without a length only the close ends the body.
+    qnet::Response open(1024);
+    const std::string reply = "HTTP/1.0 200 OK\r\n\r\nabc";
+    open.Data(reinterpret_cast<const byte*>(reply.data()), dword(reply.size()));
+    EXPECT_FALSE(open.Judged());
+}
+
+// The time rule: 30 seconds of silence, or more than a minute plus a second per KB received.
+// Arrivals of the given size every period up to the check.
+TEST(QNetDeadline, SilenceAndFloorRate) {
+    using D = qnet::Deadline;
+    const struct {
+        const char* name;
+        uint64_t period, bytes, at;
+        D::Verdict verdict;
+    } cases[] = {
+        {"nothing for 30 s", 0, 0, 30000, D::GOING},
+        {"nothing for 30.001 s", 0, 0, 30001, D::SILENT},
+        {"25 s gaps, under a minute", 25000, 1, 60001, D::GOING}, // 2 bytes add 1 ms
+        {"25 s gaps, past a minute", 25000, 1, 60002, D::SLOW},
+        {"25 s gaps, never 30 s silent", 25000, 1, 80001, D::SLOW},
+        {"a steady 1 KB a second", 1000, 1024, 3600999, D::GOING},
+        // 1000 bytes a second: 976.5625 ms of allowance per second, cut after 2560 s.
+        {"1000 bytes a second, 2559 s", 1000, 1000, 2559000, D::GOING},
+        {"1000 bytes a second, 2561 s", 1000, 1000, 2561000, D::SLOW},
+        {"fast, then silent", 1000000, 1 << 20, 1030000, D::GOING},
+        {"fast, then silent too long", 1000000, 1 << 20, 1030001, D::SILENT},
+    };
+    for (const auto& c : cases) {
+        D d(5000); // the start is any time at all
+        for (uint64_t t = c.period; c.period && t <= c.at; t += c.period)
+            d.Arrived(5000 + t, c.bytes);
+        EXPECT_EQ(d.Check(5000 + c.at), c.verdict) << c.name;
+    }
+    D drip(0);
+    drip.Arrived(25000, 1);
+    drip.Arrived(50000, 1);
+    EXPECT_EQ(
+        drip.SlowReason(60002),
+        "the reply came too slowly: 2 bytes in 60 seconds, where qnet allows a minute plus a second for "
+        "every KB");
+}
+
 TEST(QNetResponse, UrlProblems) {
     const std::string longHost = "http://" + std::string(100000, 'h') + "/";
     const struct {
@@ -133,6 +260,13 @@ TEST(QNetResponse, UrlProblems) {
         {"http://example.test:8x/", "the port must be a number from 1 to 65535"},
         {"http://" + std::string(256, 'h') + "/", "the host name is longer than 255 characters"},
         {longHost, "the URL's address is longer than 767 characters"},
+        {"http://user@example.test/", "the URL gives a user name before the host, which qnet does not send"},
+        {"http://user:secret@example.test:80/",
+         "the URL gives a user name before the host, which qnet does not send"},
+        {"http://example.test/a@b?c=d@e", ""},
+        {"http://[::1]:8080/", "the host is an IPv6 address, and qnet connects over IPv4 only"},
+        {"http://[fe80::1]/", "the host is an IPv6 address, and qnet connects over IPv4 only"},
+        {"http://::1/", "the host is an IPv6 address, and qnet connects over IPv4 only"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(qnet::UrlProblem(c.url.c_str()), c.problem) << c.url.substr(0, 60);

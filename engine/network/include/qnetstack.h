@@ -7,9 +7,10 @@
 // means no packet).
 //
 // Bad frames (wrong length, check bytes or end marker) are zeroed in place so that no later scan
-// takes them, and their bytes go with the next Pop past them. A start marker whose length exceeds
-// the ring or is shorter than a frame is passed over like noise, and the scan goes on after it.
-// Bytes before a frame that never completes wait for more data.
+// takes them, and their bytes go with the next Pop past them. A start marker whose length is
+// shorter than a frame, or whose frame would not fit in the ring counted from the oldest byte held
+// (the bytes before it stay until a packet is taken), is passed over like noise, and the scan goes
+// on after it. Bytes before a frame that can still complete wait for more data.
 #ifndef QARN_CORE_QNETSTACK_H
 #define QARN_CORE_QNETSTACK_H
 

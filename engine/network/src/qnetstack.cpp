@@ -157,9 +157,11 @@ void QNetStack::Scan() {
         i = FindMarker(i);
         if (i >= held) return;
         dword length = dword(At(i + 2)) | dword(At(i + 3)) << 8;
-        // A length the ring can never hold whole, or shorter than a frame's header and trailer, is
-        // no frame: a stray marker in noise must not hold or drop the frames after it.
-        if (length > capacity || length < QNETFRAME_OVERHEAD) {
+        // A length shorter than a frame's header and trailer, or a frame the ring can never hold
+        // whole from this place, is no frame: a stray marker in noise must not hold or drop the
+        // frames after it. Nothing before the marker leaves the ring until a packet is taken, so
+        // its frame must end within the capacity counted from the read position.
+        if (length < QNETFRAME_OVERHEAD || uint64_t(i) + length > capacity) {
             ++i;
             continue;
         }

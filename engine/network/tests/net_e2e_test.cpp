@@ -13,12 +13,21 @@ using namespace nettest;
 
 namespace {
 
-// Serves one request with the given response and closes; keeps the request it read.
+// A piece of a response, sent after a pause.
+struct Piece {
+    int pauseMs;
+    std::string bytes;
+};
+
+// Serves one request with the given response and closes; keeps the request it read. With
+// keepOpen the connection stays open after the response until the client closes it, for 20
+// seconds at most.
 class OneShotServer {
   public:
-    explicit OneShotServer(std::string response) : response(std::move(response)) {
+    explicit OneShotServer(std::string response) : OneShotServer({{0, std::move(response)}}, false) {}
+    OneShotServer(std::vector<Piece> pieces, bool keepOpen) : pieces(std::move(pieces)) {
         listener = listenLoopback(port);
-        worker = std::thread([this] {
+        worker = std::thread([this, keepOpen] {
             int peer = acceptWithin(listener, 10000);
             if (peer < 0) return;
             std::string got;
@@ -28,11 +37,26 @@ class OneShotServer {
                 got += more;
             }
             request = got;
-            sendAll(peer, this->response);
+            for (const Piece& p : this->pieces) {
+                if (p.pauseMs) usleep(useconds_t(p.pauseMs) * 1000);
+                sendAll(peer, p.bytes);
+            }
+            if (keepOpen) {
+                pollfd w{peer, POLLIN, 0};
+                char c;
+                clientClosed = poll(&w, 1, 20000) == 1 && recv(peer, &c, 1, 0) <= 0;
+            }
             close(peer);
         });
     }
-    ~OneShotServer() {
+    ~OneShotServer() { stop(); }
+    // Whether the client closed the connection the server kept open (once the exchange is over).
+    bool clientClosedFirst() {
+        stop();
+        return clientClosed;
+    }
+    void stop() {
+        if (!worker.joinable()) return;
         shutdown(listener, SHUT_RDWR);
         worker.join();
         close(listener);
@@ -44,7 +68,8 @@ class OneShotServer {
     uint16_t port = 0;
 
   private:
-    std::string response;
+    std::vector<Piece> pieces;
+    bool clientClosed = false;
     int listener = -1;
     std::thread worker;
 };
@@ -52,9 +77,9 @@ class OneShotServer {
 struct Fixture : ::testing::Test {
     void SetUp() override { dir = testsupport::makeTempDir("qnet"); }
     void TearDown() override { testsupport::removeTree(dir); }
-    testsupport::RunResult get(const std::string& url) {
+    testsupport::RunResult get(const std::string& url, const std::string& clock = "virtual") {
         return testsupport::run(QNET, {"get", url, dir + "/out"},
-                                {{"GP2X_OFFLINE", "1"}, {"GP2X_CLOCK", "virtual"}}, dir);
+                                {{"GP2X_OFFLINE", "1"}, {"GP2X_CLOCK", clock}}, dir);
     }
     std::string dir;
 };
@@ -89,6 +114,11 @@ TEST_F(QNet, BadRepliesLeaveOutAsItWas) {
         {"HTTP/1.0 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\nx", "announces more than"},
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
          "transfer coding (chunked)"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding : chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         "transfer coding (chunked)"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         "transfer coding (chunked)"},
+        {"HTTP/1.0 304 Not Modified\r\n\r\n", "status 304 (not modified)"},
         {"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:1/x\r\n\r\n", "redirects (status 302)"},
         {"HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\n\r\nnot found", "status 404"},
         {"no header at all", "before the end of the response header"},
@@ -160,6 +190,8 @@ TEST_F(QNet, RefusesBadUrlsAndOutputs) {
         {"https://127.0.0.1/", "only http:// URLs"},
         {"", "the URL is empty"},
         {longHost, "longer than 767 characters"},
+        {"http://user:secret@127.0.0.1/", "gives a user name before the host"},
+        {"http://[::1]:8080/", "IPv6 address"},
     };
     for (const auto& u : urls) {
         auto r = get(u.url);
@@ -191,14 +223,67 @@ TEST_F(QNet, RefusesBadUrlsAndOutputs) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    // A folder that cannot take the temporary file: the reason, and no file. The server starts
-    // only now, as it waits a limited time for its one connection.
-    OneShotServer server("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
-    auto r =
-        testsupport::run(QNET, {"get", server.url(), dir + "/missing/out"}, {{"GP2X_OFFLINE", "1"}}, dir);
-    EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("cannot write the body: No such file or directory"), std::string::npos)
-        << r.output;
+    // A folder that cannot take OUT is refused before connecting, with the system's reason.
+    ASSERT_TRUE(testsupport::writeText(dir + "/plain", "x"));
+    ASSERT_EQ(mkdir((dir + "/locked").c_str(), 0500), 0);
+    const struct {
+        std::string out, reason;
+        bool needsPermissions; // root writes anywhere
+    } folders[] = {
+        {dir + "/missing/out", "No such file or directory", false},
+        {dir + "/plain/out", "Not a directory", false},
+        {dir + "/locked/out", "cannot write in its folder: Permission denied", true},
+    };
+    for (const auto& f : folders) {
+        if (f.needsPermissions && geteuid() == 0) continue;
+        auto r = testsupport::run(QNET, {"get", url, f.out}, {{"GP2X_OFFLINE", "1"}}, dir);
+        EXPECT_EQ(r.status, 2) << f.out << "\n" << r.output;
+        EXPECT_NE(r.output.find(f.reason), std::string::npos) << r.output;
+    }
+    EXPECT_TRUE(testsupport::listDir(dir + "/locked").empty());
+    chmod((dir + "/locked").c_str(), 0700);
+}
+
+// A reply that is decided ends the fetch at once, though the server keeps the connection open;
+// silence is counted in real seconds, also under the virtual clock. Under either clock.
+TEST_F(QNet, EndsAsSoonAsTheReplyIsDecided) {
+    const std::string header5 = "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n";
+    const struct {
+        const char* name;
+        std::vector<Piece> pieces;
+        int status;
+        std::string shown; // in the output
+        std::string body;  // of OUT, when written
+    } cases[] = {
+        {"whole by its length", {{0, header5 + "hello"}}, 0, "length: 5", "hello"},
+        {"body after 2 real seconds", {{0, header5}, {2000, "hel"}, {300, "lo"}}, 0, "length: 5", "hello"},
+        {"no content", {{0, "HTTP/1.0 204 No Content\r\n\r\n"}}, 0, "status: 204", ""},
+        {"not modified", {{0, "HTTP/1.0 304 Not Modified\r\n\r\n"}}, 1, "status 304 (not modified)", ""},
+        {"above 64 MB",
+         {{0, "HTTP/1.0 200 OK\r\nContent-Length: 67108865\r\n\r\nabc"}},
+         1,
+         "announces more than the 64 MB qnet takes",
+         ""},
+        {"above 64 MB, blank before the colon",
+         {{0, "HTTP/1.0 200 OK\r\nContent-Length : 99999999\r\n\r\nab"}},
+         1,
+         "announces more than the 64 MB qnet takes",
+         ""},
+    };
+    for (const char* clock : {"virtual", "real"}) {
+        for (const auto& c : cases) {
+            std::remove((dir + "/out").c_str());
+            OneShotServer server(c.pieces, true);
+            auto r = get(server.url(), clock);
+            EXPECT_EQ(r.status, c.status) << c.name << ", " << clock << "\n" << r.output;
+            EXPECT_NE(r.output.find(c.shown), std::string::npos) << c.name << "\n" << r.output;
+            EXPECT_TRUE(server.clientClosedFirst()) << c.name << ", " << clock;
+            if (c.status == 0)
+                EXPECT_EQ(testsupport::readText(dir + "/out"), c.body) << c.name;
+            else
+                EXPECT_FALSE(testsupport::fileExists(dir + "/out")) << c.name;
+        }
+    }
 }
 
 using NetApp = Fixture;

@@ -205,6 +205,52 @@ TEST(NetStack, MarkerWithImpossibleLengthIsPassedOver) {
     }
 }
 
+TEST(NetStack, MarkerWhoseFrameCannotFitFromItsPlaceIsPassedOver) {
+    // Noise, then a marker whose length the ring holds but not from where the marker sits (the
+    // noise stays in the ring until a packet is taken), then two frames. A frame that ends exactly
+    // at the ring's end can still complete: it is waited for until the ring is full, then found
+    // bad, and the frames arrive.
+    const Bytes first = frameOf({1, 2, 3});
+    const Bytes second = frameOf({0xFF, 9});
+    const struct {
+        dword ring, noise, length;
+        bool waits;
+    } cases[] = {
+        {1024, 10, 1024, false}, // 10 + 1024 > 1024
+        {1024, 10, 1015, false}, // one byte beyond the ring's end
+        {1024, 10, 1014, true},  // ends exactly at the ring's end
+        {1024, 0, 1024, true},   // the whole ring from the first byte
+        {64, 30, 40, false},     {64, 3, 61, true},
+    };
+    for (const auto& c : cases) {
+        Bytes stream(c.noise, 0x55);
+        const Bytes marker = {0xFF, 0xFA, byte(c.length), byte(c.length >> 8)};
+        stream.insert(stream.end(), marker.begin(), marker.end());
+        stream.insert(stream.end(), first.begin(), first.end());
+        stream.insert(stream.end(), second.begin(), second.end());
+        for (size_t piece : {stream.size(), size_t(1)}) {
+            QNetStack s;
+            ASSERT_TRUE(s.Alloc(c.ring));
+            std::vector<Popped> got;
+            for (size_t at = 0; at < stream.size(); at += piece) {
+                ASSERT_TRUE(s.Push(&stream[at], dword(std::min(piece, stream.size() - at))));
+                for (const Popped& p : drain(s))
+                    got.push_back(p);
+            }
+            if (c.waits) {
+                EXPECT_TRUE(got.empty()) << c.noise << " " << c.length;
+                // Filled up to the frame's end, the false frame is dropped.
+                const Bytes fill(c.noise + c.length - stream.size(), 0);
+                ASSERT_TRUE(s.Push(fill.data(), dword(fill.size())));
+                got = drain(s);
+            }
+            ASSERT_EQ(got.size(), 2u) << c.noise << " " << c.length << " " << piece;
+            EXPECT_EQ(got[0].payload, (Bytes{1, 2, 3}));
+            EXPECT_EQ(got[1].payload, (Bytes{0xFF, 9}));
+        }
+    }
+}
+
 TEST(NetStack, FrameInsideAnOversizedOneIsFound) {
     // The oversized frame's marker is passed over, so a valid frame in its payload is taken.
     Bytes inner = frameOf({0x42, 0x43});
@@ -305,7 +351,8 @@ class ModelRing {
                 continue;
             }
             uint32_t L = at(i + 2) | uint32_t(at(i + 3)) << 8;
-            if (L > cap || L < 8) {
+            // Nor is a frame that cannot end within the ring from where it starts.
+            if (L > cap || L < 8 || i + L > cap) {
                 ++i;
                 continue;
             }
