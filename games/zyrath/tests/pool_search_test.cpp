@@ -346,6 +346,25 @@ TEST(PoolContact, PassInSlotOrder) {
     }
 }
 
+// An entity whose behaviour makes its value negative on a contact takes part no more in that pass.
+TEST(PoolContact, ValueMadeNegativeByAContactEndsTheRow) {
+    playtest::World w;
+    PaintSheet(w);
+    w.behaviours[2] = [](void* p, int32_t*, dword, byte event, dword) -> int32_t {
+        if (event == EVENT_CONTACT) static_cast<ClassEntity*>(p)->value = -1;
+        return 0;
+    };
+    Place(w, 0, 40, Box(100, 100, 1));
+    w.kinds[40].behaviour = 2;
+    w.pool[0].behaviour = w.behaviours[2];
+    ClassEntity& first = Place(w, 1, 41, Box(104, 100));
+    ClassEntity& second = Place(w, 2, 42, Box(96, 100));
+    w.pool[0].SpriteColission();
+    EXPECT_EQ(w.pool[0].hp, 9u) << "hit once";
+    EXPECT_EQ(first.hp, 9u);
+    EXPECT_EQ(second.hp, 10u);
+}
+
 // ---- Seeded fights
 
 // The game's behaviours, each checking the pool's slot search against the search from slot 0
