@@ -412,7 +412,7 @@ TEST(PoolSlotSearch, StepSearchFindsTheSlotsOfTheSearchFromSlotZeroInSeededFight
     word lowKind = 0;
     for (word k = 1; k < ENTITY_KINDS && !lowKind; ++k)
         if (game.kinds[k].flags & ENTITY_LOW_ONLY) lowKind = k;
-    searchKinds[0] = &game.kinds[120];
+    searchKinds[0] = &game.kinds[KIND_SHIP];
     searchKinds[1] = &game.kinds[lowKind];
     // Full pools that free and fill slots every step, a pool half full, and a plain game.
     const FightCase cases[] = {{11, 240, 280, 150}, {12, 250, 120, 60}, {13, 120, 320, 168}, {14, 0, 1, 1}};
@@ -420,7 +420,7 @@ TEST(PoolSlotSearch, StepSearchFindsTheSlotsOfTheSearchFromSlotZeroInSeededFight
         game.Start(c.seed, false);
         std::vector<word> kinds;
         for (word k = 1; k < ENTITY_KINDS; ++k)
-            if (game.kinds[k].behaviour && k != 120 && k != 6) kinds.push_back(k);
+            if (game.kinds[k].behaviour && k != KIND_SHIP && k != KIND_BOSS_DOWN) kinds.push_back(k);
         ClassEntity* pool = game.level->entities;
         const int32_t vx = game.player.scrollX >> 8, vy = game.player.scrollY >> 8;
         for (int i = 0, n = 0; n < c.entities && i < 4000; ++i) {
