@@ -275,7 +275,7 @@ void ClassEntity::DefaultColission(word, dword hitDamage, byte otherGroup) {
         if (otherGroup == 4 || otherGroup == 1)
             for (int i = 0; i < 6; ++i)
                 if (score == popupScores[i]) {
-                    CreateAt(CentreX(), CentreY(), word(228 + i), std::rand() % 4096, 0, 0);
+                    CreateAt(CentreX(), CentreY(), word(KIND_POPUP_10 + i), std::rand() % 4096, 0, 0);
                     break;
                 }
         TransForm();
@@ -339,7 +339,7 @@ void ClassEntity::CheckBoundaries(int32_t viewX, int32_t) {
         for (int i = 0; i < SPAWN_ENTRIES; ++i)
             if (buffer[i].kind == 0) {
                 buffer[i].kind = word(kind | SPAWN_PARKED);
-                buffer[i].param = (kind == 126 && value < 2048) ? 10000 : 0;
+                buffer[i].param = (kind == KIND_ENEMY_ROCKET && value < 2048) ? 10000 : 0;
                 buffer[i].x = CentreX();
                 buffer[i].y = CentreY();
                 break;
@@ -349,7 +349,7 @@ void ClassEntity::CheckBoundaries(int32_t viewX, int32_t) {
 }
 
 int32_t ClassEntity::GetAniSheetX() const {
-    if (kind == 0 || (sheetX == 0 && sheetY == 0 && kind != 120)) return 0;
+    if (kind == 0 || (sheetX == 0 && sheetY == 0 && kind != KIND_SHIP)) return 0;
     int32_t base = sheetX;
     if (frames && frameMs) {
         const int32_t n = int32_t((aniMs / frameMs) % frames);

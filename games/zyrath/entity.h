@@ -4,6 +4,7 @@
 #ifndef ZYRATH_ENTITY_H
 #define ZYRATH_ENTITY_H
 
+#include "kind_numbers.h"
 #include "maindata.h"
 
 enum : int {

@@ -8,21 +8,6 @@
 
 namespace {
 
-enum : word {
-    KIND_BOSS_DOWN = 6,
-    KIND_BARRAGE = 7,
-    KIND_SHOT = 103,
-    KIND_FAN = 104,
-    KIND_HOP_SHOT = 105,
-    KIND_SPREAD = 107,
-    KIND_BOSS = 132,
-    KIND_SMOKE = 239,
-    KIND_AFTERIMAGE = 240,
-    KIND_GLOW = 241,
-    KIND_BOMB = 242,
-    KIND_BLAST = 234
-};
-
 // The boss's phase (its value). The sweeps run out and back in turn: their arithmetic counts on
 // the order.
 enum : int32_t {
@@ -84,16 +69,16 @@ void FireSingle(ClassEntity& e, int32_t t) {
     e.work2 += t;
     if (e.work1 == 0) {
         for (; e.work2 >= 750; e.work2 -= 750)
-            Shot(e, KIND_SHOT, 0);
+            Shot(e, KIND_BOSS_SHOT, 0);
     } else if (e.work1 == 1) {
         static const int32_t heights[5] = {-9, -4, 0, 4, 9};
         for (; e.work2 >= 750; e.work2 -= 750)
             for (int32_t dy : heights)
-                Shot(e, KIND_SPREAD, dy);
+                Shot(e, KIND_BOSS_SPREAD_SHOT, dy);
     } else {
         // Bursts of four with a pause of two beats.
         for (; e.work2 >= 250; e.work2 -= 250) {
-            if (e.work1 <= 5) Shot(e, KIND_SHOT, 0);
+            if (e.work1 <= 5) Shot(e, KIND_BOSS_SHOT, 0);
             if (++e.work1 > 7) e.work1 = 2;
         }
     }
@@ -143,18 +128,18 @@ bool Attack(ClassEntity& e, int32_t t, bool bombs) {
         if (ClassEntity::Passes(before, t, 80)) {
             if (bombs)
                 for (int32_t a : bombs1)
-                    e.Spawn(KIND_BOMB, a, -15, 0, 0, 0);
+                    e.Spawn(KIND_BOSS_BOMB, a, -15, 0, 0, 0);
             else
                 for (int32_t a : fans1)
-                    e.Spawn(KIND_FAN, a, -15, 0, 0, 0);
+                    e.Spawn(KIND_BOSS_FAN_SHOT, a, -15, 0, 0, 0);
         }
         if (ClassEntity::Passes(before, t, 160)) {
             if (bombs)
                 for (int32_t a : bombs2)
-                    e.Spawn(KIND_BOMB, a, -15, 0, 0, 0);
+                    e.Spawn(KIND_BOSS_BOMB, a, -15, 0, 0, 0);
             else
                 for (int32_t a : fans2)
-                    e.Spawn(KIND_FAN, a, -15, 0, 0, 0);
+                    e.Spawn(KIND_BOSS_FAN_SHOT, a, -15, 0, 0, 0);
         }
     } else if (e.param3 <= 1319) {
         Animate(e, t);
@@ -181,9 +166,9 @@ void TwinsRegroup(ClassEntity& e) {
 
 void FireVolleys(ClassEntity& e, int32_t t, int32_t every) {
     for (e.work2 += t; e.work2 >= every; e.work2 -= every) {
-        Shot(e, KIND_SHOT, 0);
-        Shot(e, KIND_SHOT, -7);
-        Shot(e, KIND_SHOT, 7);
+        Shot(e, KIND_BOSS_SHOT, 0);
+        Shot(e, KIND_BOSS_SHOT, -7);
+        Shot(e, KIND_BOSS_SHOT, 7);
     }
 }
 
@@ -261,13 +246,13 @@ void TwinSplit(ClassEntity& e, int32_t t) {
     e.y = e.refY + TwinSign(e) * 168 * e.param3 / 18;
     if (e.work1 == 0) {
         for (e.work2 += t; e.work2 >= 750; e.work2 -= 750)
-            Shot(e, KIND_SHOT, 0);
+            Shot(e, KIND_BOSS_SHOT, 0);
     } else if (e.work1 <= 3) { // three volleys
         for (e.work2 += t; e.work1 <= 3 && e.work2 >= 700; ++e.work1) {
             e.work2 -= 700;
-            Shot(e, KIND_SHOT, 0);
-            Shot(e, KIND_SHOT, -7);
-            Shot(e, KIND_SHOT, 7);
+            Shot(e, KIND_BOSS_SHOT, 0);
+            Shot(e, KIND_BOSS_SHOT, -7);
+            Shot(e, KIND_BOSS_SHOT, 7);
         }
     }
     Animate(e, t);
@@ -290,9 +275,9 @@ void TwinSweep(ClassEntity& e, int32_t t) {
     e.param3 = out ? std::min(e.param3 + t, 270) : std::max(e.param3 - t, 0);
     e.y = e.refY + TwinSign(e) * 168 * e.param3 / 3;
     for (e.work2 += t; e.work2 >= 80; e.work2 -= 80) {
-        if (e.work1 % 8 == 0 || e.work1 % 8 == 2) Shot(e, KIND_SHOT, 0);
+        if (e.work1 % 8 == 0 || e.work1 % 8 == 2) Shot(e, KIND_BOSS_SHOT, 0);
         ++e.work1;
-        e.Spawn(KIND_AFTERIMAGE, e.index, 0, 0, 0, 0);
+        e.Spawn(KIND_BOSS_AFTERIMAGE, e.index, 0, 0, 0, 0);
     }
     Animate(e, t, 3);
     if (out && e.param3 >= 270) {
@@ -332,13 +317,13 @@ void FireDasher(ClassEntity& e, int32_t t) {
     e.work2 += t;
     if (e.work1 == 0) {
         for (; e.work2 >= 750; e.work2 -= 750) {
-            Shot(e, KIND_SHOT, -7);
-            Shot(e, KIND_SHOT, 0);
-            Shot(e, KIND_SHOT, 7);
+            Shot(e, KIND_BOSS_SHOT, -7);
+            Shot(e, KIND_BOSS_SHOT, 0);
+            Shot(e, KIND_BOSS_SHOT, 7);
         }
     } else {
         for (; e.work2 >= 250; e.work2 -= 250) {
-            if (e.work1 <= 3) Shot(e, KIND_SHOT, 0);
+            if (e.work1 <= 3) Shot(e, KIND_BOSS_SHOT, 0);
             if (++e.work1 > 5) e.work1 = 1;
         }
     }
@@ -358,7 +343,7 @@ void DasherHub(ClassEntity& e, int32_t t) {
         e.sheetY = int16_t(BaseRow(e) + e.h);
         e.frameOffset = std::min(n, 2);
         if (e.work1 == 100 && n >= 3) {
-            e.Spawn(KIND_GLOW, e.index, -6, 0, 0, 0);
+            e.Spawn(KIND_BOSS_GLOW, e.index, -6, 0, 0, 0);
             e.work1 = 101;
         }
     }
@@ -456,13 +441,13 @@ void DasherHops(ClassEntity& e, int32_t t) {
         const int32_t before = e.param2;
         e.param2 += t;
         for (int32_t i = before / 96; i < e.param2 / 96; ++i)
-            e.Spawn(KIND_AFTERIMAGE, e.index, 0, 0, 0, 0);
+            e.Spawn(KIND_BOSS_AFTERIMAGE, e.index, 0, 0, 0, 0);
         e.y = ClassEntity::Toward(e.y, e.spawnY, 48 * t);
         if (e.y == e.spawnY) e.param2 = 0;
         return;
     }
     if (ClassEntity::Passes(e.param2, t, 100)) {
-        e.Spawn(KIND_HOP_SHOT, LEFT, 0, 0, 0, 0);
+        e.Spawn(KIND_BOSS_HOP_SHOT, LEFT, 0, 0, 0, 0);
         ++e.work2;
     }
     e.param2 += t;
@@ -496,7 +481,8 @@ void DasherHops(ClassEntity& e, int32_t t) {
 // Phase 25: a dash 250 pixels to the left and back, through the rock.
 void DasherDash(ClassEntity& e, int32_t t) {
     e.flags |= ENTITY_NO_TILES;
-    if (e.param2 > 599 && (e.param2 + t) % 96 < e.param2 % 96) e.Spawn(KIND_AFTERIMAGE, e.index, 0, 0, 0, 0);
+    if (e.param2 > 599 && (e.param2 + t) % 96 < e.param2 % 96)
+        e.Spawn(KIND_BOSS_AFTERIMAGE, e.index, 0, 0, 0, 0);
     e.param2 += 2 * t;
     e.frameOffset = e.param2 / 80 % 3;
     if (e.param2 >= 600 && e.param2 <= 1599) {
@@ -519,18 +505,18 @@ void Carcass(ClassEntity& e, int32_t t) {
         for (int i = 0; i < 2; ++i) {
             const int32_t dx = std::rand() % 18 - 9;
             const int32_t dy = std::rand() % 18 - 9;
-            e.Spawn(KIND_BLAST, 0, dx, dy, 0, 0);
+            e.Spawn(KIND_EXPLOSION, 0, dx, dy, 0, 0);
         }
         const int32_t c = ++e.param4;
         word popup = 0;
         if (c >= 1 && c <= 4)
-            popup = 230;
+            popup = KIND_POPUP_50;
         else if (c >= 5 && c <= 7)
-            popup = 231;
+            popup = KIND_POPUP_100;
         else if (c == 8 || c == 9)
-            popup = 232;
+            popup = KIND_POPUP_250;
         else if (c >= 10 && c % 2 == 0)
-            popup = 233;
+            popup = KIND_POPUP_500;
         if (popup) e.Spawn(popup, std::rand() % 4096, 0, 0, 0, 0);
     }
     e.work1 += t;
@@ -568,11 +554,11 @@ void ClassEntity::SetupBossKind() {
         Spawn(KIND_BOSS, CARCASS, 0, 0, 0, 0);
         Destroy();
         break;
-    case KIND_FAN: // a fan shot trails smoke every 80 ms
-        param2 = KIND_SMOKE;
+    case KIND_BOSS_FAN_SHOT: // a fan shot trails smoke every 80 ms
+        param2 = KIND_BOSS_SMOKE;
         param3 = 80;
         break;
-    case KIND_AFTERIMAGE:
+    case KIND_BOSS_AFTERIMAGE:
         if (const ClassEntity* boss = At(value, 0)) {
             const int32_t cx = CentreX(), cy = CentreY();
             w = boss->w;
@@ -727,7 +713,7 @@ int32_t ClassEntity::EMoveBoss(int32_t*, dword ms, byte event, dword) {
         const bool bombs = p->bossSpecials % 2 == 1;
         if (Attack(*this, t, bombs)) {
             if (bombs) {
-                Spawn(KIND_BARRAGE, 96, 0, 0, 0, 0);
+                Spawn(KIND_BOSS_BARRAGE, 96, 0, 0, 0, 0);
                 --p->bossSpecials;
             }
             value = PHASE_DASHER_HUB;
@@ -788,7 +774,7 @@ int32_t ClassEntity::AMoveBossPart(int32_t*, dword ms, byte event, dword) {
     const int32_t fall = work1 >= 0 ? work1 / 256 : -((-work1 + 255) / 256); // rounded down
     y = refY + int32_t(int64_t(work3) * fall / 100);
     for (param2 += t; param2 >= 80; param2 -= 80)
-        Spawn(KIND_SMOKE, 0, 0, 0, 0, 0);
+        Spawn(KIND_BOSS_SMOKE, 0, 0, 0, 0, 0);
     return 0;
 }
 
@@ -798,9 +784,9 @@ int32_t ClassEntity::AMoveBossHyper(int32_t*, dword ms, byte event, dword) {
     const ClassPlayer* p = Player();
     for (param2 += int32_t(ms); param2 >= 1024;) {
         param2 -= 256;
-        param4 = SearchAvailable(KIND_SPREAD);
+        param4 = SearchAvailable(KIND_BOSS_SPREAD_SHOT);
         if (param4 < ENTITY_SLOTS) {
-            const word k = std::rand() % 25 == 3 ? KIND_SHOT : KIND_SPREAD;
+            const word k = std::rand() % 25 == 3 ? KIND_BOSS_SHOT : KIND_BOSS_SPREAD_SHOT;
             const int32_t cx = (p->scrollX >> 8) + 320 + Info(k).w / 2;
             const int32_t cy = (p->scrollY >> 8) + std::rand() % 320;
             pool[param4].OnCreate(cx, cy, k, LEFT, 0, 0);

@@ -9,8 +9,6 @@
 
 namespace {
 
-enum : word { KIND_SHIP = 120 };
-
 // Own centre and another's, 24.8.
 int32_t CentreX256(const ClassEntity& e) {
     return e.x + int32_t(e.w) * 128;
@@ -63,19 +61,19 @@ int32_t ClassEntity::FirstShip() const {
 
 void ClassEntity::SetupEnemyKind() {
     switch (kind) {
-    case 4:
-        Shatter(*this, 130, 245);
+    case KIND_BIG_ASTEROID_BREAKS:
+        Shatter(*this, KIND_MEDIUM_ASTEROID, KIND_DEBRIS);
         break;
-    case 5:
-        Shatter(*this, 131, 245);
+    case KIND_MEDIUM_ASTEROID_BREAKS:
+        Shatter(*this, KIND_SMALL_ASTEROID, KIND_DEBRIS);
         break;
-    case 8:
-        Shatter(*this, 245, 0);
+    case KIND_SMALL_ASTEROID_BREAKS:
+        Shatter(*this, KIND_DEBRIS, 0);
         break;
-    case 100: // the gun ship's shot: the left-facing sprite is the row below
+    case KIND_GUNSHIP_SHOT: // the gun ship's shot: the left-facing sprite is the row below
         if (value % 4096 >= 2048) sheetY = int16_t(sheetY + h);
         break;
-    case 102: { // the drill's shot: one of four slanted frames
+    case KIND_DRILL_SHOT: { // the drill's shot: one of four slanted frames
         const int32_t f = (value % 4096 / 1024 + 3) % 4;
         frameOffset = f < 2 ? 1 - f : f;
         break;
@@ -151,16 +149,16 @@ int32_t ClassEntity::EMoveGatling(int32_t*, dword ms, byte event, dword) {
         work2 += t;
         if (work3 == 1 || work3 == 2 || work3 == 7) {
             while (work2 >= 1024) {
-                Spawn(100, angle, dx, 0, 0, 0);
+                Spawn(KIND_GUNSHIP_SHOT, angle, dx, 0, 0, 0);
                 if (work3 == 2) {
-                    Spawn(100, angle, dx, -3, 0, 0);
-                    Spawn(100, angle, dx, 3, 0, 0);
+                    Spawn(KIND_GUNSHIP_SHOT, angle, dx, -3, 0, 0);
+                    Spawn(KIND_GUNSHIP_SHOT, angle, dx, 3, 0, 0);
                 }
                 work2 -= work3 == 7 ? 384 : 1024;
             }
         } else if (work3 >= 3 && work3 <= 5) {
             while (work3 <= 5 && work2 >= 384) { // a burst of three
-                Spawn(100, angle, dx, 0, 0, 0);
+                Spawn(KIND_GUNSHIP_SHOT, angle, dx, 0, 0, 0);
                 work2 -= 384;
                 ++work3;
             }
@@ -230,7 +228,7 @@ int32_t ClassEntity::EMoveRocket(int32_t*, dword ms, byte event, dword) {
     const bool right = value == 1024;
     for (; param2 >= 96; param2 -= 96) {
         const int32_t angle = value + 1792 + std::rand() % 512;
-        Spawn(work2 == 2 ? 106 : 101, angle, right ? -9 : 9, -1, 0, 0);
+        Spawn(work2 == 2 ? KIND_ROCKET_FLAME : KIND_ROCKET_SMOKE, angle, right ? -9 : 9, -1, 0, 0);
     }
     return 0;
 }
@@ -246,8 +244,8 @@ int32_t ClassEntity::EMoveDrill(int32_t*, dword ms, byte event, dword param) {
         if (work1 == 0) {
             if (skill > 109 && std::rand() % 4 < 2) {
                 const int32_t dy = down ? -3 : 3;
-                Spawn(102, 2048 * down + 1708, 0, dy, 0, 0);
-                Spawn(102, 2048 * down + 2388, 0, dy, 0, 0);
+                Spawn(KIND_DRILL_SHOT, 2048 * down + 1708, 0, dy, 0, 0);
+                Spawn(KIND_DRILL_SHOT, 2048 * down + 2388, 0, dy, 0, 0);
             }
             work1 = 1;
         }

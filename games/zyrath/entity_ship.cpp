@@ -10,22 +10,6 @@
 
 namespace {
 
-enum : word {
-    KIND_TIMER = 1,
-    KIND_GLOW = 2,
-    KIND_SHOT_WEAK = 75,
-    KIND_CHARGE_SHOT = 76, // 76 to 78 by charge
-    KIND_SPREAD = 79,      // 79 to 81
-    KIND_ROCKET = 82,
-    KIND_BLAST = 83,
-    KIND_BIG_BLAST = 84,
-    KIND_ROCKET_1 = 85,
-    KIND_SEEKER = 86,
-    KIND_SPREAD_3 = 87,
-    KIND_SHIP = 120,
-    KIND_EXHAUST = 246
-};
-
 enum : dword { ACTION_FIRE = 0, ACTION_UP = 208, ACTION_DOWN = 209, ACTION_LEFT = 210, ACTION_RIGHT = 211 };
 
 constexpr int32_t ANGLE_RIGHT = 1024;
@@ -64,26 +48,26 @@ void ClassEntity::SetupShipKind() {
         frameOffset = 2;
         Player()->wheelPush = 0;
         break;
-    case KIND_CHARGE_SHOT:
-    case KIND_CHARGE_SHOT + 1:
-    case KIND_CHARGE_SHOT + 2:
-        param2 = 226; // a trail of sparks, denser for the stronger shots
-        param3 = (79 - kind) * 128;
+    case KIND_CHARGED_SHOT:
+    case KIND_STRONG_CHARGED_SHOT:
+    case KIND_FULL_CHARGE_SHOT:
+        param2 = KIND_SPARK; // a trail of sparks, denser for the stronger shots
+        param3 = (KIND_FULL_CHARGE_SHOT + 1 - kind) * 128;
         break;
-    case KIND_SPREAD:
-    case KIND_SPREAD + 1:
-    case KIND_SPREAD + 2:
+    case KIND_SPREAD_SHOT:
+    case KIND_STRONG_SPREAD_SHOT:
+    case KIND_STRONGEST_SPREAD_SHOT:
         frameOffset = (value - ANGLE_RIGHT) / 200 + 2;
         break;
     case KIND_ROCKET:
-        param2 = 237;
+        param2 = KIND_SMOKE;
         param3 = 80;
         break;
-    case KIND_ROCKET_1:
-        param2 = 3;
+    case KIND_BIG_ROCKET:
+        param2 = KIND_SMOKE_PUFF;
         param3 = 96;
         break;
-    case KIND_SPREAD_3: {
+    case KIND_STAR_SHOT: {
         // Eight headings on two rows of four frames; two headings have frames of their own.
         if (value == 2872) {
             frameOffset = 4;
@@ -100,11 +84,11 @@ void ClassEntity::SetupShipKind() {
         }
         break;
     }
-    case KIND_BLAST:
-    case KIND_BIG_BLAST:
+    case KIND_ROCKET_BLAST:
+    case KIND_BIG_ROCKET_BLAST:
         // The first blast sets off the chain; the chain's blasts come with a value and set off none.
         if (value == 0) {
-            const bool big = kind == KIND_BIG_BLAST;
+            const bool big = kind == KIND_BIG_ROCKET_BLAST;
             const ChainBlast* chain = big ? bigChain : smallChain;
             const int n = big ? 6 : 4;
             for (int i = 0; i < n; ++i)
@@ -135,14 +119,15 @@ bool ClassEntity::ActionHeld(dword action) const {
 }
 
 ClassEntity* ClassEntity::Glow() const {
-    return param4 >= 0 && param4 < int32_t(ENTITY_SLOTS) && pool[param4].kind == KIND_GLOW ? &pool[param4]
-                                                                                           : nullptr;
+    return param4 >= 0 && param4 < int32_t(ENTITY_SLOTS) && pool[param4].kind == KIND_CHARGE_GLOW
+               ? &pool[param4]
+               : nullptr;
 }
 
 void ClassEntity::ShowGlow() {
     ClassEntity* glow = Glow();
     if (!glow) {
-        const word slot = Spawn(KIND_GLOW, index, 0, 0, 0, 0);
+        const word slot = Spawn(KIND_CHARGE_GLOW, index, 0, 0, 0, 0);
         param4 = slot == ENTITY_NONE ? int32_t(ENTITY_TILE) : int32_t(slot);
         glow = Glow();
         if (!glow) return;
@@ -312,13 +297,13 @@ void ClassEntity::FireCharge(bool held, int32_t m) {
     const int level = pl->weaponLevel;
     word shot;
     if (t < 351)
-        shot = KIND_SHOT_WEAK;
+        shot = KIND_TAP_SHOT;
     else if (t <= 900 || level == 0)
-        shot = KIND_CHARGE_SHOT;
+        shot = KIND_CHARGED_SHOT;
     else if (t <= 1800 || level == 1)
-        shot = KIND_CHARGE_SHOT + 1;
+        shot = KIND_STRONG_CHARGED_SHOT;
     else
-        shot = KIND_CHARGE_SHOT + 2;
+        shot = KIND_FULL_CHARGE_SHOT;
     Spawn(shot, ANGLE_RIGHT, 6, 0, 0, 0);
     work2 = 0;
     pl->burstStep = 0;
@@ -342,7 +327,7 @@ void ClassEntity::FireAutoCharge(int32_t m) {
     if (work2 >= 300) ShowGlow();
     const int strength = std::min<int>(pl->charge, 3);
     if (work2 > thresholds[strength]) {
-        Spawn(word(KIND_SHOT_WEAK + strength), ANGLE_RIGHT, 6, 0, 0, 0);
+        Spawn(word(KIND_TAP_SHOT + strength), ANGLE_RIGHT, 6, 0, 0, 0);
         work2 = 0;
         pl->burstStep = 0;
         FreeGlow();
@@ -357,7 +342,7 @@ void ClassEntity::FireBurst(bool fire, int32_t m) {
         work2 = std::min(work2 + m, int32_t(500)); // ready for the next press
     while (work2 > 500) {
         work2 -= 500;
-        Spawn(word(KIND_CHARGE_SHOT + pl->burstStep), ANGLE_RIGHT, 9, 0, 0, 0);
+        Spawn(word(KIND_CHARGED_SHOT + pl->burstStep), ANGLE_RIGHT, 9, 0, 0, 0);
         pl->burstStep = byte((pl->burstStep + 1) % 3);
     }
     FreeGlow();
@@ -369,18 +354,28 @@ void ClassEntity::FireSpread(int level) {
         word kind;
         int32_t angle, dy;
     };
-    static const Shot level1[] = {{79, 824, -3}, {80, 1024, 0}, {79, 1224, 3}};
-    static const Shot level2[] = {{80, 624, -6}, {79, 824, -3}, {81, 1024, 0}, {79, 1224, 3}, {80, 1424, 6}};
-    static const Shot level3Odd[] = {{87, 512, 0}, {87, 1536, 0}, {87, 2560, 0}, {87, 3584, 0}};
-    static const Shot level3Even[] = {{87, 0, 0},    {81, 824, -3}, {87, 1024, 0}, {81, 1224, 3},
-                                      {87, 2048, 0}, {87, 2872, 0}, {87, 3072, 0}, {87, 3272, 0}};
+    static const Shot level1[] = {
+        {KIND_SPREAD_SHOT, 824, -3}, {KIND_STRONG_SPREAD_SHOT, 1024, 0}, {KIND_SPREAD_SHOT, 1224, 3}};
+    static const Shot level2[] = {{KIND_STRONG_SPREAD_SHOT, 624, -6},
+                                  {KIND_SPREAD_SHOT, 824, -3},
+                                  {KIND_STRONGEST_SPREAD_SHOT, 1024, 0},
+                                  {KIND_SPREAD_SHOT, 1224, 3},
+                                  {KIND_STRONG_SPREAD_SHOT, 1424, 6}};
+    static const Shot level3Odd[] = {{KIND_STAR_SHOT, 512, 0},
+                                     {KIND_STAR_SHOT, 1536, 0},
+                                     {KIND_STAR_SHOT, 2560, 0},
+                                     {KIND_STAR_SHOT, 3584, 0}};
+    static const Shot level3Even[] = {{KIND_STAR_SHOT, 0, 0},    {KIND_STRONGEST_SPREAD_SHOT, 824, -3},
+                                      {KIND_STAR_SHOT, 1024, 0}, {KIND_STRONGEST_SPREAD_SHOT, 1224, 3},
+                                      {KIND_STAR_SHOT, 2048, 0}, {KIND_STAR_SHOT, 2872, 0},
+                                      {KIND_STAR_SHOT, 3072, 0}, {KIND_STAR_SHOT, 3272, 0}};
     const Shot* volley = nullptr;
     int n = 0;
     switch (level) {
     case 0: {
         ++param4;
         const int32_t b = param4 % 2;
-        Spawn(word(KIND_SPREAD + b), ANGLE_RIGHT, 0, 3 - 6 * b, 0, 0);
+        Spawn(word(KIND_SPREAD_SHOT + b), ANGLE_RIGHT, 0, 3 - 6 * b, 0, 0);
         work2 = 200;
         return;
     }
@@ -413,20 +408,20 @@ void ClassEntity::FireSpread(int level) {
 void ClassEntity::FireRockets(int level) {
     switch (level) {
     case 0:
-        Spawn(KIND_ROCKET, ANGLE_RIGHT, 0, 0, KIND_BLAST, 0);
+        Spawn(KIND_ROCKET, ANGLE_RIGHT, 0, 0, KIND_ROCKET_BLAST, 0);
         work2 = 800;
         break;
     case 1:
-        Spawn(KIND_ROCKET_1, ANGLE_RIGHT, 0, 0, KIND_BIG_BLAST, 0);
+        Spawn(KIND_BIG_ROCKET, ANGLE_RIGHT, 0, 0, KIND_BIG_ROCKET_BLAST, 0);
         work2 = 900;
         break;
     case 2:
-        Spawn(KIND_SEEKER, ANGLE_RIGHT, 0, 0, KIND_BIG_BLAST, 0);
+        Spawn(KIND_SEEKER, ANGLE_RIGHT, 0, 0, KIND_BIG_ROCKET_BLAST, 0);
         work2 = 1000;
         break;
     default:
         for (int32_t angle : {2560, 1024, 3584})
-            Spawn(KIND_SEEKER, angle, 0, 0, KIND_BIG_BLAST, 0);
+            Spawn(KIND_SEEKER, angle, 0, 0, KIND_BIG_ROCKET_BLAST, 0);
         work2 = 1000;
         break;
     }

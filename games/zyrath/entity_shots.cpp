@@ -10,29 +10,6 @@
 
 namespace {
 
-enum : word {
-    KIND_PUFF = 3,
-    KIND_RING = 9,
-    KIND_SPARKS_2 = 10,
-    KIND_SPARKS_3 = 11,
-    KIND_SPARKS_7 = 12,
-    KIND_GLOW = 2,
-    KIND_PICKUP_FIRST = 50,
-    KIND_PICKUP_LAST = 55,
-    KIND_SHIP = 120,
-    KIND_GLOW_SPARK = 225,
-    KIND_SPARK = 226,
-    KIND_POPUP_FIRST = 228, // to 233
-    KIND_POPUP_100 = 231,
-    KIND_POPUP_500 = 233,
-    KIND_RING_FLASH = 234,
-    KIND_BUBBLE = 235,
-    KIND_SMOKE = 237,
-    KIND_SMOKE_DRIFT = 238,
-    KIND_STILL = 239,
-    KIND_SUB_BLAST = 247
-};
-
 const dword popupPoints[6] = {10, 20, 50, 100, 250, 500};
 
 // Kinds that only scatter smoke or sparks and go: what each makes, in order.
@@ -41,13 +18,20 @@ struct EffectPart {
     int32_t value, dx, dy;
 };
 const EffectPart effectParts[] = {
-    {KIND_PUFF, KIND_SMOKE_DRIFT, 2432, 0, 0}, {KIND_PUFF, KIND_SMOKE_DRIFT, 3712, 0, 0},
-    {KIND_PUFF, KIND_SMOKE, 0, 0, 0},          {KIND_SPARKS_2, KIND_SPARK, 11136, 0, 0},
-    {KIND_SPARKS_2, KIND_SPARK, 11392, 0, 0},  {KIND_SPARKS_3, KIND_SPARK, 11008, 0, 3},
-    {KIND_SPARKS_3, KIND_SPARK, 11264, 0, 0},  {KIND_SPARKS_3, KIND_SPARK, 11520, 0, -3},
-    {KIND_SPARKS_7, KIND_SPARK, 11008, 12, 0}, {KIND_SPARKS_7, KIND_SPARK, 11264, 12, 0},
-    {KIND_SPARKS_7, KIND_SPARK, 11520, 12, 0}, {KIND_SPARKS_7, KIND_SPARK, 10880, -6, 0},
-    {KIND_SPARKS_7, KIND_SPARK, 11136, -6, 0}, {KIND_SPARKS_7, KIND_SPARK, 11392, -6, 0},
+    {KIND_SMOKE_PUFF, KIND_DRIFTING_SMOKE, 2432, 0, 0},
+    {KIND_SMOKE_PUFF, KIND_DRIFTING_SMOKE, 3712, 0, 0},
+    {KIND_SMOKE_PUFF, KIND_SMOKE, 0, 0, 0},
+    {KIND_SPARKS_2, KIND_SPARK, 11136, 0, 0},
+    {KIND_SPARKS_2, KIND_SPARK, 11392, 0, 0},
+    {KIND_SPARKS_3, KIND_SPARK, 11008, 0, 3},
+    {KIND_SPARKS_3, KIND_SPARK, 11264, 0, 0},
+    {KIND_SPARKS_3, KIND_SPARK, 11520, 0, -3},
+    {KIND_SPARKS_7, KIND_SPARK, 11008, 12, 0},
+    {KIND_SPARKS_7, KIND_SPARK, 11264, 12, 0},
+    {KIND_SPARKS_7, KIND_SPARK, 11520, 12, 0},
+    {KIND_SPARKS_7, KIND_SPARK, 10880, -6, 0},
+    {KIND_SPARKS_7, KIND_SPARK, 11136, -6, 0},
+    {KIND_SPARKS_7, KIND_SPARK, 11392, -6, 0},
     {KIND_SPARKS_7, KIND_SPARK, 11648, -6, 0},
 };
 
@@ -89,10 +73,10 @@ void ClassEntity::LeaveTrail(dword ms) {
 
 void ClassEntity::SetupShotKind() {
     switch (kind) {
-    case KIND_RING:
-        Spawn(KIND_RING_FLASH, 0, 0, 0, 0, 0);
+    case KIND_BIG_EXPLOSION:
+        Spawn(KIND_EXPLOSION, 0, 0, 0, 0, 0);
         break;
-    case KIND_PUFF:
+    case KIND_SMOKE_PUFF:
     case KIND_SPARKS_2:
     case KIND_SPARKS_3:
     case KIND_SPARKS_7:
@@ -109,26 +93,26 @@ void ClassEntity::SetupShotKind() {
             value %= 4096;
         }
         break;
-    case KIND_POPUP_FIRST:
-    case KIND_POPUP_FIRST + 1:
-    case KIND_POPUP_FIRST + 2:
-    case KIND_POPUP_FIRST + 3:
-    case KIND_POPUP_FIRST + 4:
-    case KIND_POPUP_FIRST + 5:
-        Player()->score += popupPoints[kind - KIND_POPUP_FIRST];
+    case KIND_POPUP_10:
+    case KIND_POPUP_20:
+    case KIND_POPUP_50:
+    case KIND_POPUP_100:
+    case KIND_POPUP_250:
+    case KIND_POPUP_500:
+        Player()->score += popupPoints[kind - KIND_POPUP_10];
         break;
-    case KIND_BUBBLE:
+    case KIND_PICKUP_BUBBLE:
         param4 = value;
         break;
     case KIND_SMOKE:
         value = 0;
         x = refX - 3 * 256;
         break;
-    case KIND_SMOKE_DRIFT:
+    case KIND_DRIFTING_SMOKE:
         value += std::rand() % 128 - 64;
         x = refX - 3 * 256;
         break;
-    case KIND_STILL:
+    case KIND_BOSS_SMOKE:
         value = 0;
         break;
     case KIND_SUB_BLAST:
@@ -223,12 +207,12 @@ int32_t ClassEntity::RMoveChargeFx(int32_t*, dword, byte event, dword) {
         int32_t& slot = *slots[k];
         if (!IsSlot(slot)) {
             if (wanted[k]) {
-                const word made = Spawn(KIND_GLOW_SPARK, 10 * index + k + (strong[k] ? 5 : 0), 0, 0, 0, 0);
+                const word made = Spawn(KIND_CHARGE_SPARK, 10 * index + k + (strong[k] ? 5 : 0), 0, 0, 0, 0);
                 slot = made == ENTITY_NONE ? int32_t(ENTITY_TILE) : int32_t(made);
             }
         } else if (strong[k]) {
             ClassEntity& part = pool[slot];
-            if (part.kind == KIND_GLOW_SPARK && part.value < 5) {
+            if (part.kind == KIND_CHARGE_SPARK && part.value < 5) {
                 part.sheetY = int16_t(part.sheetY + part.h);
                 part.value += 5;
             }
@@ -236,7 +220,7 @@ int32_t ClassEntity::RMoveChargeFx(int32_t*, dword, byte event, dword) {
     }
     const int32_t cx = x + (w / 2) * 256, cy = y + (h / 2) * 256;
     for (int32_t* slot : slots)
-        if (ClassEntity* part = At(*slot, KIND_GLOW_SPARK)) {
+        if (ClassEntity* part = At(*slot, KIND_CHARGE_SPARK)) {
             part->refX = cx;
             part->refY = cy;
         }
@@ -245,7 +229,7 @@ int32_t ClassEntity::RMoveChargeFx(int32_t*, dword, byte event, dword) {
 
 int32_t ClassEntity::RMoveChargePart(int32_t*, dword, byte event, dword) {
     if (event != EVENT_STEP) return 0;
-    if (!At(param4, KIND_GLOW)) {
+    if (!At(param4, KIND_CHARGE_GLOW)) {
         Destroy();
         return 0;
     }
@@ -305,7 +289,8 @@ int32_t ClassEntity::RMovePowerup(int32_t*, dword, byte event, dword param) {
 
 int32_t ClassEntity::RMovePupBubble(int32_t* input, dword ms, byte event, dword param) {
     ClassEntity* partner = At(param4, 0);
-    if (partner && (partner->kind < KIND_PICKUP_FIRST || partner->kind > KIND_PICKUP_LAST)) partner = nullptr;
+    if (partner && (partner->kind < KIND_PICKUP_CHARGER || partner->kind > KIND_PICKUP_REPAIR))
+        partner = nullptr;
     if (event == EVENT_STEP) {
         if (!partner) Destroy();
     } else if (event == EVENT_CONTACT && partner && At(int32_t(param), KIND_SHIP)) {

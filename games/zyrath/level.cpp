@@ -19,8 +19,6 @@ const dword kPanelBlue = 0xff4060;
 const dword kBarRed = 0x40ff;
 const dword kWhite = 0xffffff;
 const dword kMaxSpeed = 16000;
-const int32_t kShipKind = 120;
-const int32_t kBossKind = 132;
 
 int32_t Px(int32_t fixed) {
     return fixed >> 8;
@@ -133,7 +131,7 @@ void ClassLevel::StartGame(Q2DSurface* back, int32_t* input) {
     // No enemy or pickup starts inside the first view.
     ProcessEntities(input, 0);
     for (ClassEntity& e : entities)
-        if (e.group != 0 && e.kind != kShipKind) e.Destroy();
+        if (e.group != 0 && e.kind != KIND_SHIP) e.Destroy();
     RenderAll(&g->GetBackSurface());
     timer.Reset();
     timer.SetSpeed(1000);
@@ -191,7 +189,7 @@ void ClassLevel::StartBosses() {
     p->bossVariant = byte(variant);
     p->bossHpTotal = p->bossBarShown = 0;
     p->bossesAlive = 0;
-    const int32_t w = maindata->kinds[kBossKind].w;
+    const int32_t w = maindata->kinds[KIND_BOSS].w;
     const int32_t x = Px(p->scrollX) + 320 + w / 2, y = Px(p->scrollY);
     struct Boss {
         int32_t dy, value;
@@ -199,7 +197,8 @@ void ClassLevel::StartBosses() {
     const Boss single[1] = {{84, 0}}, pair[2] = {{70, 0}, {97, 1}};
     const Boss* bosses = variant % 2 ? pair : single;
     for (int i = 0; i < (variant % 2 ? 2 : 1); ++i)
-        if (entities[0].CreateAt(x, y + bosses[i].dy, kBossKind, bosses[i].value, 6, 0) != ENTITY_NONE) {
+        if (entities[0].CreateAt(x, y + bosses[i].dy, KIND_BOSS, bosses[i].value, KIND_BOSS_DOWN, 0) !=
+            ENTITY_NONE) {
             ++p->bossesAlive;
             p->scrollSpeed = 0;
         }
@@ -216,11 +215,11 @@ namespace {
 // were the search left to the next step, that step would find no ship and make a second one for
 // one loss.
 void TrackShip(ClassLevel& level) {
-    if (level.shipSlot < ENTITY_SLOTS && level.entities[level.shipSlot].kind != kShipKind)
+    if (level.shipSlot < ENTITY_SLOTS && level.entities[level.shipSlot].kind != KIND_SHIP)
         level.shipSlot = ENTITY_TILE;
     if (level.shipSlot >= ENTITY_SLOTS) {
         for (int i = 0; i < ENTITY_SLOTS; ++i)
-            if (level.entities[i].kind == kShipKind) {
+            if (level.entities[i].kind == KIND_SHIP) {
                 level.shipSlot = word(i);
                 break;
             }
@@ -315,7 +314,7 @@ void StepEntities(ClassLevel& level, const ClassPlayer* p, int32_t* input, dword
 
 // The view follows the ship up and down at a speed of the scroll's, inside the world.
 void FollowShip(ClassPlayer* p, const ClassEntity& ship, const ENTINFO* kinds, dword ms) {
-    const int32_t target = ship.y + (kinds[kShipKind].h / 2 - 84) * 256;
+    const int32_t target = ship.y + (kinds[KIND_SHIP].h / 2 - 84) * 256;
     const int32_t step = int32_t(int64_t(p->scrollSpeed) * ms * 3 / 2500);
     if (p->scrollY < target)
         p->scrollY = p->scrollY + step < target ? p->scrollY + step : target;
@@ -328,12 +327,12 @@ void FollowShip(ClassPlayer* p, const ClassEntity& ship, const ENTINFO* kinds, d
 // Without a ship: a new one while lives last and play goes on, else the game is over.
 void ReplaceShip(ClassLevel& level, ClassPlayer* p, const ENTINFO* kinds) {
     if (p->lives > 0 && level.state == LEVEL_PLAY &&
-        level.entities[0].SearchAvailable(kShipKind) != ENTITY_NONE) {
+        level.entities[0].SearchAvailable(KIND_SHIP) != ENTITY_NONE) {
         p->DeathReset();
-        const int32_t w = kinds[kShipKind].w;
+        const int32_t w = kinds[KIND_SHIP].w;
         // The new ship is the ship from now on: the lost one's slot holds its debris.
         level.shipSlot =
-            level.entities[0].CreateAt(Px(p->scrollX) - w / 2, Px(p->scrollY) + 84, kShipKind, 1, 0, 0);
+            level.entities[0].CreateAt(Px(p->scrollX) - w / 2, Px(p->scrollY) + 84, KIND_SHIP, 1, 0, 0);
     } else if ((p->lives == 0 || level.state != LEVEL_PLAY) && level.state != LEVEL_SLIDE_IN &&
                level.state != LEVEL_GAME_OVER) {
         level.stateMs = 0;
@@ -363,7 +362,7 @@ void ClassLevel::ProcessEntities(int32_t* input, dword ms) {
     entities[0].SpriteColission();
     TileColission(input);
 
-    if (shipSlot < ENTITY_SLOTS && entities[shipSlot].kind == kShipKind)
+    if (shipSlot < ENTITY_SLOTS && entities[shipSlot].kind == KIND_SHIP)
         FollowShip(p, entities[shipSlot], kinds, ms);
     else
         ReplaceShip(*this, p, kinds);
@@ -433,11 +432,11 @@ void ClassLevel::RenderHUD(Q2DSurface* target) {
     g->DrawFont(target, 0, 299, 221, int32_t(p->lives > 9 ? 9 : p->lives));
 
     // Without kind data the ship has no hit points to measure against: no bar.
-    if (kinds[kShipKind].hp)
-        g->DrawAlphaBar(target, 106, 187, 106 + int32_t(int64_t(p->shield) * 204 / kinds[kShipKind].hp), 198,
+    if (kinds[KIND_SHIP].hp)
+        g->DrawAlphaBar(target, 106, 187, 106 + int32_t(int64_t(p->shield) * 204 / kinds[KIND_SHIP].hp), 198,
                         kBarRed, 128);
 
-    const ENTINFO& icon = kinds[227];
+    const ENTINFO& icon = kinds[KIND_WEAPON_ICON];
     const int32_t column = p->weaponLevel >= 3 ? 2 : p->weaponLevel;
     const int32_t ix = icon.sheetX + column * icon.w, iy = icon.sheetY + p->weaponKind * icon.h;
     g->DrawSprite(target, 267, 214, ix, iy, icon.w, icon.h, QBLT_OPACITY | QBLT_ADD, 128);
@@ -459,12 +458,12 @@ void ClassLevel::RenderRadar(Q2DSurface* target) {
     const ClassPlayer* p = maindata->player;
     const ENTINFO* kinds = maindata->kinds;
     const int32_t vx = Px(p->scrollX), vy = Px(p->scrollY);
-    const ENTINFO& blip = kinds[236];
+    const ENTINFO& blip = kinds[KIND_RADAR_DOTS];
     auto dot = [&](int32_t cx, int32_t cy, word kind) {
         const int32_t rx = (cx - vx - 160) / 16, ry = (cy - vy - 160) / 24;
         const int32_t d = (rx < 0 ? -rx : rx) / 6 + (5 * (ry < 0 ? -ry : ry)) / 24;
         if (d >= 5) return;
-        const int32_t row = 3 * d + (kind >= 50 && kind <= 55 ? 15 : 0);
+        const int32_t row = 3 * d + (kind >= KIND_PICKUP_CHARGER && kind <= KIND_PICKUP_REPAIR ? 15 : 0);
         g->DrawSprite(target, 42 + rx, 202 + ry, blip.sheetX, blip.sheetY + row, 3, 3,
                       QBLT_COLORKEY | QBLT_ADD, 0);
     };
@@ -476,8 +475,8 @@ void ClassLevel::RenderRadar(Q2DSurface* target) {
         if (e.kind == 0) continue;
         if (e.flags & ENTITY_TRACKED) {
             dot(e.CentreX(), e.CentreY(), e.kind);
-        } else if (e.kind == kShipKind || e.kind == kBossKind) {
-            const ENTINFO& k = kinds[e.kind == kShipKind ? 243 : 244];
+        } else if (e.kind == KIND_SHIP || e.kind == KIND_BOSS) {
+            const ENTINFO& k = kinds[e.kind == KIND_SHIP ? KIND_RADAR_SHIP : KIND_RADAR_BOSS];
             const int32_t rx = (e.CentreX() - vx - 160) / 16, ry = (e.CentreY() - vy - 160) / 24;
             g->DrawSprite(target, 42 + rx, 202 + ry, k.sheetX, k.sheetY, 6, 6, QBLT_COLORKEY | QBLT_ADD, 0);
         }

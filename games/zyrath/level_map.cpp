@@ -120,8 +120,8 @@ void ClassLevel::Load() {
         o.superTile = 255;
 
     player->scrollY = (SUPER_PIXELS * startBand + 36) * 256;
-    const int32_t shipW = maindata->kinds[120].w;
-    entities[0].OnCreate(player->scrollX / 256 - shipW / 2, player->scrollY / 256 + 84, 120, 1, 0, 0);
+    const int32_t shipW = maindata->kinds[KIND_SHIP].w;
+    entities[0].OnCreate(player->scrollX / 256 - shipW / 2, player->scrollY / 256 + 84, KIND_SHIP, 1, 0, 0);
 
     std::memset(ringMap, 0, sizeof ringMap);
     std::memset(tileSheet, 0, sizeof tileSheet);
@@ -150,7 +150,7 @@ void ClassLevel::Load() {
     }
     segment = 1;
     CalculatePath(1);
-    player->shield = int32_t(maindata->kinds[120].hp);
+    player->shield = int32_t(maindata->kinds[KIND_SHIP].hp);
 }
 
 void ClassLevel::DrawSuperTile(dword seg, dword band, byte type) {
@@ -286,19 +286,19 @@ void ClassLevel::PlaceObject(const LEVELOBJECT& o, SPAWNENTRY& e, dword seg, dwo
     };
     switch (o.type) {
     case 1:
-        if (allowed()) e.kind = word(50 + std::rand() % 3);
+        if (allowed()) e.kind = word(KIND_PICKUP_CHARGER + std::rand() % 3);
         break;
     case 2:
-        if (allowed()) e.kind = word(53 + std::rand() % 2);
+        if (allowed()) e.kind = word(KIND_PICKUP_100 + std::rand() % 2);
         break;
     case 3:
-        if (allowed()) e.kind = 55;
+        if (allowed()) e.kind = KIND_PICKUP_REPAIR;
         break;
     case 5:
-        e.kind = 125;
+        e.kind = KIND_GUNSHIP;
         break;
     case 6: {
-        e.kind = 126;
+        e.kind = KIND_ENEMY_ROCKET;
         const int32_t view = player->scrollX / 256;
         if (o.param == 1) {
             e.param = 10000;
@@ -311,13 +311,13 @@ void ClassLevel::PlaceObject(const LEVELOBJECT& o, SPAWNENTRY& e, dword seg, dwo
         break;
     }
     case 7:
-        e.kind = 127;
+        e.kind = KIND_DRILL;
         break;
     case 8:
-        e.kind = 128;
+        e.kind = KIND_BLOB;
         break;
     case 9:
-        e.kind = word(129 + std::rand() % 3);
+        e.kind = word(KIND_BIG_ASTEROID + std::rand() % 3);
         e.param = word(2560 + std::rand() % 1024);
         break;
     default:
@@ -523,7 +523,7 @@ void ClassLevel::CheckBufferEntities(dword ms, int32_t viewX, int32_t viewY) {
         const word kind = e.kind & SPAWN_KIND;
         const ENTINFO& k = entities[0].Info(kind);
         const int32_t hw = k.w / 2, hh = k.h / 2;
-        if (kind == 126) {
+        if (kind == KIND_ENEMY_ROCKET) {
             const word step = word(3 * ms);
             if (e.param < 10000) {
                 e.param = word(e.param + step);

@@ -11,7 +11,7 @@ class Boss : public Foes {
   protected:
     ClassEntity& MakeBoss(word slot, int32_t cx, int32_t cy, int32_t value = 0) {
         ++w.player.bossesAlive;
-        return w.Make(slot, BOSS, cx, cy, value);
+        return w.Make(slot, KIND_BOSS, cx, cy, value);
     }
     // Steps until the boss's phase changes (at most limit ms): the time it took.
     dword Until(const ClassEntity& b, int32_t phase, dword ms = 5, dword limit = 20000) {
@@ -59,12 +59,12 @@ TEST_F(Boss, SetUpAndHealthBar) {
         w.player.bossHpNow = 0;
         Step(5);
         EXPECT_EQ(w.player.bossHpNow, c.hp * c.bosses - 100) << "the live bosses' hit points, every step";
-        Clear({BOSS});
+        Clear({KIND_BOSS});
     }
     // A carcass counts for nothing.
     w.player.bossHpTotal = 0;
     w.player.bossHpNow = 0;
-    ClassEntity& carcass = w.Make(30, BOSS, 300, 80, 1000);
+    ClassEntity& carcass = w.Make(30, KIND_BOSS, 300, 80, 1000);
     EXPECT_EQ(carcass.value, 1000);
     Step(5);
     EXPECT_EQ(w.player.bossHpTotal, 0u);
@@ -575,8 +575,8 @@ TEST_F(Boss, FallenBossesRestartTheScrollWhenTheLastIsDown) {
     EXPECT_EQ(w.pool[40].kind, 0) << "frees itself";
     EXPECT_EQ(w.player.bossesAlive, 1);
     EXPECT_EQ(w.player.bossColumn, 25);
-    ASSERT_EQ(Count(BOSS), 1);
-    const ClassEntity& carcass = w.pool[Find(BOSS)];
+    ASSERT_EQ(Count(KIND_BOSS), 1);
+    const ClassEntity& carcass = w.pool[Find(KIND_BOSS)];
     EXPECT_EQ(carcass.value, 1000);
     EXPECT_EQ(carcass.CentreX(), 200);
     w.Make(41, 6, 300, 100);
@@ -587,20 +587,20 @@ TEST_F(Boss, FallenBossesRestartTheScrollWhenTheLastIsDown) {
 TEST_F(Boss, ACarcassIsWorth2500) {
     w.player.bossesAlive = 1;
     w.Make(40, 6, 200, 100);
-    const int slot = Find(BOSS);
+    const int slot = Find(KIND_BOSS);
     ASSERT_GE(slot, 0);
     ClassEntity& carcass = w.pool[slot];
     const dword score0 = w.player.score;
     std::map<word, int> popups;
     int blasts = 0, hiddenSteps = 0;
     dword t = 0;
-    while (w.pool[slot].kind == BOSS && t < 10000) {
+    while (w.pool[slot].kind == KIND_BOSS && t < 10000) {
         Step(5);
         t += 5;
         for (word k : {230, 231, 232, 233})
             popups[k] += Count(k);
         blasts += Count(234);
-        if (w.pool[slot].kind == BOSS) {
+        if (w.pool[slot].kind == KIND_BOSS) {
             EXPECT_EQ(carcass.group, 0);
             hiddenSteps += (carcass.flags & ENTITY_HIDDEN) != 0;
         }
@@ -621,7 +621,7 @@ TEST_F(Boss, ACarcassIsWorth2500) {
 TEST_F(Boss, BeatsDrawTheirRandomNumbersInOrder) {
     w.player.bossesAlive = 1;
     w.Make(40, 6, 200, 100);
-    ClassEntity& carcass = w.pool[Find(BOSS)];
+    ClassEntity& carcass = w.pool[Find(KIND_BOSS)];
     carcass.param3 = 395;
     std::srand(21);
     int32_t d[4];
@@ -645,7 +645,7 @@ TEST_F(Boss, AFallenBossIsCountedEvenWithoutASlotForItsMarker) {
     b.deathSpawn = 6;
     FillPool();
     b.DefaultColission(3, 5000, 4);
-    EXPECT_NE(b.kind, BOSS);
+    EXPECT_NE(b.kind, KIND_BOSS);
     EXPECT_EQ(w.player.bossesAlive, 0);
     EXPECT_EQ(w.player.bossColumn, BOSS_COLUMN_NONE) << "the scroll starts again";
 }

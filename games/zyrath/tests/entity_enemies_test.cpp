@@ -67,20 +67,20 @@ TEST_F(Enemies, ShotsFaceTheirWay) {
 }
 
 TEST_F(Enemies, BehaviourSetUps) {
-    ClassEntity& gun = w.Make(5, GUNSHIP, 50, 50);
+    ClassEntity& gun = w.Make(5, KIND_GUNSHIP, 50, 50);
     EXPECT_EQ(gun.param4, 12) << "the base row";
-    ClassEntity& left = w.Make(6, ROCKET, 50, 50, 0);
+    ClassEntity& left = w.Make(6, KIND_ENEMY_ROCKET, 50, 50, 0);
     EXPECT_EQ(left.value, 3072);
     EXPECT_EQ(left.sheetY, 12);
     EXPECT_EQ(left.param4, 40) << "starts at the top speed";
-    ClassEntity& right = w.Make(7, ROCKET, 50, 50, 10000);
+    ClassEntity& right = w.Make(7, KIND_ENEMY_ROCKET, 50, 50, 10000);
     EXPECT_EQ(right.value, 1024);
     EXPECT_EQ(right.sheetY, 21) << "the right-facing row";
 
     // The blob aims at the ship only with skill, three times in four.
     for (unsigned seed = 1; seed < 12; ++seed) {
         for (byte skill : {byte(99), byte(100)}) {
-            ClassEntity& blob = w.Make(8, BLOB, 50, 50);
+            ClassEntity& blob = w.Make(8, KIND_BLOB, 50, 50);
             blob.skill = skill;
             std::srand(seed);
             const int32_t expected = skill > 99 && std::rand() % 100 < 75 ? 2 : 0;
@@ -99,7 +99,7 @@ TEST_F(Enemies, BehaviourSetUps) {
     } cases[] = {{99, 0}, {100, 1}, {110, 2}, {120, 3}, {129, 3}, {130, 4}};
     for (const Case& c : cases) {
         for (unsigned seed = 1; seed < 6; ++seed) {
-            ClassEntity& drill = w.Make(9, DRILL, 50, 50);
+            ClassEntity& drill = w.Make(9, KIND_DRILL, 50, 50);
             drill.skill = c.skill;
             std::srand(seed);
             int32_t expected = drill.param1;
@@ -126,7 +126,7 @@ TEST_F(Enemies, GunShipFirePatterns) {
         {3, {{384, 1}, {768, 1}, {1152, 1}, {3036, 1}, {3420, 1}, {3804, 1}}},
     };
     for (const Case& c : cases) {
-        ClassEntity& gun = w.Make(20, GUNSHIP, 200, 100, 0);
+        ClassEntity& gun = w.Make(20, KIND_GUNSHIP, 200, 100, 0);
         gun.work3 = c.pattern;
         std::vector<Volley> got = Volleys(100, 4000, 4);
         ASSERT_EQ(got.size(), c.volleys.size()) << "pattern " << c.pattern;
@@ -139,7 +139,7 @@ TEST_F(Enemies, GunShipFirePatterns) {
 
 TEST_F(Enemies, GunShipShotsLeaveAheadOfIt) {
     for (int32_t mode : {0, 8}) {
-        ClassEntity& gun = w.Make(20, GUNSHIP, 200, 100, mode);
+        ClassEntity& gun = w.Make(20, KIND_GUNSHIP, 200, 100, mode);
         gun.work3 = 2;
         gun.work2 = 1020;
         Step(4);
@@ -163,7 +163,7 @@ TEST_F(Enemies, GunShipFirstChoiceDrawsByItsSkill) {
             int32_t mode = 0, pattern;
             if (skill > 99 && std::rand() % 70 < 20) mode = 1;
             pattern = (skill < 90 || std::rand() % 100 > 74) ? 1 : 1 + std::rand() % 3;
-            ClassEntity& gun = w.Make(20, GUNSHIP, 200, 100, 0);
+            ClassEntity& gun = w.Make(20, KIND_GUNSHIP, 200, 100, 0);
             gun.skill = skill;
             std::srand(seed);
             Step(5);
@@ -174,9 +174,9 @@ TEST_F(Enemies, GunShipFirstChoiceDrawsByItsSkill) {
 }
 
 TEST_F(Enemies, GunShipFlightAndFrames) {
-    ClassEntity& left = w.Make(20, GUNSHIP, 200, 100, 0);
+    ClassEntity& left = w.Make(20, KIND_GUNSHIP, 200, 100, 0);
     left.work3 = 1;
-    ClassEntity& right = w.Make(21, GUNSHIP, 200, 100, 8);
+    ClassEntity& right = w.Make(21, KIND_GUNSHIP, 200, 100, 8);
     const int32_t x0 = left.x;
     Run(130, 5);
     EXPECT_EQ(left.x, x0 - 3 * 130);
@@ -195,7 +195,7 @@ TEST_F(Enemies, GunShipFollowsTheShipsHeightOnlyFromBehindIt) {
                  {1, 100, 101, 60}, {1, 100, 100, -60}};
     for (const Case& c : cases) {
         Ship(c.shipX, c.shipY);
-        ClassEntity& gun = w.Make(20, GUNSHIP, 200, 100, c.mode);
+        ClassEntity& gun = w.Make(20, KIND_GUNSHIP, 200, 100, c.mode);
         gun.work3 = 1;
         gun.param3 = 3;
         const int32_t y0 = gun.y;
@@ -204,7 +204,7 @@ TEST_F(Enemies, GunShipFollowsTheShipsHeightOnlyFromBehindIt) {
     }
     // It stops at the ship's height.
     ClassEntity& ship = Ship(100, 101);
-    ClassEntity& gun = w.Make(20, GUNSHIP, 200, 100, 1);
+    ClassEntity& gun = w.Make(20, KIND_GUNSHIP, 200, 100, 1);
     gun.work3 = 1;
     gun.param3 = 3;
     Run(100, 10);
@@ -212,7 +212,7 @@ TEST_F(Enemies, GunShipFollowsTheShipsHeightOnlyFromBehindIt) {
 }
 
 TEST_F(Enemies, GunShipFindsTheShipEachTimeItsClockPassesHalfASecond) {
-    ClassEntity& gun = w.Make(20, GUNSHIP, 200, 100, 0);
+    ClassEntity& gun = w.Make(20, KIND_GUNSHIP, 200, 100, 0);
     gun.work3 = 1;
     EXPECT_EQ(gun.param3, 0);
     Step(5);
@@ -229,7 +229,7 @@ TEST_F(Enemies, GunShipFindsTheShipEachTimeItsClockPassesHalfASecond) {
 }
 
 TEST_F(Enemies, GunShipTurnsOnceAndSwings) {
-    ClassEntity& gun = w.Make(20, GUNSHIP, 200, 100, 8); // flying right always turns back
+    ClassEntity& gun = w.Make(20, KIND_GUNSHIP, 200, 100, 8); // flying right always turns back
     Run(5000, 4);
     EXPECT_EQ(gun.value, 8);
     Step(4);
@@ -248,7 +248,7 @@ TEST_F(Enemies, GunShipTurnsOnceAndSwings) {
     // Flying left, a skilled gun ship turns four times in five when its clock passes 5 s.
     for (unsigned seed = 1; seed < 20; ++seed) {
         for (byte skill : {byte(109), byte(110)}) {
-            ClassEntity& g = w.Make(21, GUNSHIP, 200, 100, 0);
+            ClassEntity& g = w.Make(21, KIND_GUNSHIP, 200, 100, 0);
             g.work3 = 1;
             g.skill = skill;
             g.param2 = 4990;
@@ -266,7 +266,7 @@ TEST_F(Enemies, GunShipTurnsOnceAndSwings) {
 TEST_F(Enemies, GunShipHitBySkilledPilotTurnsToRapidFire) {
     for (unsigned seed = 1; seed < 40; ++seed) {
         for (byte skill : {byte(119), byte(120)}) {
-            ClassEntity& g = w.Make(21, GUNSHIP, 200, 100, 0);
+            ClassEntity& g = w.Make(21, KIND_GUNSHIP, 200, 100, 0);
             g.work3 = 3;
             g.skill = skill;
             std::srand(seed);
@@ -281,7 +281,7 @@ TEST_F(Enemies, GunShipHitBySkilledPilotTurnsToRapidFire) {
 // ---- Rocket
 
 TEST_F(Enemies, RocketBrakesThenSpeedsUpToTheTopSpeed) {
-    ClassEntity& r = w.Make(20, ROCKET, 300, 100);
+    ClassEntity& r = w.Make(20, KIND_ENEMY_ROCKET, 300, 100);
     r.param3 = 2;
     int32_t slowest = r.param4;
     std::vector<int32_t> states;
@@ -310,7 +310,7 @@ TEST_F(Enemies, RocketChoosesExhaustAndSpeedStateOnce) {
                 state = std::rand() % 2 == 0 ? 1 : 8;
             else
                 state = std::rand() % 2 == 0 ? 2 : (std::rand() % 2 == 0 ? 1 : 8);
-            ClassEntity& r = w.Make(20, ROCKET, 300, 100);
+            ClassEntity& r = w.Make(20, KIND_ENEMY_ROCKET, 300, 100);
             r.skill = skill;
             std::srand(seed);
             Step(3);
@@ -323,7 +323,7 @@ TEST_F(Enemies, RocketChoosesExhaustAndSpeedStateOnce) {
 
 TEST_F(Enemies, RocketTrailsBehindItEvery96Ms) {
     for (int32_t facing : {0, 10000}) {
-        ClassEntity& r = w.Make(20, ROCKET, 300, 100, facing);
+        ClassEntity& r = w.Make(20, KIND_ENEMY_ROCKET, 300, 100, facing);
         r.param3 = 8;
         r.work2 = facing ? 2 : 1;
         const word trail = facing ? 106 : 101;
@@ -345,7 +345,7 @@ TEST_F(Enemies, RocketTrailsBehindItEvery96Ms) {
 }
 
 TEST_F(Enemies, RocketMovesAlongItsAngle) {
-    ClassEntity& r = w.Make(20, ROCKET, 300, 100, 10000);
+    ClassEntity& r = w.Make(20, KIND_ENEMY_ROCKET, 300, 100, 10000);
     r.param3 = 8;
     const int32_t x0 = r.x, y0 = r.y;
     Step(35);
@@ -361,7 +361,7 @@ TEST_F(Enemies, DrillWithLowSkillWaitsOneTwoOrThreeSecondsThenFlies) {
     for (unsigned seed = 1; seed < 12; ++seed) {
         std::srand(seed);
         const int32_t wait = 1000 + 1000 * (std::rand() % 3);
-        ClassEntity& d = w.Make(20, DRILL, 100, 100, 0);
+        ClassEntity& d = w.Make(20, KIND_DRILL, 100, 100, 0);
         std::srand(seed);
         Step(5);
         EXPECT_EQ(d.work3, 1);
@@ -378,7 +378,7 @@ TEST_F(Enemies, DrillWithLowSkillWaitsOneTwoOrThreeSecondsThenFlies) {
 }
 
 TEST_F(Enemies, DrillLiesInWaitUntilTheShipIsAboveOrBelow) {
-    ClassEntity& d = w.Make(20, DRILL, 100, 150, 1);
+    ClassEntity& d = w.Make(20, KIND_DRILL, 100, 150, 1);
     d.work3 = 2;
     d.param4 = ENTITY_TILE;
     Run(1000, 5);
@@ -406,7 +406,7 @@ TEST_F(Enemies, SkilledDrillTurnsAfterBoringTwoSecondsThreeTimesInFour) {
         const bool fires = std::rand() % 4 < 2;
         const bool turns = std::rand() % 100 > 24;
         Clear({102});
-        ClassEntity& d = w.Make(20, DRILL, 100, 100, 0);
+        ClassEntity& d = w.Make(20, KIND_DRILL, 100, 100, 0);
         d.skill = 120;
         d.work3 = 3;
         std::srand(seed);
@@ -441,7 +441,7 @@ TEST_F(Enemies, SkilledDrillTurnsAfterBoringTwoSecondsThreeTimesInFour) {
 
 TEST_F(Enemies, DrillShotsOnTheFirstContactOnly) {
     for (int32_t dir : {0, 1}) {
-        ClassEntity& d = w.Make(20, DRILL, 100, 100, dir);
+        ClassEntity& d = w.Make(20, KIND_DRILL, 100, 100, dir);
         d.skill = 110;
         d.work3 = dir ? 5 : 3;
         unsigned seed = 1;
@@ -472,7 +472,7 @@ class Blob : public Enemies {
     ClassEntity& Grabbed(byte skill = 80) {
         w.player.slowSteps = 0;
         ClassEntity& ship = Ship(160, 100);
-        ClassEntity& b = w.Make(20, BLOB, 170, 110, 0);
+        ClassEntity& b = w.Make(20, KIND_BLOB, 170, 110, 0);
         b.skill = skill;
         b.param4 = 3;
         Step(5);
@@ -491,7 +491,7 @@ TEST_F(Blob, GrabsWithin14PixelsAndSlidesOnOver300Ms) {
     } cases[] = {{14, 14}, {-14, -14}, {15, 0}, {0, -15}, {0, 0}};
     for (const Case& c : cases) {
         ClassEntity& ship = Ship(160, 100);
-        ClassEntity& b = w.Make(20, BLOB, 160 + c.dx, 100 + c.dy, 0);
+        ClassEntity& b = w.Make(20, KIND_BLOB, 160 + c.dx, 100 + c.dy, 0);
         b.param4 = 3;
         b.param2 = 1; // so that the hop moves it by less than a pixel
         const int32_t x0 = b.x;
@@ -519,7 +519,7 @@ TEST_F(Blob, GrabsWithin14PixelsAndSlidesOnOver300Ms) {
 
 TEST_F(Blob, NoGrabWhileTheShipIsSlowedOrDuringTheCoolDown) {
     Ship(160, 100);
-    ClassEntity& b = w.Make(20, BLOB, 165, 100, 0);
+    ClassEntity& b = w.Make(20, KIND_BLOB, 165, 100, 0);
     b.param4 = 3;
     w.player.slowSteps = 2; // another blob holds on
     Step(1);
@@ -586,7 +586,7 @@ TEST_F(Blob, SkilledBlobHurtsTheShipEvery400Ms) {
     ClassEntity& calm = Grabbed(119);
     (void)calm;
     Run(1000, 5);
-    EXPECT_EQ(w.pool[3].hp, w.kinds[SHIP].hp);
+    EXPECT_EQ(w.pool[3].hp, w.kinds[KIND_SHIP].hp);
 }
 
 TEST_F(Blob, LosingTheShipLetsGo) {
@@ -601,7 +601,7 @@ TEST_F(Blob, LosingTheShipLetsGo) {
 
 TEST_F(Blob, HopsAimAtTheShip) {
     ClassEntity& ship = Ship(100, 100);
-    ClassEntity& b = w.Make(20, BLOB, 200, 130);
+    ClassEntity& b = w.Make(20, KIND_BLOB, 200, 130);
     b.value = 2; // an aiming blob
     b.param4 = 3;
     b.work2 = 5000;
@@ -619,7 +619,7 @@ TEST_F(Blob, HopsAimAtTheShip) {
     EXPECT_EQ(b.value, 2) << "landed";
     EXPECT_LT(b.y, y0) << "rose toward the ship";
     // A hopping blob without a ship finds one after 500 ms.
-    ClassEntity& lone = w.Make(21, BLOB, 300, 100, 0);
+    ClassEntity& lone = w.Make(21, KIND_BLOB, 300, 100, 0);
     lone.work2 = 5000;
     Step(5);
     EXPECT_EQ(lone.param4, ENTITY_TILE);
@@ -631,14 +631,14 @@ TEST_F(Blob, HopsAimAtTheShip) {
 // ---- Asteroid
 
 TEST_F(Enemies, FragmentsJumpHalfTheirWidthThenDrift) {
-    ClassEntity& a = w.Make(20, ROCK, 100, 100, 4096 + 1024);
+    ClassEntity& a = w.Make(20, KIND_MEDIUM_ASTEROID, 100, 100, 4096 + 1024);
     const int32_t x0 = a.x, y0 = a.y;
     Step(5);
     EXPECT_EQ(a.value, 1024);
     EXPECT_EQ(a.param3, 1);
     EXPECT_EQ(a.x - x0, 6 * 256 + 5 * 32 * 256 * 3 / 8192);
     EXPECT_EQ(a.y, y0);
-    ClassEntity& b = w.Make(21, ROCK, 100, 100, 2048);
+    ClassEntity& b = w.Make(21, KIND_MEDIUM_ASTEROID, 100, 100, 2048);
     const int32_t by = b.y;
     Step(5);
     EXPECT_EQ(b.param3, 0) << "a plain angle needs no launch";
@@ -652,7 +652,7 @@ TEST_F(Enemies, AsteroidAnimationStyles) {
                  {1, 80 * 12, 10, -2}, {1, 80 * 11, 10, -1}, {1, 80 * 10, 10, 0}, {1, 80 * 3, 3, 0},
                  {2, 80 * 10, 1, 1},   {2, 80 * 8, 8, 0},    {2, 80 * 18, 0, 0},  {3, 80 * 5, 0, 0}};
     for (const Case& c : cases) {
-        ClassEntity& a = w.Make(20, ROCK, 100, 100, 0);
+        ClassEntity& a = w.Make(20, KIND_MEDIUM_ASTEROID, 100, 100, 0);
         a.param1 = c.style;
         Step(dword(c.ms));
         EXPECT_EQ(a.frameOffset, c.frame) << "style " << c.style << " at " << c.ms;

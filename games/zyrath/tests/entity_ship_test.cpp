@@ -7,14 +7,11 @@
 
 namespace {
 
-using shiptest::EXHAUST;
-using shiptest::SHIP;
-
 class Ship : public shiptest::ShipWorld {
   protected:
     void SetUp() override {
         ShipWorld::SetUp();
-        ship = &w.Make(0, SHIP, 160, 84);
+        ship = &w.Make(0, KIND_SHIP, 160, 84);
     }
     void Arm(byte weapon, byte level) {
         w.player.weaponKind = w.player.nextWeapon = weapon;
@@ -38,7 +35,7 @@ class Ship : public shiptest::ShipWorld {
 };
 
 TEST_F(Ship, CreationBringsItsExhaust) {
-    ASSERT_EQ(Of(EXHAUST), std::vector<int>{1});
+    ASSERT_EQ(Of(KIND_EXHAUST), std::vector<int>{1});
     EXPECT_EQ(w.pool[1].param4, 0) << "the exhaust knows its ship";
     EXPECT_EQ(ship->frameOffset, 2) << "level flight";
 }
@@ -54,7 +51,7 @@ TEST_F(Ship, ChargerShotByChargeTimeAndLevel) {
                  {0, 2000, 76}, {1, 2000, 77}, {2, 1799, 77}, {2, 1800, 78}};
     for (const Case& c : cases) {
         Clear();
-        ship = &w.Make(0, SHIP, 160, 84);
+        ship = &w.Make(0, KIND_SHIP, 160, 84);
         Arm(0, c.level);
         Hold(c.holdMs);
         EXPECT_EQ(Count(2), c.holdMs + 1 >= 250 ? 1 : 0) << "the glow shows from 250 ms";
@@ -145,7 +142,7 @@ TEST_F(Ship, SpreaderVolleysByLevel) {
     };
     for (const Case& c : cases) {
         Clear();
-        ship = &w.Make(0, SHIP, 160, 84);
+        ship = &w.Make(0, KIND_SHIP, 160, 84);
         Arm(1, c.level);
         HoldFire(true);
         Step(0);
@@ -171,7 +168,7 @@ TEST_F(Ship, SpreaderAlternates) {
         kinds.push_back(s.first);
     EXPECT_EQ(kinds, (std::vector<word>{80, 79, 80, 79}));
     Clear();
-    ship = &w.Make(0, SHIP, 160, 84);
+    ship = &w.Make(0, KIND_SHIP, 160, 84);
     Arm(1, 3);
     Step(0);
     Step(180);
@@ -193,7 +190,7 @@ TEST_F(Ship, RocketsByLevel) {
                  {3, {{86, 2560}, {86, 1024}, {86, 3584}}, 84, 1000}};
     for (const Case& c : cases) {
         Clear();
-        ship = &w.Make(0, SHIP, 160, 84);
+        ship = &w.Make(0, KIND_SHIP, 160, 84);
         Arm(2, c.level);
         w.cfg[CFG_AUTOSHOT] = 1; // auto-shot fires the Rocket as fire held does
         Step(0);
@@ -296,7 +293,7 @@ TEST_F(Ship, RespawnShieldBlinks) {
 
 TEST_F(Ship, FliesInThenTakesControls) {
     Clear();
-    ship = &w.Make(0, SHIP, 0, 84, 1);
+    ship = &w.Make(0, KIND_SHIP, 0, 84, 1);
     const int32_t x0 = ship->x;
     input[INPUT_SOFT_UP] = 1; // ignored while flying in
     Steps(9, 100);
@@ -322,7 +319,7 @@ TEST_F(Ship, KeysSteerAndTilt) {
     };
     for (const Case& c : cases) {
         Clear();
-        ship = &w.Make(0, SHIP, 160, 84);
+        ship = &w.Make(0, KIND_SHIP, 160, 84);
         w.player.slowSteps = c.slow;
         input[c.entry] = 1;
         const int32_t x0 = ship->x, y0 = ship->y;
@@ -406,7 +403,7 @@ TEST_F(Ship, StylusBelowTheScreenLeavesTheKeys) {
 }
 
 TEST_F(Ship, ExhaustStretchesWithSpeedAndSettles) {
-    ClassEntity& flame = w.pool[Of(EXHAUST)[0]];
+    ClassEntity& flame = w.pool[Of(KIND_EXHAUST)[0]];
     Steps(40, 35);
     EXPECT_EQ(flame.work1, -198400) << "rest length";
     EXPECT_EQ(flame.frameOffset, (1150 - 775) * 3 / 1100);
@@ -427,10 +424,10 @@ TEST_F(Ship, ExhaustStretchesWithSpeedAndSettles) {
 }
 
 TEST_F(Ship, SideFlamesSpreadFromTheShip) {
-    ENTINFO& side = w.kinds[EXHAUST];
+    ENTINFO& side = w.kinds[KIND_EXHAUST];
     for (int32_t which : {1, 2}) {
         side.param1 = dword(which);
-        ClassEntity& flame = w.Make(20, EXHAUST, 0, 0, 0);
+        ClassEntity& flame = w.Make(20, KIND_EXHAUST, 0, 0, 0);
         Steps(40, 35);
         // work1 rests at -198400: work2 67328, k 263.
         EXPECT_EQ(flame.work2, 67328);
@@ -442,7 +439,7 @@ TEST_F(Ship, SideFlamesSpreadFromTheShip) {
 }
 
 TEST_F(Ship, ExhaustDiesWithoutItsShip) {
-    ClassEntity& flame = w.pool[Of(EXHAUST)[0]];
+    ClassEntity& flame = w.pool[Of(KIND_EXHAUST)[0]];
     ship->Destroy();
     Step(35);
     EXPECT_EQ(flame.kind, 0);

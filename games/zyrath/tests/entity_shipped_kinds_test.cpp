@@ -18,7 +18,7 @@ class ShippedKinds : public shiptest::ShipWorld {
         // An opaque sheet as large as the shipped one: contact is a box test.
         playtest::World::MakeSurface(w.graphics.sheet, dword(zyrath::Layout().width),
                                      dword(zyrath::Layout().height));
-        ship = &w.Make(0, shiptest::SHIP, 100, 84);
+        ship = &w.Make(0, KIND_SHIP, 100, 84);
     }
     ClassEntity* ship = nullptr;
 };
@@ -26,11 +26,11 @@ class ShippedKinds : public shiptest::ShipWorld {
 TEST_F(ShippedKinds, ShipComesWithItsFlame) {
     EXPECT_EQ(ship->behaviour, w.behaviours[20]);
     EXPECT_EQ(ship->param4, 256) << "no glow yet";
-    ASSERT_EQ(Count(shiptest::EXHAUST), 1);
-    const ClassEntity& flame = w.pool[Of(shiptest::EXHAUST)[0]];
+    ASSERT_EQ(Count(KIND_EXHAUST), 1);
+    const ClassEntity& flame = w.pool[Of(KIND_EXHAUST)[0]];
     EXPECT_EQ(flame.param1, 0) << "the main flame";
     Steps(10, 35);
-    EXPECT_EQ(Count(shiptest::EXHAUST), 1);
+    EXPECT_EQ(Count(KIND_EXHAUST), 1);
     EXPECT_LT(flame.CentreX(), ship->CentreX()) << "behind the ship";
 }
 
@@ -45,7 +45,7 @@ TEST_F(ShippedKinds, EveryWeaponAtEveryLevelPutsShotsInFlight) {
     };
     for (const Case& c : cases) {
         Clear();
-        ship = &w.Make(0, shiptest::SHIP, 60, 84);
+        ship = &w.Make(0, KIND_SHIP, 60, 84);
         w.player.weaponKind = w.player.nextWeapon = c.weapon;
         w.player.weaponLevel = c.level;
         HoldFire(true);
@@ -123,7 +123,7 @@ TEST_F(ShippedKinds, PickupsAreCollectedByTouch) {
         EXPECT_EQ(w.player.nextWeapon, c.nextWeapon) << c.kind;
         EXPECT_EQ(w.player.score, c.score) << c.kind;
         Clear();
-        ship = &w.Make(0, shiptest::SHIP, 100, 84);
+        ship = &w.Make(0, KIND_SHIP, 100, 84);
     }
 }
 

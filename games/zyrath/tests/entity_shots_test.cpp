@@ -10,8 +10,7 @@
 
 namespace {
 
-using shiptest::BLOB;
-using shiptest::SHIP;
+using shiptest::GROUP6_TARGET;
 using shiptest::TARGET;
 
 class Shots : public shiptest::ShipWorld {
@@ -234,7 +233,7 @@ class Pickups : public Shots {
   protected:
     void SetUp() override {
         Shots::SetUp();
-        ship = &w.Make(0, SHIP, 100, 100);
+        ship = &w.Make(0, KIND_SHIP, 100, 100);
     }
     // The ship touches a pickup of type p.
     void Touch(int32_t p, dword score = 0) {
@@ -352,7 +351,7 @@ TEST_F(Pickups, BubbleFollowsItsPickup) {
 // ---- The Charger's glow
 
 TEST_F(Shots, GlowGrowsItsSparksWithTheCharge) {
-    ClassEntity& ship = w.Make(0, SHIP, 100, 100);
+    ClassEntity& ship = w.Make(0, KIND_SHIP, 100, 100);
     w.player.weaponLevel = 2;
     ClassEntity& glow = w.Make(10, 2, 120, 100, 0);
     ASSERT_EQ(glow.param2, 256);
@@ -386,7 +385,7 @@ TEST_F(Shots, GlowGrowsItsSparksWithTheCharge) {
 }
 
 TEST_F(Shots, GlowSparksSlideInAlongFiveRays) {
-    w.Make(0, SHIP, 100, 100);
+    w.Make(0, KIND_SHIP, 100, 100);
     ClassEntity& glow = w.Make(10, 2, 120, 100, 0);
     glow.Call(input, 35, EVENT_STEP, ENTITY_TILE);
     const ClassQMath& math = playtest::TheDisplay().math;
@@ -528,9 +527,9 @@ TEST_F(Shots, SeekerTurnsTheShortWay) {
 TEST_F(Shots, SeekerPicksTheNearestTargetEvery200Ms) {
     Test(15, 0);
     ClassEntity& seeker = w.Make(0, TEST_KIND, 1000, 1000, 1024);
-    w.Make(5, TARGET, 1040, 1000); // 20 away
-    w.Make(6, BLOB, 1000, 960);    // 20 away, a higher slot
-    w.Make(7, TARGET, 1010, 1010); // 10 away, but no group to chase
+    w.Make(5, TARGET, 1040, 1000);       // 20 away
+    w.Make(6, GROUP6_TARGET, 1000, 960); // 20 away, a higher slot
+    w.Make(7, TARGET, 1010, 1010);       // 10 away, but no group to chase
     w.pool[7].group = 4;
     Step(199);
     EXPECT_EQ(seeker.param4, 256) << "looks every 200 ms";

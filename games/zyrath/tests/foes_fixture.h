@@ -12,8 +12,6 @@
 
 namespace foestest {
 
-enum : word { SHIP = 120, GUNSHIP = 125, ROCKET = 126, DRILL = 127, BLOB = 128, ROCK = 130, BOSS = 132 };
-
 class Foes : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -24,14 +22,14 @@ class Foes : public ::testing::Test {
         for (word k : {4,   5,   6,   7,   8,   100, 101, 102, 103, 104, 105, 106, 107,
                        130, 131, 230, 231, 232, 233, 234, 239, 240, 241, 242, 245})
             w.Kind(k, 6, 6, 0, 1, 0);
-        w.Kind(SHIP, 24, 12, 1, 1000, 100);
-        Behaviour(w.Kind(GUNSHIP, 30, 15, 2), 24);
-        Behaviour(w.Kind(ROCKET, 24, 9, 2), 25).param1 = 40;
-        Behaviour(w.Kind(DRILL, 15, 15, 2), 26);
-        Behaviour(w.Kind(BLOB, 15, 15, 6, 5), 27);
-        Behaviour(w.Kind(ROCK, 12, 12, 3), 28);
+        w.Kind(KIND_SHIP, 24, 12, 1, 1000, 100);
+        Behaviour(w.Kind(KIND_GUNSHIP, 30, 15, 2), 24);
+        Behaviour(w.Kind(KIND_ENEMY_ROCKET, 24, 9, 2), 25).param1 = 40;
+        Behaviour(w.Kind(KIND_DRILL, 15, 15, 2), 26);
+        Behaviour(w.Kind(KIND_BLOB, 15, 15, 6, 5), 27);
+        Behaviour(w.Kind(KIND_MEDIUM_ASTEROID, 12, 12, 3), 28);
         Behaviour(w.Kind(131, 12, 12, 3), 28);
-        Behaviour(w.Kind(BOSS, 60, 45, 2, 1000, 50), 29);
+        Behaviour(w.Kind(KIND_BOSS, 60, 45, 2, 1000, 50), 29);
         Behaviour(w.Kind(7, 3, 3, 0), 18);
         Behaviour(w.Kind(241, 12, 12, 0), 16);
         Behaviour(w.Kind(242, 9, 9, 5), 17);
@@ -63,7 +61,7 @@ class Foes : public ::testing::Test {
             Step(ms);
     }
 
-    ClassEntity& Ship(int32_t cx, int32_t cy, word slot = 3) { return w.Make(slot, SHIP, cx, cy); }
+    ClassEntity& Ship(int32_t cx, int32_t cy, word slot = 3) { return w.Make(slot, KIND_SHIP, cx, cy); }
 
     int Count(word kind) const {
         int n = 0;

@@ -235,7 +235,7 @@ TEST(PlayStep, RespawnThenGameOver) {
     w.level->ProcessEntities(w.input, 10);
     ClassEntity* ship = nullptr;
     for (ClassEntity& e : w.level->entities)
-        if (e.kind == 120) ship = &e;
+        if (e.kind == KIND_SHIP) ship = &e;
     ASSERT_NE(ship, nullptr);
     EXPECT_EQ(ship->value, 1) << "flies in";
     EXPECT_EQ(ship->CentreX(), (w.player.scrollX >> 8) - 12);
@@ -268,7 +268,7 @@ TEST(PlayStep, ALostShipCostsOneLifeAndBringsOneShip) {
             w.level->ProcessEntities(w.input, 35);
             int ships = 0;
             for (const ClassEntity& e : w.level->entities)
-                ships += e.kind == 120;
+                ships += e.kind == KIND_SHIP;
             ASSERT_EQ(ships, 1) << "step " << step << (busy ? ", busy" : "");
             ASSERT_EQ(w.player.lives, lives - 1) << "step " << step << (busy ? ", busy" : "");
             ASSERT_EQ(w.level->entities[w.level->shipSlot].kind, 120);

@@ -21,15 +21,15 @@ TEST(PackedPlay, EveryLostShipCostsOneLife) {
         auto look = [&](dword) {
             int ships = 0;
             for (const ClassEntity& e : l.entities)
-                ships += e.kind == 120;
+                ships += e.kind == KIND_SHIP;
             mostShips = std::max(mostShips, ships);
             // A loss: the ship's slot holds something else, or another ship now.
             if (lastShip != ENTITY_NONE &&
-                (l.entities[lastShip].kind != 120 || l.entities[lastShip].spawnX != lastSpawnX))
+                (l.entities[lastShip].kind != KIND_SHIP || l.entities[lastShip].spawnX != lastSpawnX))
                 ++losses, lastShip = ENTITY_NONE;
             if (lastShip == ENTITY_NONE)
                 for (const ClassEntity& e : l.entities)
-                    if (e.kind == 120) {
+                    if (e.kind == KIND_SHIP) {
                         lastShip = e.index;
                         lastSpawnX = e.spawnX;
                         break;

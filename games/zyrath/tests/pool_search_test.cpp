@@ -1,9 +1,11 @@
-// The pool's searches against their plain forms: the slot search of a play step (which remembers
-// how far the pool is taken) against the search from slot 0, over a table of pool states and
-// changes and wherever a behaviour runs in seeded busy fights of the game's own kinds; sprite
-// contact (which keeps the row's own fields between contacts and tests columns first) against
-// the plain test of every pair in slot order, on boxes and on seeded fights: the same slots, the
-// same hits in the same order, the same pool afterwards.
+// The pool's searches and sprite contact. The slot search of a play step (which remembers how far
+// the pool is taken) against the search from slot 0, over a table of pool states and changes and
+// wherever a behaviour runs in seeded busy fights of the game's own kinds. Sprite contact (which
+// keeps the row's own fields between contacts and tests columns first) against hand-placed pairs
+// and scenes whose hits are worked out from the rule: boxes at pixel places that touch, overlap by
+// a pixel or lie inside each other, sprites whose pictures leave holes, the collision matrix and
+// the values that keep an entity out of it, and a pass in slot order whose hits change the pairs
+// that follow.
 #include "packed_game.h"
 #include "play_fixture.h"
 
@@ -22,36 +24,6 @@ word LinearSearch(const ClassEntity* pool, const ENTINFO& kind) {
         if (pool[i].kind == 0) return word(i);
     return ENTITY_NONE;
 }
-
-// Sprite contact as the plain test of every pair in slot order.
-void AllPairsContact(ClassEntity* pool) {
-    int last = ENTITY_SLOTS;
-    while (last > 0 && pool[last - 1].group == 0)
-        --last;
-    ClassGraphics* g = pool[0].maindata->graphics;
-    const byte* matrix = pool[0].matrix;
-    for (int i = 0; i < last; ++i) {
-        for (int j = i + 1; j < last; ++j) {
-            ClassEntity& a = pool[i];
-            ClassEntity& b = pool[j];
-            if (a.group == 0) break;
-            if (!matrix[(b.group | a.group << 4) & 0xFF] || a.value < 0 || b.value < 0) continue;
-            const int32_t ax = a.x >> 8, ay = a.y >> 8, bx = b.x >> 8, by = b.y >> 8;
-            if (ax >= bx + b.w || bx >= ax + a.w || ay >= by + b.h || by >= ay + a.h) continue;
-            if (!g->CollideSprite(ax, ay, a.GetAniSheetX(), a.sheetY, a.w, a.h, bx, by, b.GetAniSheetX(),
-                                  b.sheetY, b.w, b.h))
-                continue;
-            const dword aDamage = a.damage;
-            const byte aGroup = a.group;
-            a.DefaultColission(word(j), b.damage, b.group);
-            b.DefaultColission(word(i), aDamage, aGroup);
-            a.Call(nullptr, 0, EVENT_CONTACT, dword(j));
-            b.Call(nullptr, 0, EVENT_CONTACT, dword(i));
-        }
-    }
-}
-
-ClassEntity saved[ENTITY_SLOTS], reference[ENTITY_SLOTS];
 
 // ---- Slot search
 
@@ -126,48 +98,271 @@ TEST(PoolSlotSearch, OutsideTheStepOrInAnotherPoolTheSearchStartsAtSlotZero) {
     }
 }
 
-// ---- Sprite contact on boxes
+// ---- Sprite contact on hand-placed pairs
 
-// Box-shaped sprites (contact is the box test), boxes of 0 to 24 pixels touching by an edge or a
-// pixel, far out and at negative places, every group and value, hits that kill, free slots and
-// leave debris: both ways give the same calls and the same pool.
-TEST(PoolContact, SameHitsAsEveryPairOnBoxes) {
-    int contacts = 0;
-    for (unsigned seed = 1; seed <= 40; ++seed) {
+// The sheet's cells (pixels). Everything else is keyed, so only these pictures are solid.
+enum Cell { SOLID, RING, HALF, LAST_COLUMN, FRAME_0, FRAME_1, AT_ZERO, SHIP_AT_ZERO };
+
+// Paints the cells into the world's sheet and builds its mask as the game does when it loads it.
+void PaintSheet(playtest::World& w) {
+    Q2DSurface& s = w.graphics.sheet;
+    const dword key = 0xFF00FF, solid = 0xC0C0C0;
+    auto fill = [&](int32_t l, int32_t t, int32_t r, int32_t b, dword c) {
+        tagRECT rect{l, t, r, b};
+        s.FillRect(&rect, c, 0, 0);
+    };
+    fill(0, 0, 480, 480, key);
+    fill(12, 0, 24, 12, solid);    // the frame right of (0, 0)
+    fill(48, 48, 88, 88, solid);   // SOLID: up to 40 x 40
+    fill(96, 48, 108, 60, solid);  // RING: a 12 x 12 frame one pixel wide
+    fill(97, 49, 107, 59, key);    //
+    fill(120, 48, 126, 60, solid); // HALF: the left 6 of 12 columns
+    fill(183, 48, 184, 52, solid); // LAST_COLUMN: of 40 x 4 at 144, only column 39
+    fill(204, 48, 216, 60, solid); // FRAME_0 at 192 keyed, FRAME_1 at 204 solid
+    s.BuildTableMask(0);
+}
+
+struct Side {
+    Cell cell;
+    int32_t x, y; // top-left, 24.8
+    word w, h;
+    byte group;
+    int32_t value;
+};
+
+constexpr int32_t Px(int32_t pixels) {
+    return pixels * 256;
+}
+
+// A 12 x 12 solid box at a pixel place, of a group.
+constexpr Side Box(int32_t x, int32_t y, byte group = 2, word size = 12) {
+    return Side{SOLID, Px(x), Px(y), size, size, group, 0};
+}
+
+// Makes the side's entity in a slot, as kind k unless it is the ship.
+ClassEntity& Place(playtest::World& w, word slot, word k, const Side& s) {
+    struct Look {
+        int16_t sheetX, sheetY;
+        word frames, frameMs;
+    };
+    const Look looks[] = {{48, 48, 0, 0},    {96, 48, 0, 0},    {120, 48, 0, 0}, {144, 48, 0, 0},
+                          {192, 48, 2, 100}, {192, 48, 2, 100}, {0, 0, 0, 0},    {0, 0, 0, 0}};
+    const Look& look = looks[s.cell];
+    if (s.cell == SHIP_AT_ZERO) k = KIND_SHIP;
+    ENTINFO& info = w.Kind(k, s.w, s.h, s.group, 10, 1);
+    info.sheetX = word(look.sheetX);
+    info.sheetY = word(look.sheetY);
+    info.frames = look.frames;
+    info.frameMs = look.frameMs;
+    info.behaviour = 1;
+    ClassEntity& e = w.Make(slot, k, 0, 0, s.value);
+    e.x = s.x;
+    e.y = s.y;
+    e.aniMs = s.cell == FRAME_1 ? 150 : 0;    // frame 1 from 100 ms
+    if (s.cell >= AT_ZERO) e.frameOffset = 1; // the solid frame right of (0, 0), were it shown
+    return e;
+}
+
+struct PairCase {
+    const char* what;
+    Side a, b;
+    bool hit;
+};
+
+// A in slot 0 and B in slot 5 (the slots between free); each deals 1 of 10 hit points. Unless
+// a case says otherwise A is a 12 x 12 solid box of group 4 at pixel (100, 100), covering 100 to
+// 111 both ways, and B is of group 2; pictures, groups and values as the case gives.
+TEST(PoolContact, HandPlacedPairs) {
+    const Side a = Box(100, 100, 4);
+    const Side ring{RING, Px(100), Px(100), 12, 12, 4, 0}, half{HALF, Px(100), Px(100), 12, 12, 4, 0};
+    const Side lastColumn{LAST_COLUMN, Px(100), Px(100), 40, 4, 4, 0};
+    const PairCase cases[] = {
+        // Boxes: right and bottom are exclusive, so boxes that only touch do not meet.
+        {"left, edges touching", a, Box(88, 100), false},
+        {"left, one pixel over", a, Box(89, 100), true},
+        {"left, one pixel apart", a, Box(87, 100), false},
+        {"right, edges touching", a, Box(112, 100), false},
+        {"right, one pixel over", a, Box(111, 100), true},
+        {"right, one pixel apart", a, Box(113, 100), false},
+        {"above, edges touching", a, Box(100, 88), false},
+        {"above, one pixel over", a, Box(100, 89), true},
+        {"below, edges touching", a, Box(100, 112), false},
+        {"below, one pixel over", a, Box(100, 111), true},
+        {"below, one pixel apart", a, Box(100, 113), false},
+        {"corner, one pixel over", a, Box(111, 111), true},
+        {"corners touching", a, Box(112, 112), false},
+        {"over across, touching down", a, Box(105, 112), false},
+        {"B inside A", a, Box(104, 104, 2, 4), true},
+        {"A inside B", a, Box(94, 94, 2, 24), true},
+        {"the same place", a, Box(100, 100), true},
+        // Places are the whole pixels of the 24.8 positions, rounded down.
+        {"B at 111 and 255/256 is at 111", a, Side{SOLID, Px(112) - 1, Px(100), 12, 12, 2, 0}, true},
+        {"A at 100 and 255/256 is at 100", Side{SOLID, Px(101) - 1, Px(100), 12, 12, 4, 0}, Box(112, 100),
+         false},
+        {"B at 111 and 255/256 down is at 111", a, Side{SOLID, Px(100), Px(112) - 1, 12, 12, 2, 0}, true},
+        {"A at 100 and 255/256 down is at 100", Side{SOLID, Px(100), Px(101) - 1, 12, 12, 4, 0},
+         Box(100, 112), false},
+        {"left of 0, one pixel over", Box(-20, -20, 4), Box(-9, -9), true},
+        {"left of 0, touching", Box(-20, -20, 4), Box(-8, -20), false},
+        {"left of 0, -8 less 1/256 is at -9", Box(-20, -20, 4),
+         Side{SOLID, Px(-8) - 1, Px(-20), 12, 12, 2, 0}, true},
+        // Pictures: boxes meet only where both are solid.
+        {"in the ring's hole", ring, Box(104, 104, 2, 4), false},
+        {"on the ring's right side", ring, Box(108, 104, 2, 4), true},
+        {"a pixel short of the ring's side", ring, Box(107, 104, 2, 4), false},
+        {"across the ring's top", ring, Box(104, 98, 2, 4), true},
+        {"over A's keyed half", half, Box(106, 100), false},
+        {"over A's last solid column", half, Box(105, 100), true},
+        {"B's keyed half over A", a, Side{HALF, Px(94), Px(100), 12, 12, 2, 0}, false},
+        {"B's last solid column over A", a, Side{HALF, Px(95), Px(100), 12, 12, 2, 0}, true},
+        {"40 wide, solid only in the last column", lastColumn, Side{SOLID, Px(100), Px(100), 40, 4, 2, 0},
+         true},
+        {"39 wide, short of the solid column", lastColumn, Side{SOLID, Px(100), Px(100), 39, 4, 2, 0}, false},
+        // The picture is the current frame's.
+        {"frame 0 is keyed", Side{FRAME_0, Px(100), Px(100), 12, 12, 4, 0}, Box(100, 100), false},
+        {"frame 1 is solid", Side{FRAME_1, Px(100), Px(100), 12, 12, 4, 0}, Box(100, 100), true},
+        {"a kind at sheet (0, 0) shows that cell", Side{AT_ZERO, Px(100), Px(100), 12, 12, 4, 0},
+         Box(100, 100), false},
+        {"but the ship its frame", Side{SHIP_AT_ZERO, Px(100), Px(100), 12, 12, 1, 0}, Box(100, 100), true},
+        // The collision matrix: the pairs 1-2, 1-3, 1-5, 2-3, 2-4, 3-3, 3-4, 3-5 and 4-6 either way.
+        {"1 and 2", Box(100, 100, 1), Box(100, 100, 2), true},
+        {"2 and 1", Box(100, 100, 2), Box(100, 100, 1), true},
+        {"1 and 3", Box(100, 100, 1), Box(100, 100, 3), true},
+        {"5 and 1", Box(100, 100, 5), Box(100, 100, 1), true},
+        {"3 and 2", Box(100, 100, 3), Box(100, 100, 2), true},
+        {"2 and 4", Box(100, 100, 2), Box(100, 100, 4), true},
+        {"3 and 3", Box(100, 100, 3), Box(100, 100, 3), true},
+        {"4 and 3", Box(100, 100, 4), Box(100, 100, 3), true},
+        {"3 and 5", Box(100, 100, 3), Box(100, 100, 5), true},
+        {"4 and 6", Box(100, 100, 4), Box(100, 100, 6), true},
+        {"6 and 4", Box(100, 100, 6), Box(100, 100, 4), true},
+        {"1 and 1", Box(100, 100, 1), Box(100, 100, 1), false},
+        {"1 and 4", Box(100, 100, 1), Box(100, 100, 4), false},
+        {"6 and 1", Box(100, 100, 6), Box(100, 100, 1), false},
+        {"2 and 2", Box(100, 100, 2), Box(100, 100, 2), false},
+        {"5 and 2", Box(100, 100, 5), Box(100, 100, 2), false},
+        {"4 and 4", Box(100, 100, 4), Box(100, 100, 4), false},
+        {"4 and 5", Box(100, 100, 4), Box(100, 100, 5), false},
+        {"5 and 5", Box(100, 100, 5), Box(100, 100, 5), false},
+        {"6 and 6", Box(100, 100, 6), Box(100, 100, 6), false},
+        {"0 and 2", Box(100, 100, 0), Box(100, 100, 2), false},
+        {"3 and 0", Box(100, 100, 3), Box(100, 100, 0), false},
+        // Values: a negative one keeps the entity out.
+        {"A's value -1", Side{SOLID, Px(100), Px(100), 12, 12, 4, -1}, Box(100, 100), false},
+        {"B's value -1", a, Side{SOLID, Px(100), Px(100), 12, 12, 2, -1}, false},
+        {"values 4095 and 0", Side{SOLID, Px(100), Px(100), 12, 12, 4, 4095}, Box(100, 100), true},
+    };
+    for (const PairCase& c : cases) {
         playtest::World w;
-        std::srand(seed);
-        for (word k = 40; k < 60; ++k) {
-            ENTINFO& e = w.Kind(k, word(std::rand() % 25), word(std::rand() % 25), byte(std::rand() % 7),
-                                dword(std::rand() % 3), dword(std::rand() % 2));
-            e.behaviour = 1;
-            e.deathKind = word(std::rand() % 2 ? 40 + std::rand() % 20 : 0);
-        }
-        const int spread = seed % 4 == 0 ? 2000 : 60 + int(seed) * 4;
-        for (int i = 0; i < ENTITY_SLOTS; ++i)
-            if (std::rand() % 10 < 9)
-                w.Make(word(i), word(40 + std::rand() % 20), std::rand() % spread - spread / 3,
-                       std::rand() % spread - spread / 3, std::rand() % 12 == 0 ? -1 : 0);
-        std::memcpy(static_cast<void*>(saved), w.pool, sizeof saved);
+        PaintSheet(w);
+        ClassEntity& ea = Place(w, 0, 40, c.a);
+        ClassEntity& eb = Place(w, 5, 41, c.b);
+        const word ka = ea.kind, kb = eb.kind;
         playtest::Calls().clear();
-        std::srand(seed);
-        AllPairsContact(w.pool);
-        const std::vector<playtest::Call> expected = playtest::Calls();
-        std::memcpy(static_cast<void*>(reference), w.pool, sizeof reference);
-        std::memcpy(static_cast<void*>(w.pool), saved, sizeof saved);
-        playtest::Calls().clear();
-        std::srand(seed);
         w.pool[0].SpriteColission();
-        const std::vector<playtest::Call>& got = playtest::Calls();
-        ASSERT_EQ(got.size(), expected.size()) << "seed " << seed;
-        for (size_t n = 0; n < got.size(); ++n) {
-            EXPECT_EQ(got[n].slot, expected[n].slot) << "seed " << seed << ", call " << n;
-            EXPECT_EQ(got[n].param, expected[n].param) << "seed " << seed << ", call " << n;
+        const std::vector<playtest::Call>& calls = playtest::Calls();
+        if (c.hit) {
+            EXPECT_EQ(ea.hp, 9u) << c.what;
+            EXPECT_EQ(eb.hp, 9u) << c.what;
+            ASSERT_EQ(calls.size(), 2u) << c.what;
+            EXPECT_TRUE(calls[0].slot == 0 && calls[0].kind == ka && calls[0].event == EVENT_CONTACT &&
+                        calls[0].param == 5)
+                << c.what;
+            EXPECT_TRUE(calls[1].slot == 5 && calls[1].kind == kb && calls[1].event == EVENT_CONTACT &&
+                        calls[1].param == 0)
+                << c.what;
+        } else {
+            EXPECT_EQ(ea.hp, 10u) << c.what;
+            EXPECT_EQ(eb.hp, 10u) << c.what;
+            EXPECT_TRUE(calls.empty()) << c.what;
         }
-        EXPECT_EQ(std::memcmp(static_cast<const void*>(w.pool), reference, sizeof reference), 0)
-            << "seed " << seed;
-        contacts += int(expected.size());
     }
-    EXPECT_GT(contacts, 1000) << "the boxes touch";
+}
+
+// The matrix entry of a pair is the one at (the later slot's group) + 16 x (the earlier slot's).
+TEST(PoolContact, MatrixEntryOfTheEarlierSlotsRow) {
+    for (const bool earlierIsTwo : {true, false}) {
+        playtest::World w;
+        PaintSheet(w);
+        std::memset(w.data.collisionMatrix, 0, sizeof w.data.collisionMatrix);
+        w.data.collisionMatrix[2 * 16 + 7] = 1;
+        ClassEntity& first = Place(w, 0, 40, Box(100, 100, earlierIsTwo ? 2 : 7));
+        ClassEntity& second = Place(w, 1, 41, Box(100, 100, earlierIsTwo ? 7 : 2));
+        w.pool[0].SpriteColission();
+        EXPECT_EQ(first.hp, earlierIsTwo ? 9u : 10u);
+        EXPECT_EQ(second.hp, earlierIsTwo ? 9u : 10u);
+    }
+}
+
+// A pass in slot order, worked out pair by pair. All boxes are solid and 12 x 12.
+//   slot 0: shot, group 4, 1 hp, damage 5, dies to a free slot; over slots 1 and 2
+//   slot 1: enemy, group 2, 10 hp, damage 3
+//   slot 2: enemy, group 2, 10 hp, damage 3; over slot 3
+//   slot 3: ship, group 1, 100 hp, damage 7; over slot 4 too
+//   slot 4: enemy shot, group 5, 20 hp, damage 2
+//   slot 6: a box of group 3 that touches slot 4 edge to edge
+// (0, 1): the shot dies (1 <= 3) and frees its slot; slot 1 loses 5, and only its behaviour hears
+// of it (param 0). (0, 2): slot 0 is free by now and takes part no more. (1, 2): 2-2, no contact.
+// (2, 3): slot 2 loses 7, the ship 3 and starts its 200 ms. (3, 4): the ship's timer runs, so it
+// loses nothing; the enemy shot loses 7. (4, 6): they only touch.
+TEST(PoolContact, PassInSlotOrder) {
+    playtest::World w;
+    PaintSheet(w);
+    struct Made {
+        word kind;
+        Side side;
+        dword hp, damage;
+    };
+    const Made made[] = {{40, Box(100, 100, 4), 1, 5},
+                         {41, Box(106, 96), 10, 3},
+                         {42, Box(94, 104), 10, 3},
+                         {43, Box(84, 110, 1), 100, 7},
+                         {44, Box(90, 121, 5), 20, 2}};
+    for (word slot = 0; slot < 5; ++slot) {
+        const Made& m = made[slot];
+        ClassEntity& e = Place(w, slot, m.kind, m.side);
+        w.kinds[m.kind].hp = m.hp;
+        w.kinds[m.kind].damage = m.damage;
+        e.hp = m.hp;
+        e.damage = m.damage;
+    }
+    Place(w, 6, 45, Box(102, 121, 3));
+    playtest::Calls().clear();
+    w.pool[0].SpriteColission();
+    EXPECT_EQ(w.pool[0].kind, 0) << "the shot freed its slot";
+    EXPECT_EQ(w.pool[1].hp, 5u);
+    EXPECT_EQ(w.pool[2].hp, 3u);
+    EXPECT_EQ(w.pool[3].hp, 97u);
+    EXPECT_EQ(w.pool[3].hitMs, 200);
+    EXPECT_EQ(w.pool[4].hp, 13u);
+    EXPECT_EQ(w.pool[6].hp, 10u);
+    const std::pair<word, dword> expected[] = {{1, 0}, {2, 3}, {3, 2}, {3, 4}, {4, 3}};
+    const std::vector<playtest::Call>& calls = playtest::Calls();
+    ASSERT_EQ(calls.size(), 5u);
+    for (size_t n = 0; n < 5; ++n) {
+        EXPECT_EQ(calls[n].slot, expected[n].first) << "call " << n;
+        EXPECT_EQ(calls[n].event, EVENT_CONTACT) << "call " << n;
+        EXPECT_EQ(calls[n].param, expected[n].second) << "call " << n;
+    }
+}
+
+// An entity whose behaviour makes its value negative on a contact takes part no more in that pass.
+TEST(PoolContact, ValueMadeNegativeByAContactEndsTheRow) {
+    playtest::World w;
+    PaintSheet(w);
+    w.behaviours[2] = [](void* p, int32_t*, dword, byte event, dword) -> int32_t {
+        if (event == EVENT_CONTACT) static_cast<ClassEntity*>(p)->value = -1;
+        return 0;
+    };
+    Place(w, 0, 40, Box(100, 100, 1));
+    w.kinds[40].behaviour = 2;
+    w.pool[0].behaviour = w.behaviours[2];
+    ClassEntity& first = Place(w, 1, 41, Box(104, 100));
+    ClassEntity& second = Place(w, 2, 42, Box(96, 100));
+    w.pool[0].SpriteColission();
+    EXPECT_EQ(w.pool[0].hp, 9u) << "hit once";
+    EXPECT_EQ(first.hp, 9u);
+    EXPECT_EQ(second.hp, 10u);
 }
 
 // ---- Seeded fights
@@ -217,7 +412,7 @@ TEST(PoolSlotSearch, StepSearchFindsTheSlotsOfTheSearchFromSlotZeroInSeededFight
     word lowKind = 0;
     for (word k = 1; k < ENTITY_KINDS && !lowKind; ++k)
         if (game.kinds[k].flags & ENTITY_LOW_ONLY) lowKind = k;
-    searchKinds[0] = &game.kinds[120];
+    searchKinds[0] = &game.kinds[KIND_SHIP];
     searchKinds[1] = &game.kinds[lowKind];
     // Full pools that free and fill slots every step, a pool half full, and a plain game.
     const FightCase cases[] = {{11, 240, 280, 150}, {12, 250, 120, 60}, {13, 120, 320, 168}, {14, 0, 1, 1}};
@@ -225,7 +420,7 @@ TEST(PoolSlotSearch, StepSearchFindsTheSlotsOfTheSearchFromSlotZeroInSeededFight
         game.Start(c.seed, false);
         std::vector<word> kinds;
         for (word k = 1; k < ENTITY_KINDS; ++k)
-            if (game.kinds[k].behaviour && k != 120 && k != 6) kinds.push_back(k);
+            if (game.kinds[k].behaviour && k != KIND_SHIP && k != KIND_BOSS_DOWN) kinds.push_back(k);
         ClassEntity* pool = game.level->entities;
         const int32_t vx = game.player.scrollX >> 8, vy = game.player.scrollY >> 8;
         for (int i = 0, n = 0; n < c.entities && i < 4000; ++i) {
@@ -239,65 +434,6 @@ TEST(PoolSlotSearch, StepSearchFindsTheSlotsOfTheSearchFromSlotZeroInSeededFight
         EXPECT_EQ(mismatches, 0) << "seed " << c.seed;
         EXPECT_GT(calls, c.entities ? 1000 : 100) << "seed " << c.seed;
     }
-}
-
-// The contact of each step's pool both ways, the fight going on between the checks.
-TEST(PoolContact, SameHitsAsEveryPairInSeededFights) {
-    packed::Game game(QARN_DIST_DIR "/zyrath");
-    ASSERT_TRUE(game.ready);
-    CheckBehaviours(game.behaviours, std::make_integer_sequence<int, BEHAVIOURS>());
-    searchKinds[0] = searchKinds[1] = &game.kinds[120];
-    struct Case {
-        unsigned seed;
-        int entities;
-        int spreadX, spreadY;
-        int negative; // of every 10, how many get a negative value
-    };
-    const Case cases[] = {{11, 240, 280, 150, 0}, {12, 240, 120, 60, 1},  {13, 120, 320, 168, 0},
-                          {14, 250, 60, 40, 2},   {15, 200, 900, 500, 0}, {16, 30, 40, 40, 0}};
-    int contacts = 0;
-    for (const Case& c : cases) {
-        game.Start(c.seed, false);
-        std::vector<word> kinds;
-        for (word k = 1; k < ENTITY_KINDS; ++k)
-            if (game.kinds[k].behaviour && k != 120 && k != 6) kinds.push_back(k);
-        ClassEntity* pool = game.level->entities;
-        ClassPlayer& player = game.player;
-        const int32_t vx = player.scrollX >> 8, vy = player.scrollY >> 8;
-        for (int i = 0, n = 0; n < c.entities && i < 4000; ++i) {
-            const word k = kinds[size_t(std::rand()) % kinds.size()];
-            n += pool[0].CreateAt(vx - 20 + std::rand() % c.spreadX, vy - 10 + std::rand() % c.spreadY, k,
-                                  std::rand() % 10 < c.negative ? -1 : 0, 0, 0) != ENTITY_NONE;
-        }
-        for (int frame = 0; frame < 12; ++frame) {
-            std::memcpy(static_cast<void*>(saved), pool, sizeof saved);
-            const ClassPlayer savedPlayer = player;
-            const unsigned draws = c.seed * 100 + unsigned(frame);
-            seen.clear();
-            std::srand(draws);
-            AllPairsContact(pool);
-            const std::vector<Seen> expected = seen;
-            const int expectedRand = std::rand();
-            const dword expectedScore = player.score;
-            std::memcpy(static_cast<void*>(reference), pool, sizeof reference);
-
-            std::memcpy(static_cast<void*>(pool), saved, sizeof saved);
-            player = savedPlayer;
-            seen.clear();
-            std::srand(draws);
-            pool[0].SpriteColission();
-            ASSERT_EQ(seen.size(), expected.size()) << "seed " << c.seed << ", frame " << frame;
-            EXPECT_TRUE(seen == expected) << "seed " << c.seed << ", frame " << frame;
-            EXPECT_EQ(std::rand(), expectedRand) << "the same draws";
-            EXPECT_EQ(std::memcmp(static_cast<const void*>(pool), reference, sizeof reference), 0)
-                << "seed " << c.seed << ", frame " << frame;
-            EXPECT_EQ(player.score, expectedScore);
-            for (const Seen& s : expected)
-                contacts += s.event == EVENT_CONTACT;
-            game.Frame(35);
-        }
-    }
-    EXPECT_GT(contacts, 100) << "the fights hit";
 }
 
 } // namespace

@@ -10,7 +10,8 @@
 namespace shiptest {
 
 enum : dword { FIRE_KEY = 900 };
-enum : word { SHIP = 120, EXHAUST = 246, TARGET = 130, BLOB = 131 };
+// Stand-ins the shots aim at: one of the enemies' group and one of the blobs'.
+enum : word { TARGET = KIND_MEDIUM_ASTEROID, GROUP6_TARGET = KIND_SMALL_ASTEROID };
 
 class ShipWorld : public ::testing::Test {
   protected:
@@ -36,37 +37,37 @@ class ShipWorld : public ::testing::Test {
         return e;
     }
     void MakeKinds() {
-        ENTINFO& ship = w.Kind(SHIP, 24, 15, 1, 1000, 50);
+        ENTINFO& ship = w.Kind(KIND_SHIP, 24, 15, 1, 1000, 50);
         ship.behaviour = 20;
         ship.param4 = 256;
-        Behaving(EXHAUST, 19, 12).h = 6;
-        Behaving(1, 1, 3).flags = ENTITY_LOW_ONLY;
-        Behaving(2, 5, 12);
-        Behaving(225, 6, 6);
-        for (word k = 75; k <= 87; ++k)
+        Behaving(KIND_EXHAUST, 19, 12).h = 6;
+        Behaving(KIND_TIMER, 1, 3).flags = ENTITY_LOW_ONLY;
+        Behaving(KIND_CHARGE_GLOW, 5, 12);
+        Behaving(KIND_CHARGE_SPARK, 6, 6);
+        for (word k = KIND_TAP_SHOT; k <= KIND_STAR_SHOT; ++k)
             Behaving(k, 3, 9, 4).param1 = 300;
-        Behaving(78, 10, 18, 4).param1 = 300;
-        Behaving(86, 15, 9, 4).param1 = 150;
-        for (word k : {83, 84}) {
+        Behaving(KIND_FULL_CHARGE_SHOT, 10, 18, 4).param1 = 300;
+        Behaving(KIND_SEEKER, 15, 9, 4).param1 = 150;
+        for (word k : {KIND_ROCKET_BLAST, KIND_BIG_ROCKET_BLAST}) {
             ENTINFO& blast = Behaving(k, 2, 12, 4);
             blast.frames = 4;
             blast.frameMs = 50;
         }
-        for (word k : {226, 237, 238}) {
+        for (word k : {KIND_SPARK, KIND_SMOKE, KIND_DRIFTING_SMOKE}) {
             ENTINFO& puff = Behaving(k, 4, 3);
             puff.param1 = 40;
             puff.frames = 3;
             puff.frameMs = 60;
         }
-        for (word k = 228; k <= 233; ++k)
+        for (word k = KIND_POPUP_10; k <= KIND_POPUP_500; ++k)
             Behaving(k, 7, 9);
-        for (word k = 50; k <= 55; ++k) {
+        for (word k = KIND_PICKUP_CHARGER; k <= KIND_PICKUP_REPAIR; ++k) {
             ENTINFO& pickup = Behaving(k, 8, 12, 5);
-            pickup.param1 = k - 50u;
+            pickup.param1 = k - dword(KIND_PICKUP_CHARGER);
             pickup.flags = ENTITY_INVULNERABLE;
         }
         Behaving(TARGET, 0, 12, 2);
-        Behaving(BLOB, 0, 12, 6);
+        Behaving(GROUP6_TARGET, 0, 12, 6);
     }
 
     // One play step of every slot, as the level runs it.

@@ -3,6 +3,8 @@
 #ifndef QARN_TOOLS_ZYRATH_KINDS_H
 #define QARN_TOOLS_ZYRATH_KINDS_H
 
+#include "kind_numbers.h"
+
 #include <cstdint>
 #include <vector>
 

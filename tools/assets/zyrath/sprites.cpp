@@ -413,7 +413,7 @@ void Paint(Canvas& c, const Kind& k, int col, int row) {
              rgb(255, 70, 40));
         break;
     case Art::Smoke:
-        Smoke(c, col, 5, k.kind == 101 ? rgb(150, 150, 150) : rgb(170, 165, 160));
+        Smoke(c, col, 5, k.kind == KIND_ROCKET_SMOKE ? rgb(150, 150, 150) : rgb(170, 165, 160));
         break;
     case Art::DrillShot: {
         const int quadrant[] = {2, 1, 3, 0}; // frame by quadrant of the angle

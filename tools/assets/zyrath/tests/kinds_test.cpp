@@ -33,8 +33,10 @@ std::vector<unsigned> Range(unsigned a, unsigned b) {
 
 TEST(KindTable, HoldsEveryKindThePlayCreatesInOrder) {
     std::vector<unsigned> used = {0};
-    for (auto r : {Range(1, 12), Range(50, 55), Range(75, 87), Range(100, 107), Range(120, 120),
-                   Range(125, 132), Range(225, 247)})
+    for (auto r : {Range(KIND_TIMER, KIND_SPARKS_7), Range(KIND_PICKUP_CHARGER, KIND_PICKUP_REPAIR),
+                   Range(KIND_TAP_SHOT, KIND_STAR_SHOT), Range(KIND_GUNSHIP_SHOT, KIND_BOSS_SPREAD_SHOT),
+                   Range(KIND_SHIP, KIND_SHIP), Range(KIND_GUNSHIP, KIND_BOSS),
+                   Range(KIND_CHARGE_SPARK, KIND_SUB_BLAST)})
         used.insert(used.end(), r.begin(), r.end());
     std::vector<unsigned> have;
     for (const Kind& k : zyrath::Kinds())
@@ -48,13 +50,39 @@ TEST(KindTable, GroupsFollowTheCollisionMatrix) {
         uint8_t group;
     };
     const Case cases[] = {
-        {{120}, zyrath::G_SHIP},
-        {{125, 126, 127, 132}, zyrath::G_ENEMY},
-        {{129, 130, 131}, zyrath::G_ROCK},
-        {Range(75, 87), zyrath::G_PLAYER_SHOT},
-        {{100, 102, 103, 104, 105, 106, 107, 242, 50, 51, 52, 53, 54, 55, 235}, zyrath::G_ENEMY_SHOT},
-        {{128}, zyrath::G_BLOB},
-        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 101, 225, 226, 234, 237, 238, 239, 240, 245, 246, 247},
+        {{KIND_SHIP}, zyrath::G_SHIP},
+        {{KIND_GUNSHIP, KIND_ENEMY_ROCKET, KIND_DRILL, KIND_BOSS}, zyrath::G_ENEMY},
+        {{KIND_BIG_ASTEROID, KIND_MEDIUM_ASTEROID, KIND_SMALL_ASTEROID}, zyrath::G_ROCK},
+        {Range(KIND_TAP_SHOT, KIND_STAR_SHOT), zyrath::G_PLAYER_SHOT},
+        {{KIND_GUNSHIP_SHOT, KIND_DRILL_SHOT, KIND_BOSS_SHOT, KIND_BOSS_FAN_SHOT, KIND_BOSS_HOP_SHOT,
+          KIND_ROCKET_FLAME, KIND_BOSS_SPREAD_SHOT, KIND_BOSS_BOMB, KIND_PICKUP_CHARGER, KIND_PICKUP_SPREADER,
+          KIND_PICKUP_ROCKETS, KIND_PICKUP_100, KIND_PICKUP_500, KIND_PICKUP_REPAIR, KIND_PICKUP_BUBBLE},
+         zyrath::G_ENEMY_SHOT},
+        {{KIND_BLOB}, zyrath::G_BLOB},
+        {{KIND_FREE,
+          KIND_TIMER,
+          KIND_CHARGE_GLOW,
+          KIND_SMOKE_PUFF,
+          KIND_BIG_ASTEROID_BREAKS,
+          KIND_MEDIUM_ASTEROID_BREAKS,
+          KIND_BOSS_DOWN,
+          KIND_BOSS_BARRAGE,
+          KIND_SMALL_ASTEROID_BREAKS,
+          KIND_BIG_EXPLOSION,
+          KIND_SPARKS_2,
+          KIND_SPARKS_3,
+          KIND_SPARKS_7,
+          KIND_ROCKET_SMOKE,
+          KIND_CHARGE_SPARK,
+          KIND_SPARK,
+          KIND_EXPLOSION,
+          KIND_SMOKE,
+          KIND_DRIFTING_SMOKE,
+          KIND_BOSS_SMOKE,
+          KIND_BOSS_AFTERIMAGE,
+          KIND_DEBRIS,
+          KIND_EXHAUST,
+          KIND_SUB_BLAST},
          zyrath::G_NONE},
     };
     for (const Case& c : cases)
@@ -69,9 +97,11 @@ TEST(KindTable, FlagsKeepPickupsShotsAndTrackedKindsWorking) {
             EXPECT_GE(k.hp, 1u) << "kind " << k.kind;
         }
         // Shots and particles leave the top 64 slots to enemies and bosses.
-        if (k.group == zyrath::G_PLAYER_SHOT || k.kind == 100 || (k.kind >= 102 && k.kind <= 107) ||
-            (k.kind >= 225 && k.kind <= 247 && k.kind != 227 && k.kind != 235 && k.kind != 236 &&
-             k.kind != 243 && k.kind != 244)) {
+        if (k.group == zyrath::G_PLAYER_SHOT || k.kind == KIND_GUNSHIP_SHOT ||
+            (k.kind >= KIND_DRILL_SHOT && k.kind <= KIND_BOSS_SPREAD_SHOT) ||
+            (k.kind >= KIND_CHARGE_SPARK && k.kind <= KIND_SUB_BLAST && k.kind != KIND_WEAPON_ICON &&
+             k.kind != KIND_PICKUP_BUBBLE && k.kind != KIND_RADAR_DOTS && k.kind != KIND_RADAR_SHIP &&
+             k.kind != KIND_RADAR_BOSS)) {
             EXPECT_TRUE(k.flags & zyrath::KF_LOW_SLOTS) << "kind " << k.kind;
         }
         EXPECT_LT(k.behaviour, 64u);
@@ -81,14 +111,15 @@ TEST(KindTable, FlagsKeepPickupsShotsAndTrackedKindsWorking) {
             EXPECT_NE(zyrath::FindKind(k.deathKind), nullptr) << "kind " << k.kind;
         }
     }
-    for (unsigned k : Range(50, 55)) {
+    for (unsigned k : Range(KIND_PICKUP_CHARGER, KIND_PICKUP_REPAIR)) {
         // A touch would kill a pickup before the ship's contact event collects it.
         EXPECT_TRUE(K(k).flags & zyrath::KF_INVULNERABLE) << "kind " << k;
-        EXPECT_EQ(K(k).param1, k - 50) << "pickup type";
+        EXPECT_EQ(K(k).param1, k - KIND_PICKUP_CHARGER) << "pickup type";
     }
-    EXPECT_EQ(K(53).score, 100u);
-    EXPECT_EQ(K(54).score, 500u);
-    EXPECT_TRUE(K(78).flags & zyrath::KF_INVULNERABLE) << "contact must not stop the full charge";
+    EXPECT_EQ(K(KIND_PICKUP_100).score, 100u);
+    EXPECT_EQ(K(KIND_PICKUP_500).score, 500u);
+    EXPECT_TRUE(K(KIND_FULL_CHARGE_SHOT).flags & zyrath::KF_INVULNERABLE)
+        << "contact must not stop the full charge";
     for (unsigned k : {50u, 51u, 52u, 53u, 54u, 55u, 125u, 126u, 127u, 128u, 129u, 130u, 131u}) {
         EXPECT_TRUE(K(k).flags & zyrath::KF_TRACKED) << "kind " << k;
         EXPECT_TRUE(K(k).flags & zyrath::KF_OFFSCREEN) << "kind " << k;
@@ -98,21 +129,21 @@ TEST(KindTable, FlagsKeepPickupsShotsAndTrackedKindsWorking) {
 }
 
 TEST(KindTable, SlotFieldsStartEmptyAndSpecialKindsHoldTheirValues) {
-    EXPECT_EQ(K(120).param4, 256u) << "ship's charge glow";
-    EXPECT_EQ(K(127).param4, 256u) << "drill's ship";
-    EXPECT_EQ(K(128).param4, 256u) << "blob's ship";
-    EXPECT_EQ(K(125).param3, 256u) << "gun ship's ship";
-    EXPECT_GT(K(120).hp, 0u) << "the shield bar divides by it";
-    EXPECT_EQ(K(1).deathKind, 0u) << "a timer leaves nothing behind";
-    EXPECT_EQ(K(6).group, 0u);
-    EXPECT_EQ(K(7).group, 0u);
-    EXPECT_EQ(K(0).behaviour, 0u);
-    EXPECT_EQ(K(246).param1, 0u) << "the ship's exhaust is the main flame";
+    EXPECT_EQ(K(KIND_SHIP).param4, 256u) << "ship's charge glow";
+    EXPECT_EQ(K(KIND_DRILL).param4, 256u) << "drill's ship";
+    EXPECT_EQ(K(KIND_BLOB).param4, 256u) << "blob's ship";
+    EXPECT_EQ(K(KIND_GUNSHIP).param3, 256u) << "gun ship's ship";
+    EXPECT_GT(K(KIND_SHIP).hp, 0u) << "the shield bar divides by it";
+    EXPECT_EQ(K(KIND_TIMER).deathKind, 0u) << "a timer leaves nothing behind";
+    EXPECT_EQ(K(KIND_BOSS_DOWN).group, 0u);
+    EXPECT_EQ(K(KIND_BOSS_BARRAGE).group, 0u);
+    EXPECT_EQ(K(KIND_FREE).behaviour, 0u);
+    EXPECT_EQ(K(KIND_EXHAUST).param1, 0u) << "the ship's exhaust is the main flame";
     // The boss bar moves a unit per 2 ms; the boss shows about 47 pixels after its fly-in.
-    EXPECT_GE(K(132).hp, 300u);
-    EXPECT_LE(K(132).hp, 1500u);
-    EXPECT_GE(K(132).w, 51);
-    EXPECT_LE(K(132).w, 69);
+    EXPECT_GE(K(KIND_BOSS).hp, 300u);
+    EXPECT_LE(K(KIND_BOSS).hp, 1500u);
+    EXPECT_GE(K(KIND_BOSS).w, 51);
+    EXPECT_LE(K(KIND_BOSS).w, 69);
     // Every behaviour the table names exists.
     const std::set<unsigned> behaviours = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                                            15, 16, 17, 18, 19, 20, 24, 25, 26, 27, 28, 29};
@@ -176,10 +207,10 @@ TEST(KindTable, FileRecordsAreSixtyBytesInUnitsOfThree) {
     EXPECT_EQ(gap[52], 1u);
     EXPECT_EQ(Get32(gap, 32), 128u);
     // The ship, field by field.
-    const Kind& s = K(120);
+    const Kind& s = K(KIND_SHIP);
     auto r = rec(120);
-    EXPECT_EQ(Get16(r, 0) * 3, unsigned(zyrath::Layout().cells[120].x));
-    EXPECT_EQ(Get16(r, 2) * 3, unsigned(zyrath::Layout().cells[120].y));
+    EXPECT_EQ(Get16(r, 0) * 3, unsigned(zyrath::Layout().cells[KIND_SHIP].x));
+    EXPECT_EQ(Get16(r, 2) * 3, unsigned(zyrath::Layout().cells[KIND_SHIP].y));
     EXPECT_EQ(Get32(r, 16), 256u);
     EXPECT_EQ(Get32(r, 24), s.hp);
     EXPECT_EQ(Get32(r, 28), s.damage);

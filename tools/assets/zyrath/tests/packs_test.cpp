@@ -101,8 +101,8 @@ TEST(ZyrathPacks, PicturesFitWhereThePlayAndTheMenusPutThem) {
     ASSERT_GT(sheet.w, 0);
     // The boss flies in from just off the view's right edge, 12 units of 1/256 pixel a millisecond
     // for a second: 46 pixels of its box come into view. Six frames (three by two).
-    const auto& cell = zyrath::Layout().cells[132];
-    const zyrath::Kind* boss = zyrath::FindKind(132);
+    const auto& cell = zyrath::Layout().cells[KIND_BOSS];
+    const zyrath::Kind* boss = zyrath::FindKind(KIND_BOSS);
     ASSERT_NE(boss, nullptr);
     int rightmost = -1;
     for (int y = cell.y; y < cell.y + 2 * boss->h; ++y)
@@ -175,7 +175,7 @@ TEST(ZyrathPacks, RadarDotsHaveTheColoursTheHelpNames) {
         return s;
     };
     const auto& l = zyrath::Layout();
-    const Sum ship = cell(l.cells[243].x, l.cells[243].y, 6, 6);
+    const Sum ship = cell(l.cells[KIND_RADAR_SHIP].x, l.cells[KIND_RADAR_SHIP].y, 6, 6);
     ASSERT_GT(ship.n, 16) << "a large dot";
     EXPECT_GT(ship.r / ship.n, 180);
     EXPECT_GT(ship.g / ship.n, 180);
@@ -183,8 +183,8 @@ TEST(ZyrathPacks, RadarDotsHaveTheColoursTheHelpNames) {
     EXPECT_LT(std::abs(ship.r - ship.b) / ship.n, 30) << "white, not tinted";
     // Kind 236: five fading rows of enemy dots, then five of pickup dots, 3 x 3 each.
     for (int fade = 0; fade < 5; ++fade) {
-        const Sum foe = cell(l.cells[236].x, l.cells[236].y + 3 * fade, 3, 3);
-        const Sum pickup = cell(l.cells[236].x, l.cells[236].y + 15 + 3 * fade, 3, 3);
+        const Sum foe = cell(l.cells[KIND_RADAR_DOTS].x, l.cells[KIND_RADAR_DOTS].y + 3 * fade, 3, 3);
+        const Sum pickup = cell(l.cells[KIND_RADAR_DOTS].x, l.cells[KIND_RADAR_DOTS].y + 15 + 3 * fade, 3, 3);
         ASSERT_GT(foe.n, 0);
         ASSERT_GT(pickup.n, 0);
         EXPECT_GT(foe.r, 2 * foe.b) << "enemies red, fade " << fade;
