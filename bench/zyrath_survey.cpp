@@ -1,7 +1,7 @@
 // A play survey of zyrath: seeded games on a headless display with the game's own packs, played by
 // a test bot or left idle, with what a player would ask of each game: how long it lasted, how many
-// ships were lost and whether each cost one life, whether a ship was lost in the place it came
-// back in, and whether the first boss came and fell.
+// ships were lost and whether each cost one life, whether a ship came back in rock or was lost
+// soon after its shield ended, and whether the first boss came and fell.
 //
 //   zyrath_survey [--games N] [--first-seed S] [--seconds T] [--idle] [--quiet] [--data DIR]
 //                 [--shots DIR [--every S]]
@@ -31,6 +31,7 @@ const int kShipTilesWide = 4;  // columns a 33-pixel ship can touch
 const int kRowInset = 6;       // the ship's top inside its upper tile row when it rides two rows
 const int kClimbPerColumn = 2; // rows the ship surely climbs while the scroll moves one column
 const dword kShieldMs = 3000;  // a respawned ship's shield
+const dword kSoonMs = 3900;    // three seconds of the player's time: play runs at 1.3 times
 const int kBig = 1 << 28;
 
 struct Options {
@@ -49,7 +50,8 @@ struct Result {
     double seconds = 0;
     int lost = 0;        // ships that were lost
     int livesSpent = 0;  // lives the respawns took
-    int earlyLosses = 0; // ships lost before they were a second past their shield
+    int earlyLosses = 0; // ships lost before they were three seconds past their shield
+    int inRock = 0;      // ships that ended their fly-in with rock in their box
     int mostShips = 0;   // ships in play at once
     bool gameOver = false;
     bool bossCame = false;
@@ -75,9 +77,11 @@ class Survey {
             bool ship = false;
             int32_t spawnX = 0, spawnY = 0;
             dword ageMs = 0;
+            bool flying = false;
         } seen[ENTITY_SLOTS];
         for (int i = 0; i < ENTITY_SLOTS; ++i)
-            if (l.entities[i].kind == kShip) seen[i] = {true, l.entities[i].spawnX, l.entities[i].spawnY, 0};
+            if (l.entities[i].kind == kShip)
+                seen[i] = {true, l.entities[i].spawnX, l.entities[i].spawnY, 0, l.entities[i].value == 1};
         byte lives = player.lives;
         // Ships by slot: a slot that held a ship and now holds something else, or a ship made
         // elsewhere, is a loss; the lives that went without an extra life are spent.
@@ -91,9 +95,13 @@ class Survey {
                     ship && seen[i].ship && e.spawnX == seen[i].spawnX && e.spawnY == seen[i].spawnY;
                 if (seen[i].ship && !same) {
                     ++r.lost;
-                    if (seen[i].ageMs < kShieldMs + 1000) ++r.earlyLosses;
+                    if (seen[i].ageMs < kShieldMs + kSoonMs) ++r.earlyLosses;
                 }
-                if (ship && !same) seen[i] = {true, e.spawnX, e.spawnY, 0};
+                if (ship && !same) seen[i] = {true, e.spawnX, e.spawnY, 0, e.value == 1};
+                if (ship && seen[i].flying && e.value == 0) {
+                    seen[i].flying = false;
+                    r.inRock += InRock(e);
+                }
                 if (!ship) seen[i].ship = false;
                 if (ship) seen[i].ageMs += slice;
             }
@@ -132,6 +140,14 @@ class Survey {
     }
 
   private:
+    // Rock in the cells of a ship's box.
+    bool InRock(const ClassEntity& e) const {
+        const int32_t x = e.x >> 8, y = e.y >> 8;
+        for (int r = y / TILE_PIXELS; r <= (y + e.h - 1) / TILE_PIXELS; ++r)
+            for (int c = x / TILE_PIXELS; c <= (x + e.w - 1) / TILE_PIXELS; ++c)
+                if (!Open(r, c)) return true;
+        return false;
+    }
     bool Open(int row, int col) const {
         if (row < 0 || row >= kRows) return false;
         return level->RingByte(col, row) < 64;
@@ -296,10 +312,10 @@ int main(int argc, char** argv) {
     std::printf("%s games, seeds %u to %u, at most %d s each\n", o.idle ? "idle" : "bot", o.firstSeed,
                 o.firstSeed + unsigned(o.games) - 1, o.seconds);
     if (!o.quiet)
-        std::printf("%6s %9s %6s %7s %6s %6s %8s %6s %6s %8s\n", "seed", "seconds", "lost", "lives", "early",
-                    "ships", "segment", "boss", "beaten", "score");
+        std::printf("%6s %9s %6s %7s %6s %6s %6s %8s %6s %6s %8s\n", "seed", "seconds", "lost", "lives",
+                    "early", "rock", "ships", "segment", "boss", "beaten", "score");
     std::vector<double> seconds;
-    int bosses = 0, beaten = 0, lost = 0, early = 0, unfair = 0;
+    int bosses = 0, beaten = 0, lost = 0, early = 0, rock = 0, unfair = 0;
     for (int g = 0; g < o.games; ++g) {
         const Result r = survey.Play(o.firstSeed + unsigned(g), o);
         seconds.push_back(r.seconds);
@@ -307,15 +323,18 @@ int main(int argc, char** argv) {
         beaten += r.bossBeaten;
         lost += r.lost;
         early += r.earlyLosses;
+        rock += r.inRock;
         unfair += !r.FairLives();
         if (!o.quiet)
-            std::printf("%6u %9.1f %6d %7d %6d %6d %8d %6s %6s %8u\n", r.seed, r.seconds, r.lost,
-                        r.livesSpent, r.earlyLosses, r.mostShips, r.segment, r.bossCame ? "yes" : "no",
-                        r.bossBeaten ? "yes" : "no", unsigned(r.score));
+            std::printf("%6u %9.1f %6d %7d %6d %6d %6d %8d %6s %6s %8u\n", r.seed, r.seconds, r.lost,
+                        r.livesSpent, r.earlyLosses, r.inRock, r.mostShips, r.segment,
+                        r.bossCame ? "yes" : "no", r.bossBeaten ? "yes" : "no", unsigned(r.score));
         std::fflush(stdout);
     }
-    std::printf("total: %d games, median %.1f s, %d ships lost (%d within a second after the shield), "
-                "first boss reached %d, beaten %d, games where a loss did not cost exactly one life %d\n",
-                o.games, Median(seconds), lost, early, bosses, beaten, unfair);
+    std::printf(
+        "total: %d games, median %.1f s, %d ships lost (%d within three seconds after the shield), "
+        "%d ships in rock at the end of their fly-in, first boss reached %d, beaten %d, games where a "
+        "loss did not cost exactly one life %d\n",
+        o.games, Median(seconds), lost, early, rock, bosses, beaten, unfair);
     return 0;
 }

@@ -2,6 +2,7 @@
 // entry), one play step over the pool, and the picture with its HUD and radar.
 #include "level.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -324,15 +325,42 @@ void FollowShip(ClassPlayer* p, const ClassEntity& ship, const ENTINFO* kinds, d
     if (p->scrollY > 756 * 256) p->scrollY = 756 * 256;
 }
 
+// Where a new ship comes in: at the middle of the view's height, unless rock lies anywhere on its
+// way in there (the view has moved on since the ship it replaces was lost, and the cave with it);
+// then at the nearest height where the whole way is open, so that the ship is not lost in the rock
+// once its shield ends. Only heights the view surely reaches by the end of the fly-in are taken:
+// from then on the ship is kept inside the view, which would pull it back. When the nearest open
+// height lies beyond that, the ship comes in as near to it as the view reaches.
+int32_t ArrivalY(const ClassLevel& level, const ClassPlayer* p, int32_t cx, int32_t w, int32_t h) {
+    const int32_t middle = Px(p->scrollY) + kPlayHeight / 2;
+    // The fly-in: 15/256 pixel a millisecond for a second, its last step at most 35 ms long.
+    const int32_t wayIn = (15 * (1000 + 35) + 255) / 256;
+    auto open = [&](int32_t cy) { return !level.RockIn(cx - w / 2, cy - h / 2, w + wayIn, h); };
+    if (w <= 0 || h <= 0 || open(middle)) return middle;
+    // The view follows in the same steps as the fly-in, at least a second, at the scroll's speed,
+    // which only grows while no boss column is ahead (one may slow it to a stop); it never leaves
+    // the world's rows 0 to 756 + 168.
+    const int32_t speed = p->bossColumn == BOSS_COLUMN_NONE ? p->scrollSpeed : 0;
+    const int32_t follow = std::max(int32_t(int64_t(speed) * 3 * 1000 / 2500 / 256) - 1, 0);
+    const int32_t highest = std::max(Px(p->scrollY) - follow, 0) + h / 2;
+    const int32_t lowest = std::min(Px(p->scrollY) + kPlayHeight + follow, 756 + kPlayHeight) - h + h / 2;
+    const int32_t top = h / 2, bottom = 756 + kPlayHeight - h + h / 2;
+    for (int32_t d = 1; middle - d >= top || middle + d <= bottom; ++d) {
+        if (middle - d >= top && open(middle - d)) return std::max(middle - d, highest);
+        if (middle + d <= bottom && open(middle + d)) return std::min(middle + d, lowest);
+    }
+    return middle;
+}
+
 // Without a ship: a new one while lives last and play goes on, else the game is over.
 void ReplaceShip(ClassLevel& level, ClassPlayer* p, const ENTINFO* kinds) {
     if (p->lives > 0 && level.state == LEVEL_PLAY &&
         level.entities[0].SearchAvailable(KIND_SHIP) != ENTITY_NONE) {
         p->DeathReset();
-        const int32_t w = kinds[KIND_SHIP].w;
+        const int32_t w = kinds[KIND_SHIP].w, h = kinds[KIND_SHIP].h;
+        const int32_t cx = Px(p->scrollX) - w / 2;
         // The new ship is the ship from now on: the lost one's slot holds its debris.
-        level.shipSlot =
-            level.entities[0].CreateAt(Px(p->scrollX) - w / 2, Px(p->scrollY) + 84, KIND_SHIP, 1, 0, 0);
+        level.shipSlot = level.entities[0].CreateAt(cx, ArrivalY(level, p, cx, w, h), KIND_SHIP, 1, 0, 0);
     } else if ((p->lives == 0 || level.state != LEVEL_PLAY) && level.state != LEVEL_SLIDE_IN &&
                level.state != LEVEL_GAME_OVER) {
         level.stateMs = 0;

@@ -84,6 +84,8 @@ class ClassLevel {
     void RenderTiles(Q2DSurface* target, int32_t viewX, int32_t viewY, byte layer);
     void CheckBufferEntities(dword ms, int32_t viewX, int32_t viewY);
     void TileColission(int32_t* input);
+    // True when a solid tile's cell meets the pixel box of w x h (both above 0) at world (x, y).
+    bool RockIn(int32_t x, int32_t y, int32_t w, int32_t h) const;
     void SortDrawEntities();
     byte RingByte(int32_t tileColumn, int32_t tileRow) const {
         return ringMap[zlevel::Ring(tileRow) * RING_SIZE + zlevel::Ring(tileColumn)];

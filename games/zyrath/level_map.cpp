@@ -516,6 +516,14 @@ void ClassLevel::TileColission(int32_t*) {
     }
 }
 
+bool ClassLevel::RockIn(int32_t x, int32_t y, int32_t w, int32_t h) const {
+    using zlevel::FloorDiv;
+    for (int32_t r = FloorDiv(y, TILE_PIXELS); r <= FloorDiv(y + h - 1, TILE_PIXELS); ++r)
+        for (int32_t c = FloorDiv(x, TILE_PIXELS); c <= FloorDiv(x + w - 1, TILE_PIXELS); ++c)
+            if (RingByte(c, r) & 0xC0) return true;
+    return false;
+}
+
 void ClassLevel::CheckBufferEntities(dword ms, int32_t viewX, int32_t viewY) {
     const ClassPlayer* player = maindata->player;
     for (SPAWNENTRY& e : spawnBuffer) {

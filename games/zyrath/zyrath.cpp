@@ -29,10 +29,25 @@ enum : dword { ACTION_VOLUME_UP = 164, ACTION_VOLUME_DOWN = 165 };
 
 ClassMain::ClassMain(const QARNDATA* data)
     : ClassQarn(data), player{}, mainData{}, entityKinds{}, behaviours{}, configBlock{}, inputState{},
-      currentModule(MODULE_INTRO), moduleParam(PARAM_ENTER), minimized(false), moduleTable{} {}
+      currentModule(MODULE_INTRO), moduleParam(PARAM_ENTER), minimized(false), moduleTable{}, storedBlock{} {}
 
 ClassMain::~ClassMain() {
+    host_set_power_off_hook(nullptr, this);
     sound.Cleanup();
+}
+
+void ClassMain::LoadCfg() {
+    zcfg::Load(configBlock);
+    std::memcpy(storedBlock, configBlock, CFG_SIZE);
+}
+
+void ClassMain::SaveCfg() {
+    // A failed save keeps the old picture of the file, so that switching off tries again.
+    if (zcfg::Save(configBlock)) std::memcpy(storedBlock, configBlock, CFG_SIZE);
+}
+
+void ClassMain::SaveChangedCfg() {
+    if (std::memcmp(configBlock, storedBlock, CFG_SIZE) != 0) SaveCfg();
 }
 
 int ClassMain::OnCreate(QARNCONFIG* c, QARNDATA*) {
@@ -115,6 +130,9 @@ int ClassMain::OnDisplayInit(dword, ClassQDisplay* d) {
     // Without its pictures the intro ends the game at its first step, saving the settings on the way.
     zdata::CheckPacks();
     LoadCfg();
+    // Switched off (the power switch, a signal, the window closed) the game ends between two of
+    // its calls of the host layer, which then lets it keep changed options.
+    host_set_power_off_hook([](void* self) { static_cast<ClassMain*>(self)->SaveChangedCfg(); }, this);
     LoadEntityInfo();
     sound.Initialize(configBlock[CFG_MUTE] != 0, configBlock[CFG_SOUND_VOLUME], configBlock[CFG_MUSIC_VOLUME],
                      &qcd);

@@ -36,8 +36,11 @@ class ClassMain : public ClassQarn {
 
     void ResetCfg() { zcfg::Reset(configBlock); }
     bool ValidCfg() const { return zcfg::Valid(configBlock); }
-    void LoadCfg() { zcfg::Load(configBlock); }
-    void SaveCfg() { zcfg::Save(configBlock); }
+    void LoadCfg();
+    void SaveCfg();
+    // Saves the settings when they differ from what was last loaded or saved: what the program
+    // does when it is switched off, so that changed options are not lost.
+    void SaveChangedCfg();
     void LinkData();
     void AttachModules();
     void AttachEntityScripts();
@@ -67,6 +70,9 @@ class ClassMain : public ClassQarn {
   private:
     void SetInput(dword key, const QBUTTONLIST* buttons, int32_t value);
     void Link(ModuleFunction f);
+
+    // The settings as "game.cfg" holds them, as far as this program knows.
+    byte storedBlock[CFG_SIZE];
 };
 
 #endif

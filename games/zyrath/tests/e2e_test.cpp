@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +60,28 @@ Script WholeWalk() {
     s.tap(2180, "UP"); // Quit Game
     s.tap(2190, "B");
     return s;
+}
+
+// Options, Mute toggled, and back on the Options menu (the program goes on until it is ended).
+Script ToggleMute() {
+    Script s;
+    s.tap(620, "DOWN"); // Options
+    s.tap(630, "B");
+    s.taps(760, "DOWN", 3); // Mute
+    s.tap(790, "B");
+    return s;
+}
+
+// "game.cfg" as the game writes it: the defaults with mute as given, checksums over the block.
+std::vector<uint8_t> DefaultsWithMute(byte mute) {
+    byte block[CFG_SIZE] = {};
+    zcfg::Reset(block);
+    block[CFG_MUTE] = mute;
+    dword a, b;
+    zcfg::Checksums(block, a, b);
+    zcfg::Set32(block, CFG_CHECK_A, a);
+    zcfg::Set32(block, CFG_CHECK_B, b);
+    return std::vector<uint8_t>(block, block + CFG_SIZE);
 }
 
 struct Outcome {
@@ -260,3 +284,49 @@ TEST_F(ZyrathRun, WithoutItsPacksTheProgramEndsAndSavesTheSettings) {
 }
 
 } // namespace
+
+// Switched off with changed options (the frame limit, SIGTERM), the game keeps them; switched off
+// without a change it leaves "game.cfg" as it was, not even written again.
+TEST_F(ZyrathRun, SwitchedOffTheGameKeepsChangedOptionsAndTouchesNothingElse) {
+    const std::string cfg = dir + "/game.cfg";
+    Outcome muted = Play(ToggleMute(), "1", 900);
+    ASSERT_EQ(muted.status, 0) << muted.output;
+    EXPECT_EQ(muted.cfg, DefaultsWithMute(1)) << "mute changed, then the frame limit";
+
+    // An old time on the file shows whether it was written again.
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, cfg.c_str(), old, 0), 0);
+    Script idle;
+    idle.tap(620, "DOWN"); // Options and back, nothing changed
+    idle.tap(630, "B");
+    idle.taps(760, "DOWN", 5); // Return
+    idle.tap(820, "B");
+    Outcome same = Play(idle, "1", 900);
+    ASSERT_EQ(same.status, 0) << same.output;
+    EXPECT_EQ(same.cfg, muted.cfg);
+    struct stat st {};
+    ASSERT_EQ(stat(cfg.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, old[0].tv_sec) << "not written again";
+    EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+
+    // Mute back off, then SIGTERM once the option has changed (a picture well after it marks the
+    // time): the program ends with status 0 and keeps it.
+    testsupport::writeText(dir + "/input.txt", ToggleMute().text);
+    testsupport::removeTree(dir + "/shots");
+    const std::string shell =
+        "\"$0\" & pid=$!; n=0; "
+        "while [ ! -e shots/frame-000900.png ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done; "
+        "kill -TERM $pid; wait $pid";
+    auto r = testsupport::run("/bin/sh", {"-c", shell, kProgram},
+                              {{"GP2X_HEADLESS", "1"},
+                               {"GP2X_CLOCK", "virtual"},
+                               {"GP2X_SEED", "7"},
+                               {"GP2X_MENU", ""},
+                               {"GP2X_INPUT", dir + "/input.txt"},
+                               {"GP2X_MAX_FRAMES", ""},
+                               {"GP2X_SHOT_DIR", dir + "/shots"},
+                               {"GP2X_SHOTS", "900"}},
+                              dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadAll(cfg), DefaultsWithMute(0)) << "mute changed, then SIGTERM";
+}

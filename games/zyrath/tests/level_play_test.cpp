@@ -252,6 +252,61 @@ TEST(PlayStep, RespawnThenGameOver) {
     EXPECT_EQ(w.level->stateMs, 0u);
 }
 
+TEST(PlayStep, ANewShipComesInWhereItsWayInIsOpen) {
+    // View at (1000, 300): the 24 x 12 ship comes in centred at x 988, its box from x 976; the
+    // fly-in carries it at most 15 x 1035 / 256 = 60.6 pixels on, so its way in spans x 976 to
+    // 1060, tile columns 65 to 70. The middle of the view is y 384 (box rows 378 to 389, tile
+    // row 25). At full scroll speed the view follows the ship 16000 x 3 x 1000 / 2500 = 19200
+    // units (75 pixels) during the fly-in; taken as 74, the ship may come in with its box from
+    // row 226 to row 541 (centres 232 to 536); with a boss column ahead only inside the view
+    // (rows 300 to 467, centres 306 to 462).
+    struct Rock {
+        int32_t column, firstRow, lastRow;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<Rock> rock;
+        bool bossAhead;
+        int32_t centreY;
+    } cases[] = {
+        {"open", {}, false, 384},
+        {"rock just past the way in", {{71, 25, 25}}, false, 384},
+        {"rock above and below the middle's rows", {{66, 24, 24}, {66, 26, 26}}, false, 384},
+        // Rows 375 to 404 taken: the nearest open heights are box rows 363 to 374 (centre 369)
+        // above and 405 to 416 (centre 411) below.
+        {"rock across the middle", {{66, 25, 26}}, false, 369},
+        {"rock at the end of the way in", {{70, 25, 26}}, false, 369},
+        // Rows 330 to 389 taken: box top 318 (centre 324) above, 390 (centre 396) below.
+        {"nearer below", {{65, 22, 25}}, false, 396},
+        // Rows 315 to 479 taken: box tops 300 to 303 fit, the nearest centre 309.
+        {"open only at the view's top", {{67, 21, 31}}, false, 309},
+        // Rows 300 to 479 taken: box top 288 (centre 294) above the view, 480 (486) below.
+        {"open only outside the view", {{68, 20, 31}}, false, 294},
+        {"open only outside the view, a boss ahead", {{68, 20, 31}}, true, 306},
+        // Rows 180 to 554 taken: centre 174 above, 561 below, nearer; the view reaches 536.
+        {"open only beyond the view's reach", {{68, 12, 36}}, false, 536},
+        {"no open height", {{68, 0, 63}}, false, 384},
+    };
+    for (const Case& c : cases) {
+        Play w;
+        w.player.lives = 1;
+        w.player.scrollX = 1000 * 256;
+        w.player.scrollY = 300 * 256;
+        if (c.bossAhead) w.player.bossColumn = 9;
+        for (const Rock& r : c.rock)
+            for (int32_t row = r.firstRow; row <= r.lastRow; ++row)
+                w.level->ringMap[zlevel::Ring(row) * RING_SIZE + zlevel::Ring(r.column)] = 64;
+        w.level->ProcessEntities(w.input, 10);
+        const ClassEntity* ship = nullptr;
+        for (const ClassEntity& e : w.level->entities)
+            if (e.kind == 120) ship = &e;
+        ASSERT_NE(ship, nullptr) << c.what;
+        EXPECT_EQ(ship->value, 1) << c.what;
+        EXPECT_EQ(ship->CentreX(), 988) << c.what;
+        EXPECT_EQ(ship->CentreY(), c.centreY) << c.what;
+    }
+}
+
 TEST(PlayStep, ALostShipCostsOneLifeAndBringsOneShip) {
     // The ship turns into its debris in its own slot (as its death does), in a step of its own and
     // in a step that also makes other entities; either way one life and one new ship.

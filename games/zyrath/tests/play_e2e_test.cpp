@@ -276,6 +276,11 @@ TEST_F(ZyrathPlay, WithoutTheLevelPackTheFirstBossComes) {
     }
     EXPECT_GT(barFrame, 0) << "the boss bar shows";
     EXPECT_GT(endFrame, barFrame) << "and goes: the fight ends, in the boss's death or the ship's";
+    // Switched off by the frame limit, the game kept the auto-shot it turned on; the same start
+    // again is without that file.
+    ASSERT_EQ(run.cfg.size(), size_t(CFG_SIZE));
+    EXPECT_EQ(run.cfg[CFG_AUTOSHOT], 1);
+    ASSERT_EQ(std::remove((dir + "/game.cfg").c_str()), 0);
     Outcome again = Play(s, shots, 14001);
     ASSERT_EQ(again.shots.size(), run.shots.size());
     for (size_t i = 0; i < run.shots.size(); ++i)

@@ -1,10 +1,12 @@
 // Seeded games of the level module over the game's own packs, played idle to their first losses:
-// one ship in play at a time, and every lost ship costs one spare ship.
+// one ship in play at a time, every lost ship costs one spare ship, and every ship comes in where
+// the passage has room for it.
 #include "packed_game.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -51,6 +53,77 @@ TEST(PackedPlay, EveryLostShipCostsOneLife) {
         EXPECT_GE(losses, 2) << "seed " << seed << ": idle ships are lost";
         EXPECT_EQ(mostShips, 1) << "seed " << seed;
     }
+}
+
+// Whether a solid tile (a byte with bit 6 or 7 set, a cell of 15 x 15 pixels) meets a pixel box.
+bool RockIn(const ClassLevel& l, int32_t x, int32_t y, int32_t w, int32_t h) {
+    auto cell = [](int32_t p) { return p >= 0 ? p / 15 : -((14 - p) / 15); };
+    for (int32_t r = cell(y); r <= cell(y + h - 1); ++r)
+        for (int32_t c = cell(x); c <= cell(x + w - 1); ++c)
+            if (l.RingByte(c, r) & 0xC0) return true;
+    return false;
+}
+
+// Whether any height the view reaches while the ship flies in had an open way in: the box from
+// where the ship was made to 61 pixels on (15/256 pixel a millisecond for at most 1035 ms), at a
+// top from 74 pixels above the view to 74 below it (16000 x 3 x 1000 / 2500 units, 75 pixels,
+// less what the steps' rounding may take), inside the world's rows 0 to 924.
+bool OpenWayInReach(const ClassLevel& l, int32_t x, int32_t w, int32_t h, int32_t viewY) {
+    for (int32_t top = std::max(viewY - 74, 0); top <= std::min(viewY + 168 + 74, 924) - h; ++top)
+        if (!RockIn(l, x, top, w + 61, h)) return true;
+    return false;
+}
+
+TEST(PackedPlay, EveryShipEndsItsFlyInClearOfRock) {
+    packed::Game game(QARN_DIST_DIR "/zyrath");
+    ASSERT_TRUE(game.ready);
+    int arrivals = 0, replacements = 0, cornered = 0;
+    std::string inRock;
+    for (unsigned seed = 1; seed <= 50; ++seed) {
+        game.Start(seed, false);
+        const ClassLevel& l = *game.level;
+        // Each ship by its slot and where it was made; seen flying in, then looked at once it
+        // flies on its own.
+        word slot = ENTITY_NONE;
+        int32_t spawnX = 0, spawnY = 0, viewY = 0;
+        bool flying = false, reachable = false;
+        int ships = 0;
+        auto look = [&](dword) {
+            const ClassEntity* ship = nullptr;
+            for (const ClassEntity& e : l.entities)
+                if (e.kind == 120) ship = &e;
+            if (!ship) return;
+            if (ship->index != slot || ship->spawnX != spawnX || ship->spawnY != spawnY) {
+                // Made in this step, which did not move the view yet.
+                slot = ship->index;
+                spawnX = ship->spawnX;
+                spawnY = ship->spawnY;
+                viewY = game.player.scrollY >> 8;
+                flying = ship->value == 1;
+                reachable = OpenWayInReach(l, spawnX >> 8, ship->w, ship->h, viewY);
+                ++ships;
+            }
+            if (flying && ship->value == 0) {
+                flying = false;
+                ++arrivals;
+                replacements += ships > 1;
+                if (!RockIn(l, ship->x >> 8, ship->y >> 8, ship->w, ship->h)) return;
+                if (!reachable) {
+                    ++cornered;
+                    return;
+                }
+                inRock += " seed " + std::to_string(seed) + " ship " + std::to_string(ships) + " at (" +
+                          std::to_string(ship->x >> 8) + ", " + std::to_string(ship->y >> 8) + ") view y " +
+                          std::to_string(viewY);
+            }
+        };
+        for (int frame = 0; frame < 60 * 300 && l.state != LEVEL_GAME_OVER; ++frame)
+            game.Frame(17, {}, look);
+    }
+    EXPECT_EQ(inRock, "") << "ships in rock when their fly-in ended, though an open way in was in reach";
+    EXPECT_LE(cornered, 1) << "ships with no open way in within the view's reach";
+    EXPECT_GE(replacements, 90) << "idle games lose their ships: most of the arrivals are new ships";
+    EXPECT_GE(arrivals, 140);
 }
 
 } // namespace

@@ -157,6 +157,14 @@ int host_exec_program(const char* folder, const char* path);
 const char* host_menu_path(void);
 /* Ends the program at once with the status, as if switched off: nothing more is saved. */
 void host_power_off(int status);
+/* A function called with ctx once before the layer switches the program off (status 0): a
+ * Ctrl+C or SIGTERM seen at the layer's next call, the frame GP2X_MAX_FRAMES shown, or the window
+ * closed or Escape pressed. It runs in the program's own flow, never in a signal handler, so it
+ * may save what the program would lose; the layer's calls made from it work, but switch nothing
+ * off (a second signal still ends the program at once). host_power_off and a program that ends
+ * by itself do not call it. One at a time: setting a hook replaces the last; hook NULL removes it
+ * when ctx is the one it was set with. */
+void host_set_power_off_hook(void (*hook)(void* ctx), void* ctx);
 
 /* ---- The pad (SDL joystick 0) --------------------------------------------------------------- */
 

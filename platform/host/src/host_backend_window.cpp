@@ -93,9 +93,9 @@ void pump(State& s) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) host_power_off(0);
+            if (e.type == SDL_QUIT) switchOff();
             if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
-                if (e.key.keysym.sym == SDLK_ESCAPE) host_power_off(0);
+                if (e.key.keysym.sym == SDLK_ESCAPE) switchOff();
                 if (uint32_t bit = keyBit(e.key.keysym.sym)) {
                     if (e.type == SDL_KEYDOWN) {
                         s.keyboardBits |= bit;

@@ -40,6 +40,12 @@ extern "C" void onSwitchOff(int) {
     switchOffRequested = 1;
 }
 
+// What the program asked to run before it is switched off, and whether that is under way: the
+// layer's calls made from the hook then switch nothing off again.
+void (*powerOffHook)(void*) = nullptr;
+void* powerOffHookContext = nullptr;
+bool switchingOff = false;
+
 void installSwitchOff() {
     for (int sig : {SIGINT, SIGTERM}) {
         struct sigaction old {};
@@ -214,7 +220,18 @@ void readStandinSettings(State& s) {
 }
 
 void checkSwitchOff() {
-    if (switchOffRequested) host_power_off(0);
+    if (switchOffRequested && !switchingOff) switchOff();
+}
+
+void switchOff() {
+    if (!switchingOff) {
+        switchingOff = true;
+        if (void (*hook)(void*) = powerOffHook) {
+            powerOffHook = nullptr;
+            hook(powerOffHookContext);
+        }
+    }
+    host_power_off(0);
 }
 
 } // namespace host
@@ -365,6 +382,12 @@ void host_exec_menu(void) {
                      std::strerror(errno));
     else
         std::fprintf(stderr, "gp2x: cannot start the menu \"%s\": %s\n", path.c_str(), std::strerror(errno));
+}
+
+void host_set_power_off_hook(void (*hook)(void* ctx), void* ctx) {
+    if (!hook && powerOffHookContext != ctx) return;
+    powerOffHook = hook;
+    powerOffHookContext = hook ? ctx : nullptr;
 }
 
 void host_power_off(int status) {

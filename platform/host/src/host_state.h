@@ -76,6 +76,8 @@ State& state();
 [[noreturn]] void fail(const std::string& message);
 // Ends the program, as if switched off, once Ctrl+C or SIGTERM has come.
 void checkSwitchOff();
+// Switches the program off (status 0) after the program's power-off hook, if it set one.
+void switchOff();
 
 // Frame bookkeeping common to every kind of frame: screenshots from rgb (width*height*3 bytes,
 // produced only when needed), scripted input of the next frame, and the frame limit.

@@ -81,7 +81,7 @@ void frameShown(void (*toRgb)(const void*, std::vector<uint8_t>&, int&, int&), c
         if (!host_write_png(path.c_str(), rgb.data(), w, h))
             fail("cannot write the screenshot \"" + path + "\"");
     }
-    if (s.maxFrames && s.frame >= s.maxFrames) host_power_off(0);
+    if (s.maxFrames && s.frame >= s.maxFrames) switchOff();
     s.keyboardTaps = 0;
     applyScript(s.frame + 1);
     host_pump();

@@ -113,6 +113,50 @@ TEST_F(HostLayer, CtrlCAndSigtermSwitchTheProgramOff) {
     }
 }
 
+// Every way the layer switches a program off runs the program's hook once, in its own flow, after
+// the last frame shown; ending by itself or through host_power_off does not.
+TEST_F(HostLayer, SwitchingOffRunsThePowerOffHookOnce) {
+    struct Case {
+        const char* how;
+        const char* maxFrames;
+        bool window;
+        const char* expected; // the hook's line, or nullptr when it must not run
+        const char* lastFrame;
+        const char* notShown;
+    } cases[] = {
+        {"frames", "3", false, "hook 1 after frame 3 clock runs\n", "frame 3 ", "frame 4 "},
+        {"sigterm", "", false, "hook 1 after frame 2 clock runs\n", "frame 2 ", "frame 3 "},
+        {"escape", "", true, "hook 1 after frame 2 clock runs\n", "frame 2 ", "frame 3 "},
+        {"poweroff", "", false, nullptr, "frame 2 ", "frame 3 "},
+        {"return", "", false, nullptr, "frame 3 ", "frame 4 "},
+    };
+    for (const Case& c : cases) {
+        auto env = baseEnv();
+        env["GP2X_MAX_FRAMES"] = c.maxFrames;
+        if (c.window) {
+            env["GP2X_HEADLESS"] = "";
+            env["DISPLAY"] = ":0";
+            env["SDL_VIDEODRIVER"] = "dummy";
+            env["SDL_AUDIODRIVER"] = "dummy";
+        }
+        RunResult r = run(HOST_PROBE, {"hooked", c.how}, env);
+        EXPECT_EQ(r.status, 0) << c.how << "\n" << r.output;
+        const size_t last = r.output.find(c.lastFrame);
+        EXPECT_NE(last, std::string::npos) << c.how << "\n" << r.output;
+        EXPECT_EQ(r.output.find(c.notShown), std::string::npos) << c.how << "\n" << r.output;
+        EXPECT_EQ(r.output.find("still running"), std::string::npos) << c.how;
+        if (c.expected) {
+            // Once, and only after the last frame was shown.
+            const size_t hook = r.output.find(c.expected);
+            EXPECT_NE(hook, std::string::npos) << c.how << "\n" << r.output;
+            EXPECT_GT(hook, last) << c.how << "\n" << r.output;
+            EXPECT_EQ(r.output.find("hook 2"), std::string::npos) << c.how << "\n" << r.output;
+        } else {
+            EXPECT_EQ(r.output.find("hook"), std::string::npos) << c.how << "\n" << r.output;
+        }
+    }
+}
+
 // The window backend on SDL's dummy video driver: a display is named, nothing is shown.
 TEST_F(HostLayer, AKeyTappedBetweenTwoFramesCountsForTheNextFrame) {
     auto env = baseEnv();

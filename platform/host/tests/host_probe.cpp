@@ -179,6 +179,41 @@ int signalled(int sig) {
     return 7;
 }
 
+// Sets a power-off hook that uses the layer's clock and sleep (which must not switch off again),
+// shows frames and ends by the way named: "frames" (GP2X_MAX_FRAMES), "sigterm" after frame 2,
+// "escape" pressed in the window after frame 2, "poweroff" through host_power_off after frame 2,
+// or "return" from main after frame 3.
+int hooked(const std::string& how) {
+    HostFbInfo fb{};
+    if (!host_fb_open(&fb)) return 3;
+    static int calls = 0;
+    host_set_power_off_hook(
+        [](void*) {
+            host_sleep_us(1000);
+            std::printf("hook %d after frame %u clock %s\n", ++calls, host_frame_count(),
+                        host_time_us() > 0 ? "runs" : "stopped");
+            std::fflush(stdout);
+        },
+        nullptr);
+    for (int f = 1; f <= 5; ++f) {
+        std::printf("frame %d pad=%05x\n", f, host_pad_state());
+        std::fflush(stdout);
+        host_fb_present();
+        if (f == 2 && how == "sigterm") raise(SIGTERM);
+        if (f == 2 && how == "poweroff") host_power_off(0);
+        if (f == 2 && how == "escape") {
+            SDL_Event e{};
+            e.type = e.key.type = SDL_KEYDOWN;
+            e.key.state = SDL_PRESSED;
+            e.key.keysym.sym = SDLK_ESCAPE;
+            SDL_PushEvent(&e);
+        }
+        if (f == 3 && how == "return") return 0;
+    }
+    std::printf("still running\n");
+    return 7;
+}
+
 // Stands in for a started program: writes the descriptors it has open and the host layer's
 // settings it was given to PROBE_RECORD (or GP2X_RECORD_AT, relative to its folder).
 int lister() {
@@ -230,6 +265,7 @@ int main(int argc, char** argv) {
     if (mode == "sigint") return signalled(SIGINT);
     if (mode == "sigterm") return signalled(SIGTERM);
     if (mode == "lister") return lister();
+    if (mode == "hooked") return hooked(argc > 2 ? argv[2] : "");
     if (mode == "recorder") {
         // Stands in for a device menu: records that it ran and in which folder.
         char cwd[4096] = "";
