@@ -87,13 +87,13 @@ TEST_F(Boss, FirstFightTimeline) {
         Step(5);
         if (b.value != before) phases.push_back({t, b.value});
         if (b.value == 2 && before == 3) top = b.y;
-        if (Count(104)) {
-            fans.push_back({t, Values(104)});
+        if (Count(KIND_BOSS_FAN_SHOT)) {
+            fans.push_back({t, Values(KIND_BOSS_FAN_SHOT)});
             for (const ClassEntity& e : w.level->entities)
-                if (e.kind == 104) {
+                if (e.kind == KIND_BOSS_FAN_SHOT) {
                     EXPECT_EQ(e.CentreX(), b.CentreX() - 15);
                 }
-            Clear({104});
+            Clear({KIND_BOSS_FAN_SHOT});
         }
         if (t == 995) {
             EXPECT_TRUE(b.flags & ENTITY_NO_TILES) << "through the rock";
@@ -123,13 +123,13 @@ TEST_F(Boss, FirstFightTimeline) {
     EXPECT_EQ(fans[0].angles, (std::vector<int32_t>{2672, 2872, 3272, 3472}));
     EXPECT_EQ(fans[1].at, 6210u + 660);
     EXPECT_EQ(fans[1].angles, (std::vector<int32_t>{2472, 3072, 3672}));
-    const ClassEntity& fan = w.pool[Find(103) >= 0 ? Find(103) : 0];
+    const ClassEntity& fan = w.pool[Find(KIND_BOSS_SHOT) >= 0 ? Find(KIND_BOSS_SHOT) : 0];
     (void)fan;
 }
 
 TEST_F(Boss, FanShotsTrailSmoke) {
-    ClassEntity& fan = w.Make(30, 104, 100, 100, 3072);
-    EXPECT_EQ(fan.param2, 239);
+    ClassEntity& fan = w.Make(30, KIND_BOSS_FAN_SHOT, 100, 100, 3072);
+    EXPECT_EQ(fan.param2, KIND_BOSS_SMOKE);
     EXPECT_EQ(fan.param3, 80);
 }
 
@@ -139,10 +139,10 @@ TEST_F(Boss, FirstFightFireStreams) {
         word kind;
         std::vector<dword> at;
         std::vector<int32_t> heights;
-    } cases[] = {{0, 103, {750, 1500, 2250}, {0}},
-                 {1, 107, {750, 1500, 2250}, {-9, -4, 0, 4, 9}},
+    } cases[] = {{0, KIND_BOSS_SHOT, {750, 1500, 2250}, {0}},
+                 {1, KIND_BOSS_SPREAD_SHOT, {750, 1500, 2250}, {-9, -4, 0, 4, 9}},
                  // Bursts of four beats 250 ms apart, then two silent beats.
-                 {2, 103, {250, 500, 750, 1000, 1750, 2000, 2250, 2500}, {0}}};
+                 {2, KIND_BOSS_SHOT, {250, 500, 750, 1000, 1750, 2000, 2250, 2500}, {0}}};
     for (const Case& c : cases) {
         w.player.bossVariant = 0;
         w.player.bossMode = 3;
@@ -264,7 +264,7 @@ TEST_F(Twins, PlansAndTheirPatterns) {
         const int32_t y0 = twin0().y, y1 = twin1().y;
         if (plan == 3) {
             // Charge 300 ms, then three sweeps out and back of 270 ms each, leaving afterimages.
-            Clear({103});
+            Clear({KIND_BOSS_SHOT});
             const dword charge = Until(twin0(), 10);
             EXPECT_EQ(charge, 300u);
             int32_t furthest = 0;
@@ -274,15 +274,15 @@ TEST_F(Twins, PlansAndTheirPatterns) {
                 Step(5);
                 t += 5;
                 furthest = std::max(furthest, y0 - twin0().y);
-                images += Count(240);
-                Clear({240});
+                images += Count(KIND_BOSS_AFTERIMAGE);
+                Clear({KIND_BOSS_AFTERIMAGE});
             }
             EXPECT_EQ(t, 6u * 270);
             EXPECT_EQ(furthest, 168 * 270 / 3) << "59 pixels out";
             EXPECT_EQ(twin1().y, y1);
             EXPECT_GT(images, 2 * 6 * 270 / 80 - 4);
         } else {
-            Clear({103});
+            Clear({KIND_BOSS_SHOT});
             const dword split = Until(twin0(), 6);
             EXPECT_EQ(split, 1620u);
             EXPECT_EQ(twin0().y, y0 - 15120);
@@ -292,7 +292,7 @@ TEST_F(Twins, PlansAndTheirPatterns) {
             EXPECT_EQ(w.player.bossMode, 4);
             EXPECT_EQ(w.player.bossPlan, 0);
             // Plan 1: a shot every 750 ms from 250 ms on; plan 2: three volleys of three from 100 ms on.
-            EXPECT_EQ(Count(103), plan == 1 ? 2 * 2 : 2 * 3 * 3);
+            EXPECT_EQ(Count(KIND_BOSS_SHOT), plan == 1 ? 2 * 2 : 2 * 3 * 3);
             // Apart, the next pattern closes them up again.
             Until(twin0(), 8);
             Until(twin0(), 6);
@@ -324,13 +324,13 @@ TEST_F(Twins, TheLoneTwinMovesUpAndDown) {
     EXPECT_EQ(waited, 250u);
     EXPECT_EQ(twin0().refY, 40 * 256 - 22 * 256 + 3584);
     EXPECT_EQ(twin0().param3, 50 * 27);
-    Clear({103});
+    Clear({KIND_BOSS_SHOT});
     const dword down = Until(twin0(), 17);
     EXPECT_EQ(down, dword(3200 - 50 * 27));
     EXPECT_EQ(twin0().y, twin0().refY + 35840) << "140 pixels down";
     EXPECT_EQ(Until(twin0(), 16), 3200u);
     EXPECT_EQ(twin0().y, twin0().refY);
-    EXPECT_EQ(Count(103), 3 * int((3200 - 50 * 27 + 3200) / 750));
+    EXPECT_EQ(Count(KIND_BOSS_SHOT), 3 * int((3200 - 50 * 27 + 3200) / 750));
 }
 
 // ---- The third fight
@@ -378,7 +378,7 @@ TEST_F(Boss, ThirdFightMovesArriveAtTheirSlots) {
         EXPECT_EQ(took, c.ms);
         EXPECT_EQ(b.param4, c.to);
         EXPECT_EQ(b.y, b.refY + 560 * c.to);
-        Clear({103});
+        Clear({KIND_BOSS_SHOT});
     }
 }
 
@@ -404,8 +404,8 @@ TEST_F(Boss, DashGoesLeftThroughTheRockAndBack) {
         if (b.value == 25) {
             EXPECT_TRUE(b.flags & ENTITY_NO_TILES);
         }
-        images += Count(240);
-        Clear({240});
+        images += Count(KIND_BOSS_AFTERIMAGE);
+        Clear({KIND_BOSS_AFTERIMAGE});
     }
     EXPECT_EQ(b.value, 20);
     EXPECT_EQ(b.x, x0);
@@ -422,13 +422,13 @@ TEST_F(Boss, ChargeGlowsThenHops) {
     b.work1 = 100; // a charge is pending
     b.param3 = 0;
     Run(235, 5);
-    EXPECT_EQ(Count(241), 0);
+    EXPECT_EQ(Count(KIND_BOSS_GLOW), 0);
     EXPECT_EQ(b.frameOffset, 2);
     EXPECT_EQ(b.sheetY, 12 + 45) << "the charge row";
     Step(5);
-    ASSERT_EQ(Count(241), 1) << "at n = 3";
+    ASSERT_EQ(Count(KIND_BOSS_GLOW), 1) << "at n = 3";
     EXPECT_EQ(b.work1, 101);
-    ClassEntity& glow = w.pool[Find(241)];
+    ClassEntity& glow = w.pool[Find(KIND_BOSS_GLOW)];
     EXPECT_EQ(glow.param4, 20);
     EXPECT_EQ(glow.CentreX(), b.CentreX() - 6);
     Step(5);
@@ -438,7 +438,7 @@ TEST_F(Boss, ChargeGlowsThenHops) {
     Until(b, 22);
     EXPECT_EQ(b.frameOffset, 2);
     Until(b, 24);
-    EXPECT_EQ(Count(241), 1);
+    EXPECT_EQ(Count(KIND_BOSS_GLOW), 1);
     EXPECT_EQ(b.spawnY, b.y);
     EXPECT_EQ(b.param3, 0);
     // The hops: ten shots, then back to the hub (its clock stands, so the pause needs its own).
@@ -447,8 +447,8 @@ TEST_F(Boss, ChargeGlowsThenHops) {
     while (b.value == 24 && t < 20000) {
         Step(5);
         t += 5;
-        shots += Count(105);
-        Clear({105, 240});
+        shots += Count(KIND_BOSS_HOP_SHOT);
+        Clear({KIND_BOSS_HOP_SHOT, KIND_BOSS_AFTERIMAGE});
     }
     EXPECT_EQ(b.value, 18) << "phase 24 ends";
     EXPECT_EQ(shots, 10);
@@ -458,7 +458,7 @@ TEST_F(Boss, ChargeGlowsThenHops) {
     Step(5);
     EXPECT_NE(b.frameOffset, 2);
     Step(5);
-    EXPECT_EQ(Count(241), 0) << "the glow ends with the charge frame";
+    EXPECT_EQ(Count(KIND_BOSS_GLOW), 0) << "the glow ends with the charge frame";
 }
 
 TEST_F(Boss, HopsEndAfterTheTenthShot) {
@@ -471,7 +471,7 @@ TEST_F(Boss, HopsEndAfterTheTenthShot) {
     EXPECT_EQ(b.work2, 9);
     Step(5);
     EXPECT_EQ(b.work2, 10) << "the tenth shot";
-    EXPECT_EQ(Count(105), 1);
+    EXPECT_EQ(Count(KIND_BOSS_HOP_SHOT), 1);
     Run(70, 5);
     EXPECT_EQ(b.value, 24);
     Step(5);
@@ -490,11 +490,11 @@ TEST_F(Boss, OneTimeBarrage) {
     std::vector<std::vector<int32_t>> volleys;
     for (dword t = 5; t <= 1320; t += 5) {
         Step(5);
-        if (Count(242)) {
-            volleys.push_back(Values(242));
-            Clear({242, 239});
+        if (Count(KIND_BOSS_BOMB)) {
+            volleys.push_back(Values(KIND_BOSS_BOMB));
+            Clear({KIND_BOSS_BOMB, KIND_BOSS_SMOKE});
         }
-        EXPECT_EQ(Count(104), 0);
+        EXPECT_EQ(Count(KIND_BOSS_FAN_SHOT), 0);
     }
     ASSERT_EQ(volleys.size(), 2u);
     EXPECT_EQ(volleys[0], (std::vector<int32_t>{2772, 3372, 2572, 3572, 2372, 3772}));
@@ -502,8 +502,8 @@ TEST_F(Boss, OneTimeBarrage) {
     EXPECT_EQ(b.value, 18);
     EXPECT_EQ(b.param4, 32);
     EXPECT_EQ(w.player.bossSpecials, 0);
-    ASSERT_EQ(Count(7), 1);
-    EXPECT_EQ(w.pool[Find(7)].value, 96);
+    ASSERT_EQ(Count(KIND_BOSS_BARRAGE), 1);
+    EXPECT_EQ(w.pool[Find(KIND_BOSS_BARRAGE)].value, 96);
 
     // The barrage: after a second a shot every 256 ms from the view's right side, 96 in all.
     b.Destroy();
@@ -511,11 +511,11 @@ TEST_F(Boss, OneTimeBarrage) {
     w.player.scrollY = 100 * 256;
     int shots = 0;
     dword t = 0, first = 0, last = 0;
-    while (Count(7) && t < 40000) {
+    while (Count(KIND_BOSS_BARRAGE) && t < 40000) {
         Step(5);
         t += 5;
         for (const ClassEntity& e : w.level->entities)
-            if (e.kind == 103 || e.kind == 107) {
+            if (e.kind == KIND_BOSS_SHOT || e.kind == KIND_BOSS_SPREAD_SHOT) {
                 EXPECT_EQ(e.CentreX(), 1000 + 320 + 3);
                 EXPECT_GE(e.CentreY(), 100);
                 EXPECT_LT(e.CentreY(), 100 + 320);
@@ -524,7 +524,7 @@ TEST_F(Boss, OneTimeBarrage) {
                 last = t;
                 ++shots;
             }
-        Clear({103, 107});
+        Clear({KIND_BOSS_SHOT, KIND_BOSS_SPREAD_SHOT});
     }
     EXPECT_EQ(shots, 96);
     EXPECT_EQ(first, 1025u);
@@ -550,20 +550,20 @@ TEST_F(Boss, SpecialsComeOnceAndOnlyBelowThreeQuartersOfTheKindsHitPoints) {
 }
 
 TEST_F(Boss, BarrageWithAFullPoolCountsItsAttempts) {
-    ClassEntity& barrage = w.Make(30, 7, 100, 100, 5);
+    ClassEntity& barrage = w.Make(30, KIND_BOSS_BARRAGE, 100, 100, 5);
     FillPool();
     dword t = 0;
     MustFinish("barrage", [&] {
-        while (barrage.kind == 7 && t < 10000) {
+        while (barrage.kind == KIND_BOSS_BARRAGE && t < 10000) {
             Step(1);
             ++t;
-            if (barrage.kind == 7 && barrage.param3) {
+            if (barrage.kind == KIND_BOSS_BARRAGE && barrage.param3) {
                 EXPECT_EQ(barrage.param4, ENTITY_NONE);
             }
         }
     });
     EXPECT_EQ(t, 1024u + 4 * 256) << "five attempts";
-    EXPECT_EQ(Count(103) + Count(107), 0) << "none created";
+    EXPECT_EQ(Count(KIND_BOSS_SHOT) + Count(KIND_BOSS_SPREAD_SHOT), 0) << "none created";
 }
 
 // ---- The fallen boss and its carcass
@@ -571,22 +571,22 @@ TEST_F(Boss, BarrageWithAFullPoolCountsItsAttempts) {
 TEST_F(Boss, FallenBossesRestartTheScrollWhenTheLastIsDown) {
     w.player.bossesAlive = 2;
     w.player.bossColumn = 25;
-    w.Make(40, 6, 200, 100);
-    EXPECT_EQ(w.pool[40].kind, 0) << "frees itself";
+    w.Make(40, KIND_BOSS_DOWN, 200, 100);
+    EXPECT_EQ(w.pool[40].kind, KIND_FREE) << "frees itself";
     EXPECT_EQ(w.player.bossesAlive, 1);
     EXPECT_EQ(w.player.bossColumn, 25);
     ASSERT_EQ(Count(KIND_BOSS), 1);
     const ClassEntity& carcass = w.pool[Find(KIND_BOSS)];
     EXPECT_EQ(carcass.value, 1000);
     EXPECT_EQ(carcass.CentreX(), 200);
-    w.Make(41, 6, 300, 100);
+    w.Make(41, KIND_BOSS_DOWN, 300, 100);
     EXPECT_EQ(w.player.bossesAlive, 0);
     EXPECT_EQ(w.player.bossColumn, BOSS_COLUMN_NONE);
 }
 
 TEST_F(Boss, ACarcassIsWorth2500) {
     w.player.bossesAlive = 1;
-    w.Make(40, 6, 200, 100);
+    w.Make(40, KIND_BOSS_DOWN, 200, 100);
     const int slot = Find(KIND_BOSS);
     ASSERT_GE(slot, 0);
     ClassEntity& carcass = w.pool[slot];
@@ -597,21 +597,21 @@ TEST_F(Boss, ACarcassIsWorth2500) {
     while (w.pool[slot].kind == KIND_BOSS && t < 10000) {
         Step(5);
         t += 5;
-        for (word k : {230, 231, 232, 233})
+        for (word k : {KIND_POPUP_50, KIND_POPUP_100, KIND_POPUP_250, KIND_POPUP_500})
             popups[k] += Count(k);
-        blasts += Count(234);
+        blasts += Count(KIND_EXPLOSION);
         if (w.pool[slot].kind == KIND_BOSS) {
             EXPECT_EQ(carcass.group, 0);
             hiddenSteps += (carcass.flags & ENTITY_HIDDEN) != 0;
         }
-        Clear({230, 231, 232, 233, 234});
+        Clear({KIND_POPUP_50, KIND_POPUP_100, KIND_POPUP_250, KIND_POPUP_500, KIND_EXPLOSION});
     }
     EXPECT_EQ(t, 6000u) << "freed after 6 s";
     EXPECT_EQ(blasts, 30) << "two blasts on each of 15 beats";
-    EXPECT_EQ(popups[230], 4);
-    EXPECT_EQ(popups[231], 3);
-    EXPECT_EQ(popups[232], 2);
-    EXPECT_EQ(popups[233], 3) << "beats 10, 12 and 14";
+    EXPECT_EQ(popups[KIND_POPUP_50], 4);
+    EXPECT_EQ(popups[KIND_POPUP_100], 3);
+    EXPECT_EQ(popups[KIND_POPUP_250], 2);
+    EXPECT_EQ(popups[KIND_POPUP_500], 3) << "beats 10, 12 and 14";
     EXPECT_EQ(4 * 50 + 3 * 100 + 2 * 250 + 3 * 500, 2500);
     EXPECT_EQ(w.player.score - score0, 2500u) << "each popup adds its points once";
     // Hidden half of every 160 ms for 4 s, then 55 of every 80 ms.
@@ -620,7 +620,7 @@ TEST_F(Boss, ACarcassIsWorth2500) {
 
 TEST_F(Boss, BeatsDrawTheirRandomNumbersInOrder) {
     w.player.bossesAlive = 1;
-    w.Make(40, 6, 200, 100);
+    w.Make(40, KIND_BOSS_DOWN, 200, 100);
     ClassEntity& carcass = w.pool[Find(KIND_BOSS)];
     carcass.param3 = 395;
     std::srand(21);
@@ -632,9 +632,10 @@ TEST_F(Boss, BeatsDrawTheirRandomNumbersInOrder) {
     Step(5);
     std::vector<std::pair<int32_t, int32_t>> at;
     for (const ClassEntity& e : w.level->entities)
-        if (e.kind == 234) at.push_back({e.CentreX() - carcass.CentreX(), e.CentreY() - carcass.CentreY()});
+        if (e.kind == KIND_EXPLOSION)
+            at.push_back({e.CentreX() - carcass.CentreX(), e.CentreY() - carcass.CentreY()});
     EXPECT_EQ(at, (std::vector<std::pair<int32_t, int32_t>>{{d[0], d[1]}, {d[2], d[3]}}));
-    EXPECT_EQ(Values(230), std::vector<int32_t>{angle});
+    EXPECT_EQ(Values(KIND_POPUP_50), std::vector<int32_t>{angle});
 }
 
 TEST_F(Boss, AFallenBossIsCountedEvenWithoutASlotForItsMarker) {
@@ -642,7 +643,7 @@ TEST_F(Boss, AFallenBossIsCountedEvenWithoutASlotForItsMarker) {
     w.player.bossColumn = 25;
     ClassEntity& b = MakeBoss(20, 300, 84);
     EXPECT_EQ(w.player.bossesAlive, 1);
-    b.deathSpawn = 6;
+    b.deathSpawn = KIND_BOSS_DOWN;
     FillPool();
     b.DefaultColission(3, 5000, 4);
     EXPECT_NE(b.kind, KIND_BOSS);
@@ -656,7 +657,7 @@ TEST_F(Boss, GlowFollowsTheBossUntilItLeavesTheChargeFrame) {
     ClassEntity& b = Dasher(18, 64);
     b.work1 = 101;
     b.frameOffset = 2;
-    const word slot = b.Spawn(241, 20, -6, 0, 0, 0);
+    const word slot = b.Spawn(KIND_BOSS_GLOW, 20, -6, 0, 0, 0);
     ClassEntity& glow = w.pool[slot];
     EXPECT_EQ(glow.refX, 6 * 256);
     b.x += 5000;
@@ -676,20 +677,20 @@ TEST_F(Boss, GlowFollowsTheBossUntilItLeavesTheChargeFrame) {
     }
     b.frameOffset = 1;
     glow.Step(input, 5);
-    EXPECT_NE(glow.kind, 241);
+    EXPECT_NE(glow.kind, KIND_BOSS_GLOW);
     // A glow whose boss is gone, or that names no slot, goes at once.
     for (int32_t named : {int32_t(ENTITY_NONE), 256, 20}) {
         b.value = 1000;
-        const word s = w.pool[0].CreateAt(50, 50, 241, named, 0, 0);
+        const word s = w.pool[0].CreateAt(50, 50, KIND_BOSS_GLOW, named, 0, 0);
         ASSERT_NE(s, ENTITY_NONE);
         EXPECT_EQ(w.pool[s].refX, named == 20 ? w.pool[s].refX : 0);
         w.pool[s].Step(input, 5);
-        EXPECT_EQ(w.pool[s].kind, 0);
+        EXPECT_EQ(w.pool[s].kind, KIND_FREE);
     }
 }
 
 TEST_F(Boss, BombsSwingAndFall) {
-    ClassEntity& b = w.Make(30, 242, 100, 100, 2772);
+    ClassEntity& b = w.Make(30, KIND_BOSS_BOMB, 100, 100, 2772);
     const int32_t d = 300;
     EXPECT_EQ(b.work3, d);
     EXPECT_EQ(b.work2, d + 2304);
@@ -702,14 +703,14 @@ TEST_F(Boss, BombsSwingAndFall) {
     EXPECT_EQ(b.y, y0 + d * ((10 * (3 * 2772 - 9216) - 255) / 256) / 100) << "rounded down";
     for (int i = 0; i < 7; ++i)
         b.Step(input, 10);
-    EXPECT_EQ(Count(239), 1) << "smoke every 80 ms";
+    EXPECT_EQ(Count(KIND_BOSS_SMOKE), 1) << "smoke every 80 ms";
 }
 
 TEST_F(Boss, AfterimagesCopyTheBossLook) {
     ClassEntity& b = Dasher(24, 32);
     b.frameOffset = 2;
     b.sheetY = 99;
-    const word s = b.Spawn(240, 20, 0, 0, 0, 0);
+    const word s = b.Spawn(KIND_BOSS_AFTERIMAGE, 20, 0, 0, 0, 0);
     const ClassEntity& img = w.pool[s];
     EXPECT_EQ(img.w, b.w);
     EXPECT_EQ(img.h, b.h);
@@ -718,7 +719,7 @@ TEST_F(Boss, AfterimagesCopyTheBossLook) {
     EXPECT_EQ(img.value, 0);
     EXPECT_EQ(img.CentreX(), b.CentreX());
     EXPECT_EQ(img.CentreY(), b.CentreY());
-    const word lost = b.Spawn(240, int32_t(ENTITY_NONE), 0, 0, 0, 0);
+    const word lost = b.Spawn(KIND_BOSS_AFTERIMAGE, int32_t(ENTITY_NONE), 0, 0, 0, 0);
     EXPECT_EQ(w.pool[lost].w, 6) << "names no slot: keeps its own look";
 }
 

@@ -32,21 +32,23 @@ class Enemies : public Foes {
 TEST_F(Enemies, RocksBreakIntoThreeFragmentsAndThreePieces) {
     struct Case {
         word kind, fragment, piece;
-    } cases[] = {{4, 130, 245}, {5, 131, 245}, {8, 245, 0}};
+    } cases[] = {{KIND_BIG_ASTEROID_BREAKS, KIND_MEDIUM_ASTEROID, KIND_DEBRIS},
+                 {KIND_MEDIUM_ASTEROID_BREAKS, KIND_SMALL_ASTEROID, KIND_DEBRIS},
+                 {KIND_SMALL_ASTEROID_BREAKS, KIND_DEBRIS, 0}};
     for (const Case& c : cases) {
         for (unsigned seed : {1u, 99u}) {
             std::srand(seed);
             const int32_t f = 4096 + std::rand() % 4096;
             std::srand(seed);
             w.Make(10, c.kind, 100, 100);
-            EXPECT_EQ(w.pool[10].kind, 0) << "the breaking rock leaves no trace";
+            EXPECT_EQ(w.pool[10].kind, KIND_FREE) << "the breaking rock leaves no trace";
             EXPECT_EQ(Values(c.fragment), (std::vector<int32_t>{f, f + 1350, f + 2700})) << c.kind;
             if (c.piece) {
                 EXPECT_EQ(Values(c.piece), (std::vector<int32_t>{f + 675, f + 2025, f + 3375}));
             }
             for (int i = 0; i < 6 && w.pool[i].kind; ++i)
                 EXPECT_EQ(w.pool[i].CentreX(), 100);
-            Clear({130, 131, 245});
+            Clear({KIND_MEDIUM_ASTEROID, KIND_SMALL_ASTEROID, KIND_DEBRIS});
         }
     }
 }
@@ -57,8 +59,10 @@ TEST_F(Enemies, ShotsFaceTheirWay) {
         int32_t value;
         int16_t sheetY;
         int32_t frame;
-    } cases[] = {{100, 3072, 18, 0}, {100, 1024, 12, 0}, {100, 2048, 18, 0}, {102, 1708, 12, 1},
-                 {102, 2388, 12, 0}, {102, 3756, 12, 2}, {102, 4436, 12, 3}, {102, 0, 12, 3}};
+    } cases[] = {{KIND_GUNSHIP_SHOT, 3072, 18, 0}, {KIND_GUNSHIP_SHOT, 1024, 12, 0},
+                 {KIND_GUNSHIP_SHOT, 2048, 18, 0}, {KIND_DRILL_SHOT, 1708, 12, 1},
+                 {KIND_DRILL_SHOT, 2388, 12, 0},   {KIND_DRILL_SHOT, 3756, 12, 2},
+                 {KIND_DRILL_SHOT, 4436, 12, 3},   {KIND_DRILL_SHOT, 0, 12, 3}};
     for (const Case& c : cases) {
         ClassEntity& e = w.Make(5, c.kind, 50, 50, c.value);
         EXPECT_EQ(e.sheetY, c.sheetY) << c.kind << " at " << c.value;
@@ -128,7 +132,7 @@ TEST_F(Enemies, GunShipFirePatterns) {
     for (const Case& c : cases) {
         ClassEntity& gun = w.Make(20, KIND_GUNSHIP, 200, 100, 0);
         gun.work3 = c.pattern;
-        std::vector<Volley> got = Volleys(100, 4000, 4);
+        std::vector<Volley> got = Volleys(KIND_GUNSHIP_SHOT, 4000, 4);
         ASSERT_EQ(got.size(), c.volleys.size()) << "pattern " << c.pattern;
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].at, c.volleys[i].at) << "pattern " << c.pattern << " volley " << i;
@@ -146,13 +150,13 @@ TEST_F(Enemies, GunShipShotsLeaveAheadOfIt) {
         const int32_t cx = gun.CentreX(), cy = gun.CentreY();
         std::vector<std::pair<int32_t, int32_t>> at;
         for (const ClassEntity& e : w.level->entities)
-            if (e.kind == 100) {
+            if (e.kind == KIND_GUNSHIP_SHOT) {
                 at.push_back({e.CentreX() - cx, e.CentreY() - cy});
                 EXPECT_EQ(e.value, mode ? 1024 : 3072);
             }
         const int32_t dx = mode ? 6 : -6;
         EXPECT_EQ(at, (std::vector<std::pair<int32_t, int32_t>>{{dx, 0}, {dx, -3}, {dx, 3}}));
-        Clear({100});
+        Clear({KIND_GUNSHIP_SHOT});
     }
 }
 
@@ -326,7 +330,7 @@ TEST_F(Enemies, RocketTrailsBehindItEvery96Ms) {
         ClassEntity& r = w.Make(20, KIND_ENEMY_ROCKET, 300, 100, facing);
         r.param3 = 8;
         r.work2 = facing ? 2 : 1;
-        const word trail = facing ? 106 : 101;
+        const word trail = facing ? KIND_ROCKET_FLAME : KIND_ROCKET_SMOKE;
         std::srand(3);
         Run(92, 4);
         EXPECT_EQ(Count(trail), 0);
@@ -340,7 +344,7 @@ TEST_F(Enemies, RocketTrailsBehindItEvery96Ms) {
         EXPECT_EQ(p.CentreY() - r.CentreY(), -1);
         Run(96 * 5, 4);
         EXPECT_EQ(Count(trail), 6);
-        Clear({101, 106});
+        Clear({KIND_ROCKET_SMOKE, KIND_ROCKET_FLAME});
     }
 }
 
@@ -405,7 +409,7 @@ TEST_F(Enemies, SkilledDrillTurnsAfterBoringTwoSecondsThreeTimesInFour) {
         std::srand(seed);
         const bool fires = std::rand() % 4 < 2;
         const bool turns = std::rand() % 100 > 24;
-        Clear({102});
+        Clear({KIND_DRILL_SHOT});
         ClassEntity& d = w.Make(20, KIND_DRILL, 100, 100, 0);
         d.skill = 120;
         d.work3 = 3;
@@ -415,7 +419,7 @@ TEST_F(Enemies, SkilledDrillTurnsAfterBoringTwoSecondsThreeTimesInFour) {
             d.Call(nullptr, 0, EVENT_CONTACT, ENTITY_TILE); // still in the rock
             Step(5);
         }
-        EXPECT_EQ(Count(102), fires ? 2 : 0) << "seed " << seed;
+        EXPECT_EQ(Count(KIND_DRILL_SHOT), fires ? 2 : 0) << "seed " << seed;
         EXPECT_EQ(d.work3, turns ? 7 : 6) << "seed " << seed;
         if (!turns) continue;
         ++turned;
@@ -434,7 +438,7 @@ TEST_F(Enemies, SkilledDrillTurnsAfterBoringTwoSecondsThreeTimesInFour) {
         EXPECT_EQ(d.work3, 6);
         Run(3000, 5);
         EXPECT_NE(d.work3, 7) << "only one turn";
-        Clear({102});
+        Clear({KIND_DRILL_SHOT});
     }
     EXPECT_GT(turned, 12);
 }
@@ -454,14 +458,14 @@ TEST_F(Enemies, DrillShotsOnTheFirstContactOnly) {
         EXPECT_EQ(d.work3, dir ? 5 : 3) << "contact with an entity does nothing";
         d.Call(nullptr, 0, EVENT_CONTACT, ENTITY_TILE);
         EXPECT_EQ(d.work3, dir ? 6 : 4);
-        std::vector<int32_t> angles = Values(102);
+        std::vector<int32_t> angles = Values(KIND_DRILL_SHOT);
         EXPECT_EQ(angles, (std::vector<int32_t>{2048 * dir + 1708, 2048 * dir + 2388}));
-        const ClassEntity& s = w.pool[Find(102)];
+        const ClassEntity& s = w.pool[Find(KIND_DRILL_SHOT)];
         EXPECT_EQ(s.CentreY() - d.CentreY(), dir ? -3 : 3);
         Step(5);
         d.Call(nullptr, 0, EVENT_CONTACT, ENTITY_TILE);
-        EXPECT_EQ(Count(102), 2) << "no second volley";
-        Clear({102});
+        EXPECT_EQ(Count(KIND_DRILL_SHOT), 2) << "no second volley";
+        Clear({KIND_DRILL_SHOT});
     }
 }
 

@@ -27,7 +27,7 @@ class Ship : public shiptest::ShipWorld {
         std::vector<std::pair<word, int32_t>> shots;
         for (int i = 0; i < ENTITY_SLOTS; ++i) {
             const ClassEntity& e = w.pool[i];
-            if (e.kind >= 75 && e.kind <= 87) shots.emplace_back(e.kind, e.value);
+            if (e.kind >= KIND_TAP_SHOT && e.kind <= KIND_STAR_SHOT) shots.emplace_back(e.kind, e.value);
         }
         return shots;
     }
@@ -46,15 +46,26 @@ TEST_F(Ship, ChargerShotByChargeTimeAndLevel) {
         byte level;
         int32_t holdMs;
         word shot;
-    } cases[] = {{0, 35, 75},   {0, 349, 75},  {0, 350, 76},  {2, 349, 75},  {0, 899, 76},
-                 {1, 899, 76},  {0, 1000, 76}, {1, 1000, 77}, {2, 1000, 77}, {1, 1799, 77},
-                 {0, 2000, 76}, {1, 2000, 77}, {2, 1799, 77}, {2, 1800, 78}};
+    } cases[] = {{0, 35, KIND_TAP_SHOT},
+                 {0, 349, KIND_TAP_SHOT},
+                 {0, 350, KIND_CHARGED_SHOT},
+                 {2, 349, KIND_TAP_SHOT},
+                 {0, 899, KIND_CHARGED_SHOT},
+                 {1, 899, KIND_CHARGED_SHOT},
+                 {0, 1000, KIND_CHARGED_SHOT},
+                 {1, 1000, KIND_STRONG_CHARGED_SHOT},
+                 {2, 1000, KIND_STRONG_CHARGED_SHOT},
+                 {1, 1799, KIND_STRONG_CHARGED_SHOT},
+                 {0, 2000, KIND_CHARGED_SHOT},
+                 {1, 2000, KIND_STRONG_CHARGED_SHOT},
+                 {2, 1799, KIND_STRONG_CHARGED_SHOT},
+                 {2, 1800, KIND_FULL_CHARGE_SHOT}};
     for (const Case& c : cases) {
         Clear();
         ship = &w.Make(0, KIND_SHIP, 160, 84);
         Arm(0, c.level);
         Hold(c.holdMs);
-        EXPECT_EQ(Count(2), c.holdMs + 1 >= 250 ? 1 : 0) << "the glow shows from 250 ms";
+        EXPECT_EQ(Count(KIND_CHARGE_GLOW), c.holdMs + 1 >= 250 ? 1 : 0) << "the glow shows from 250 ms";
         EXPECT_TRUE(Shots().empty()) << "nothing leaves while fire is held";
         HoldFire(false);
         Step(0);
@@ -65,7 +76,7 @@ TEST_F(Ship, ChargerShotByChargeTimeAndLevel) {
         EXPECT_EQ(shot.CentreY(), ship->CentreY());
         EXPECT_EQ(ship->work2, 0);
         EXPECT_EQ(ship->param4, 256);
-        EXPECT_EQ(Count(2), 0) << "the glow goes with the shot";
+        EXPECT_EQ(Count(KIND_CHARGE_GLOW), 0) << "the glow goes with the shot";
     }
 }
 
@@ -75,11 +86,11 @@ TEST_F(Ship, AutoShotFiresTheChosenStrengthOnItsClock) {
     w.player.charge = 2;
     Steps(28, 35); // 980 ms
     EXPECT_TRUE(Shots().empty());
-    EXPECT_EQ(Count(2), 1) << "the glow shows from 300 ms";
+    EXPECT_EQ(Count(KIND_CHARGE_GLOW), 1) << "the glow shows from 300 ms";
     Step(35); // 1015: past 1000
     ASSERT_EQ(Shots().size(), 1u);
-    EXPECT_EQ(Shots()[0].first, 77);
-    EXPECT_EQ(Count(2), 0);
+    EXPECT_EQ(Shots()[0].first, KIND_STRONG_CHARGED_SHOT);
+    EXPECT_EQ(Count(KIND_CHARGE_GLOW), 0);
     Steps(28, 35);
     EXPECT_EQ(Shots().size(), 1u);
     Step(35);
@@ -109,13 +120,15 @@ TEST_F(Ship, ChargerAtLevelThreeFiresBurstsOfThreeKinds) {
     for (int t = 35; t <= 1610; t += 35) {
         const auto before = Shots();
         Step(35);
-        for (word k = 76; k <= 78; ++k)
+        for (word k = KIND_CHARGED_SHOT; k <= KIND_FULL_CHARGE_SHOT; ++k)
             if (Count(k) > std::count_if(before.begin(), before.end(), [k](auto& s) { return s.first == k; }))
                 fired.emplace_back(t, k);
     }
-    EXPECT_EQ(fired, (std::vector<std::pair<int, word>>{{525, 76}, {1015, 77}, {1505, 78}}))
+    EXPECT_EQ(fired,
+              (std::vector<std::pair<int, word>>{
+                  {525, KIND_CHARGED_SHOT}, {1015, KIND_STRONG_CHARGED_SHOT}, {1505, KIND_FULL_CHARGE_SHOT}}))
         << "a shot each time the clock passes 500 ms";
-    const ClassEntity& first = w.pool[Of(76)[0]];
+    const ClassEntity& first = w.pool[Of(KIND_CHARGED_SHOT)[0]];
     EXPECT_EQ(first.value, 1024);
     EXPECT_EQ(w.player.burstStep, 0);
     HoldFire(false);
@@ -123,8 +136,8 @@ TEST_F(Ship, ChargerAtLevelThreeFiresBurstsOfThreeKinds) {
     EXPECT_EQ(ship->work2, 500) << "released, the clock waits at 500";
     HoldFire(true);
     Step(1);
-    EXPECT_EQ(Count(76), 2) << "the next press fires at once";
-    EXPECT_EQ(Count(2), 0) << "no glow at level 3";
+    EXPECT_EQ(Count(KIND_CHARGED_SHOT), 2) << "the next press fires at once";
+    EXPECT_EQ(Count(KIND_CHARGE_GLOW), 0) << "no glow at level 3";
 }
 
 TEST_F(Ship, SpreaderVolleysByLevel) {
@@ -135,10 +148,23 @@ TEST_F(Ship, SpreaderVolleysByLevel) {
         std::vector<int32_t> dy;
         int32_t coolDown;
     } cases[] = {
-        {0, {{80, 1024}}, {-3}, 200},
-        {1, {{79, 824}, {80, 1024}, {79, 1224}}, {-3, 0, 3}, 400},
-        {2, {{80, 624}, {79, 824}, {81, 1024}, {79, 1224}, {80, 1424}}, {-6, -3, 0, 3, 6}, 400},
-        {3, {{87, 512}, {87, 1536}, {87, 2560}, {87, 3584}}, {0, 0, 0, 0}, 180},
+        {0, {{KIND_STRONG_SPREAD_SHOT, 1024}}, {-3}, 200},
+        {1,
+         {{KIND_SPREAD_SHOT, 824}, {KIND_STRONG_SPREAD_SHOT, 1024}, {KIND_SPREAD_SHOT, 1224}},
+         {-3, 0, 3},
+         400},
+        {2,
+         {{KIND_STRONG_SPREAD_SHOT, 624},
+          {KIND_SPREAD_SHOT, 824},
+          {KIND_STRONGEST_SPREAD_SHOT, 1024},
+          {KIND_SPREAD_SHOT, 1224},
+          {KIND_STRONG_SPREAD_SHOT, 1424}},
+         {-6, -3, 0, 3, 6},
+         400},
+        {3,
+         {{KIND_STAR_SHOT, 512}, {KIND_STAR_SHOT, 1536}, {KIND_STAR_SHOT, 2560}, {KIND_STAR_SHOT, 3584}},
+         {0, 0, 0, 0},
+         180},
     };
     for (const Case& c : cases) {
         Clear();
@@ -149,7 +175,7 @@ TEST_F(Ship, SpreaderVolleysByLevel) {
         EXPECT_EQ(Shots(), c.volley) << "level " << int(c.level);
         std::vector<int32_t> dy;
         for (int i = 0; i < ENTITY_SLOTS; ++i)
-            if (w.pool[i].kind >= 79 && w.pool[i].kind <= 87)
+            if (w.pool[i].kind >= KIND_SPREAD_SHOT && w.pool[i].kind <= KIND_STAR_SHOT)
                 dy.push_back(w.pool[i].CentreY() - ship->CentreY());
         EXPECT_EQ(dy, c.dy);
         EXPECT_EQ(ship->work2, c.coolDown);
@@ -166,15 +192,19 @@ TEST_F(Ship, SpreaderAlternates) {
     std::vector<word> kinds;
     for (auto& s : Shots())
         kinds.push_back(s.first);
-    EXPECT_EQ(kinds, (std::vector<word>{80, 79, 80, 79}));
+    EXPECT_EQ(kinds, (std::vector<word>{KIND_STRONG_SPREAD_SHOT, KIND_SPREAD_SHOT, KIND_STRONG_SPREAD_SHOT,
+                                        KIND_SPREAD_SHOT}));
     Clear();
     ship = &w.Make(0, KIND_SHIP, 160, 84);
     Arm(1, 3);
     Step(0);
     Step(180);
-    std::vector<std::pair<word, int32_t>> even = {{87, 512},  {87, 1536}, {87, 2560}, {87, 3584},
-                                                  {87, 0},    {81, 824},  {87, 1024}, {81, 1224},
-                                                  {87, 2048}, {87, 2872}, {87, 3072}, {87, 3272}};
+    std::vector<std::pair<word, int32_t>> even = {{KIND_STAR_SHOT, 512},  {KIND_STAR_SHOT, 1536},
+                                                  {KIND_STAR_SHOT, 2560}, {KIND_STAR_SHOT, 3584},
+                                                  {KIND_STAR_SHOT, 0},    {KIND_STRONGEST_SPREAD_SHOT, 824},
+                                                  {KIND_STAR_SHOT, 1024}, {KIND_STRONGEST_SPREAD_SHOT, 1224},
+                                                  {KIND_STAR_SHOT, 2048}, {KIND_STAR_SHOT, 2872},
+                                                  {KIND_STAR_SHOT, 3072}, {KIND_STAR_SHOT, 3272}};
     EXPECT_EQ(Shots(), even) << "the odd volley, then the even one";
 }
 
@@ -184,10 +214,11 @@ TEST_F(Ship, RocketsByLevel) {
         std::vector<std::pair<word, int32_t>> shots;
         word blast;
         int32_t coolDown;
-    } cases[] = {{0, {{82, 1024}}, 83, 800},
-                 {1, {{85, 1024}}, 84, 900},
-                 {2, {{86, 1024}}, 84, 1000},
-                 {3, {{86, 2560}, {86, 1024}, {86, 3584}}, 84, 1000}};
+    } cases[] = {
+        {0, {{KIND_ROCKET, 1024}}, KIND_ROCKET_BLAST, 800},
+        {1, {{KIND_BIG_ROCKET, 1024}}, KIND_BIG_ROCKET_BLAST, 900},
+        {2, {{KIND_SEEKER, 1024}}, KIND_BIG_ROCKET_BLAST, 1000},
+        {3, {{KIND_SEEKER, 2560}, {KIND_SEEKER, 1024}, {KIND_SEEKER, 3584}}, KIND_BIG_ROCKET_BLAST, 1000}};
     for (const Case& c : cases) {
         Clear();
         ship = &w.Make(0, KIND_SHIP, 160, 84);
@@ -210,13 +241,25 @@ TEST_F(Ship, ShotKindsSetThemselvesUp) {
         int32_t value;
         int32_t param2, param3, frameOffset, rowShift;
     } cases[] = {
-        {76, 1024, 226, 384, 0, 0}, {77, 1024, 226, 256, 0, 0}, {78, 1024, 226, 128, 0, 0},
-        {79, 624, 0, 0, 0, 0},      {80, 824, 0, 0, 1, 0},      {81, 1024, 0, 0, 2, 0},
-        {79, 1224, 0, 0, 3, 0},     {80, 1424, 0, 0, 4, 0},     {82, 1024, 237, 80, 0, 0},
-        {85, 1024, 3, 96, 0, 0},    {87, 0, 0, 0, 0, 0},        {87, 1024, 0, 0, 2, 0},
-        {87, 1536, 0, 0, 3, 0},     {87, 2048, 0, 0, 0, 9},     {87, 2560, 0, 0, 1, 9},
-        {87, 2872, 0, 0, 4, 9},     {87, 3072, 0, 0, 2, 9},     {87, 3272, 0, 0, 4, 0},
-        {87, 3584, 0, 0, 3, 9},
+        {KIND_CHARGED_SHOT, 1024, KIND_SPARK, 384, 0, 0},
+        {KIND_STRONG_CHARGED_SHOT, 1024, KIND_SPARK, 256, 0, 0},
+        {KIND_FULL_CHARGE_SHOT, 1024, KIND_SPARK, 128, 0, 0},
+        {KIND_SPREAD_SHOT, 624, 0, 0, 0, 0},
+        {KIND_STRONG_SPREAD_SHOT, 824, 0, 0, 1, 0},
+        {KIND_STRONGEST_SPREAD_SHOT, 1024, 0, 0, 2, 0},
+        {KIND_SPREAD_SHOT, 1224, 0, 0, 3, 0},
+        {KIND_STRONG_SPREAD_SHOT, 1424, 0, 0, 4, 0},
+        {KIND_ROCKET, 1024, KIND_SMOKE, 80, 0, 0},
+        {KIND_BIG_ROCKET, 1024, KIND_SMOKE_PUFF, 96, 0, 0},
+        {KIND_STAR_SHOT, 0, 0, 0, 0, 0},
+        {KIND_STAR_SHOT, 1024, 0, 0, 2, 0},
+        {KIND_STAR_SHOT, 1536, 0, 0, 3, 0},
+        {KIND_STAR_SHOT, 2048, 0, 0, 0, 9},
+        {KIND_STAR_SHOT, 2560, 0, 0, 1, 9},
+        {KIND_STAR_SHOT, 2872, 0, 0, 4, 9},
+        {KIND_STAR_SHOT, 3072, 0, 0, 2, 9},
+        {KIND_STAR_SHOT, 3272, 0, 0, 4, 0},
+        {KIND_STAR_SHOT, 3584, 0, 0, 3, 9},
     };
     for (const Case& c : cases) {
         const ClassEntity& e = w.Make(10, c.kind, 100, 100, c.value);
@@ -230,11 +273,11 @@ TEST_F(Ship, ShotKindsSetThemselvesUp) {
 TEST_F(Ship, SlowedShipDoesNotFire) {
     Arm(0, 0);
     Hold(500);
-    ASSERT_EQ(Count(2), 1);
+    ASSERT_EQ(Count(KIND_CHARGE_GLOW), 1);
     w.player.slowSteps = 1;
     Step(35);
     EXPECT_EQ(ship->work2, 0);
-    EXPECT_EQ(Count(2), 0) << "the glow goes";
+    EXPECT_EQ(Count(KIND_CHARGE_GLOW), 0) << "the glow goes";
     HoldFire(false);
     Step(35);
     EXPECT_TRUE(Shots().empty());
@@ -246,11 +289,11 @@ TEST_F(Ship, GlowSlotHoldingTheSpreaderCounterFreesNothing) {
     Arm(0, 0);
     Hold(300);
     const int32_t glowSlot = ship->param4;
-    ASSERT_EQ(w.pool[glowSlot].kind, 2);
+    ASSERT_EQ(w.pool[glowSlot].kind, KIND_CHARGE_GLOW);
     w.player.nextWeapon = 1;
     Step(0); // the Spreader fires and counts; the glow sees the switch and goes
     ASSERT_EQ(ship->param4, glowSlot + 1);
-    ASSERT_EQ(Count(2), 0);
+    ASSERT_EQ(Count(KIND_CHARGE_GLOW), 0);
     HoldFire(false);
     w.player.nextWeapon = 0;
     Step(0);
@@ -265,7 +308,7 @@ TEST_F(Ship, GlowSlotHoldingTheSpreaderCounterFreesNothing) {
     w.player.slowSteps = 0;
     HoldFire(true);
     Hold(300);
-    EXPECT_EQ(Count(2), 1) << "the glow finds a slot of its own";
+    EXPECT_EQ(Count(KIND_CHARGE_GLOW), 1) << "the glow finds a slot of its own";
     EXPECT_LT(ship->param4, 256);
 }
 
@@ -442,7 +485,7 @@ TEST_F(Ship, ExhaustDiesWithoutItsShip) {
     ClassEntity& flame = w.pool[Of(KIND_EXHAUST)[0]];
     ship->Destroy();
     Step(35);
-    EXPECT_EQ(flame.kind, 0);
+    EXPECT_EQ(flame.kind, KIND_FREE);
 }
 
 } // namespace

@@ -39,9 +39,18 @@ TEST_F(ShippedKinds, EveryWeaponAtEveryLevelPutsShotsInFlight) {
         byte weapon, level;
         std::set<word> kinds;
     } cases[] = {
-        {0, 0, {76}},     {0, 1, {77}},     {0, 2, {78}},         {0, 3, {76, 77, 78}},
-        {1, 0, {79, 80}}, {1, 1, {79, 80}}, {1, 2, {79, 80, 81}}, {1, 3, {81, 87}},
-        {2, 0, {82}},     {2, 1, {85}},     {2, 2, {86}},         {2, 3, {86}},
+        {0, 0, {KIND_CHARGED_SHOT}},
+        {0, 1, {KIND_STRONG_CHARGED_SHOT}},
+        {0, 2, {KIND_FULL_CHARGE_SHOT}},
+        {0, 3, {KIND_CHARGED_SHOT, KIND_STRONG_CHARGED_SHOT, KIND_FULL_CHARGE_SHOT}},
+        {1, 0, {KIND_SPREAD_SHOT, KIND_STRONG_SPREAD_SHOT}},
+        {1, 1, {KIND_SPREAD_SHOT, KIND_STRONG_SPREAD_SHOT}},
+        {1, 2, {KIND_SPREAD_SHOT, KIND_STRONG_SPREAD_SHOT, KIND_STRONGEST_SPREAD_SHOT}},
+        {1, 3, {KIND_STRONGEST_SPREAD_SHOT, KIND_STAR_SHOT}},
+        {2, 0, {KIND_ROCKET}},
+        {2, 1, {KIND_BIG_ROCKET}},
+        {2, 2, {KIND_SEEKER}},
+        {2, 3, {KIND_SEEKER}},
     };
     for (const Case& c : cases) {
         Clear();
@@ -55,7 +64,7 @@ TEST_F(ShippedKinds, EveryWeaponAtEveryLevelPutsShotsInFlight) {
         std::set<word> kinds;
         for (int i = 0; i < ENTITY_SLOTS; ++i) {
             const ClassEntity& e = w.pool[i];
-            if (e.kind < 75 || e.kind > 87) continue;
+            if (e.kind < KIND_TAP_SHOT || e.kind > KIND_STAR_SHOT) continue;
             kinds.insert(e.kind);
             EXPECT_NE(e.behaviour, nullptr) << e.kind;
             EXPECT_GT(e.hp, 0u) << "a shot survives its first touch of nothing";
@@ -63,7 +72,7 @@ TEST_F(ShippedKinds, EveryWeaponAtEveryLevelPutsShotsInFlight) {
         }
         EXPECT_EQ(kinds, c.kinds) << "weapon " << int(c.weapon) << " level " << int(c.level);
         // Straight shots are on their way right.
-        for (int slot : Of(c.weapon == 1 ? 80 : 76))
+        for (int slot : Of(c.weapon == 1 ? KIND_STRONG_SPREAD_SHOT : KIND_CHARGED_SHOT))
             if (w.pool[slot].value == 1024) {
                 EXPECT_GT(w.pool[slot].CentreX(), ship->CentreX());
             }
@@ -75,36 +84,36 @@ TEST_F(ShippedKinds, RocketBlastChainRunsOut) {
     w.cfg[CFG_AUTOSHOT] = 1;
     Step(35);
     w.cfg[CFG_AUTOSHOT] = 0;
-    ASSERT_EQ(Count(82), 1);
-    w.pool[Of(82)[0]].TransForm(); // as a hit would
-    EXPECT_EQ(Count(83), 1);
-    EXPECT_EQ(Count(1), 4) << "four delayed blasts wait";
+    ASSERT_EQ(Count(KIND_ROCKET), 1);
+    w.pool[Of(KIND_ROCKET)[0]].TransForm(); // as a hit would
+    EXPECT_EQ(Count(KIND_ROCKET_BLAST), 1);
+    EXPECT_EQ(Count(KIND_TIMER), 4) << "four delayed blasts wait";
     int most = 0;
     for (int i = 0; i < 40; ++i) {
         Step(35);
-        most = std::max(most, Count(83));
+        most = std::max(most, Count(KIND_ROCKET_BLAST));
     }
     EXPECT_GE(most, 2) << "blasts overlap";
-    EXPECT_EQ(Count(83), 0);
-    EXPECT_EQ(Count(1), 0);
+    EXPECT_EQ(Count(KIND_ROCKET_BLAST), 0);
+    EXPECT_EQ(Count(KIND_TIMER), 0);
 }
 
 TEST_F(ShippedKinds, ExplosionsMakeThreeSubBlastsAndGo) {
     // The big blast brings a ring explosion of its own: three sub-blasts each.
-    const std::pair<word, size_t> cases[] = {{234, 3}, {9, 6}};
+    const std::pair<word, size_t> cases[] = {{KIND_EXPLOSION, 3}, {KIND_BIG_EXPLOSION, 6}};
     for (const auto& [kind, expected] : cases) {
         Clear();
         w.Make(10, kind, 150, 84);
         std::set<int> subBlasts;
         for (int i = 0; i < 60; ++i) {
-            for (int slot : Of(247))
+            for (int slot : Of(KIND_SUB_BLAST))
                 subBlasts.insert(slot * 1000 + w.pool[slot].value);
             Step(35);
         }
         EXPECT_EQ(Count(kind), 0) << kind;
-        EXPECT_EQ(Count(234), 0);
+        EXPECT_EQ(Count(KIND_EXPLOSION), 0);
         EXPECT_EQ(subBlasts.size(), expected) << kind;
-        EXPECT_EQ(Count(247), 0);
+        EXPECT_EQ(Count(KIND_SUB_BLAST), 0);
     }
 }
 
@@ -113,7 +122,8 @@ TEST_F(ShippedKinds, PickupsAreCollectedByTouch) {
         word kind;
         byte nextWeapon;
         dword score;
-    } cases[] = {{50, 0, 0}, {51, 1, 0}, {52, 2, 0}, {53, 0, 100}, {54, 0, 500}, {55, 0, 0}};
+    } cases[] = {{KIND_PICKUP_CHARGER, 0, 0}, {KIND_PICKUP_SPREADER, 1, 0}, {KIND_PICKUP_ROCKETS, 2, 0},
+                 {KIND_PICKUP_100, 0, 100},   {KIND_PICKUP_500, 0, 500},    {KIND_PICKUP_REPAIR, 0, 0}};
     for (const Case& c : cases) {
         w.player.nextWeapon = 0;
         w.player.score = 0;
@@ -128,13 +138,13 @@ TEST_F(ShippedKinds, PickupsAreCollectedByTouch) {
 }
 
 TEST_F(ShippedKinds, PopupsFadeOut) {
-    for (word kind = 228; kind <= 233; ++kind)
+    for (word kind = KIND_POPUP_10; kind <= KIND_POPUP_500; ++kind)
         w.Make(word(kind - 200), kind, 150, 84, 100);
     Steps(14, 35);
-    for (word kind = 228; kind <= 233; ++kind)
+    for (word kind = KIND_POPUP_10; kind <= KIND_POPUP_500; ++kind)
         EXPECT_EQ(Count(kind), 1);
     Step(35);
-    for (word kind = 228; kind <= 233; ++kind)
+    for (word kind = KIND_POPUP_10; kind <= KIND_POPUP_500; ++kind)
         EXPECT_EQ(Count(kind), 0) << "gone at 512 ms";
 }
 

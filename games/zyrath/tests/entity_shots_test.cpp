@@ -49,17 +49,17 @@ TEST_F(Shots, MoveByAngleCutsTheSineFirst) {
 }
 
 TEST_F(Shots, TimerCreatesItsDeathSpawnAfterTheDelay) {
-    ClassEntity& timer = w.Make(10, 1, 100, 100, 300);
-    timer.deathSpawn = 83;
+    ClassEntity& timer = w.Make(10, KIND_TIMER, 100, 100, 300);
+    timer.deathSpawn = KIND_ROCKET_BLAST;
     timer.value2 = 1;
     EXPECT_EQ(timer.param1, 300);
     EXPECT_EQ(timer.value, -1) << "invisible and untouchable";
     Steps(2, 100);
-    EXPECT_EQ(Count(83), 0);
+    EXPECT_EQ(Count(KIND_ROCKET_BLAST), 0);
     Step(100);
-    EXPECT_EQ(Count(1), 0);
-    ASSERT_EQ(Count(83), 1);
-    EXPECT_EQ(w.pool[Of(83)[0]].value, 0) << "a blast of the chain sets off no chain";
+    EXPECT_EQ(Count(KIND_TIMER), 0);
+    ASSERT_EQ(Count(KIND_ROCKET_BLAST), 1);
+    EXPECT_EQ(w.pool[Of(KIND_ROCKET_BLAST)[0]].value, 0) << "a blast of the chain sets off no chain";
 }
 
 TEST_F(Shots, RocketBlastsSetOffChains) {
@@ -67,14 +67,15 @@ TEST_F(Shots, RocketBlastsSetOffChains) {
         word kind;
         std::vector<std::array<int32_t, 3>> timers; // delay, dx, dy
     } cases[] = {
-        {83, {{100, -6, -3}, {200, 4, 3}, {300, -3, -6}, {400, 3, 4}}},
-        {84, {{100, -9, -6}, {200, 4, 4}, {300, -3, -6}, {400, 9, 6}, {500, -6, 9}, {600, 6, 7}}},
+        {KIND_ROCKET_BLAST, {{100, -6, -3}, {200, 4, 3}, {300, -3, -6}, {400, 3, 4}}},
+        {KIND_BIG_ROCKET_BLAST,
+         {{100, -9, -6}, {200, 4, 4}, {300, -3, -6}, {400, 9, 6}, {500, -6, 9}, {600, 6, 7}}},
     };
     for (const Case& c : cases) {
         Clear();
         w.Make(0, c.kind, 100, 100, 0);
         std::vector<std::array<int32_t, 3>> timers;
-        for (int slot : Of(1)) {
+        for (int slot : Of(KIND_TIMER)) {
             const ClassEntity& t = w.pool[slot];
             timers.push_back({t.param1, t.CentreX() - 100, t.CentreY() - 100});
             EXPECT_EQ(t.deathSpawn, c.kind);
@@ -82,19 +83,19 @@ TEST_F(Shots, RocketBlastsSetOffChains) {
         }
         EXPECT_EQ(timers, c.timers);
         Steps(30, 35);
-        EXPECT_EQ(Count(1), 0);
+        EXPECT_EQ(Count(KIND_TIMER), 0);
         EXPECT_EQ(Count(c.kind), 0) << "every blast animated once and went";
     }
 }
 
 TEST_F(Shots, TrailEveryIntervalWithTheShotsHeading) {
     std::srand(7);
-    Test(3, 300, 226, 80);
+    Test(3, 300, KIND_SPARK, 80);
     ClassEntity& shot = w.Make(0, TEST_KIND, 100, 100, 1024);
     Steps(7, 35); // 245 ms: three trail sparks
-    ASSERT_EQ(Count(226), 3);
+    ASSERT_EQ(Count(KIND_SPARK), 3);
     std::srand(7);
-    for (int slot : Of(226)) {
+    for (int slot : Of(KIND_SPARK)) {
         const ClassEntity& spark = w.pool[slot];
         EXPECT_EQ(spark.value, 3072) << "trail sparks drift left";
         EXPECT_EQ(spark.y - spark.refY, std::rand() % 3072 - 1536) << "and scatter";
@@ -110,12 +111,12 @@ TEST_F(Shots, ZeroTrailIntervalsLeaveNoTrail) {
     } cases[] = {{3, 0}, {4, 0}, {10, 0}, {3, -5}};
     for (const Case& c : cases) {
         Clear();
-        ENTINFO& k = Test(c.behaviour, 300, 226, c.interval);
+        ENTINFO& k = Test(c.behaviour, 300, KIND_SPARK, c.interval);
         k.frames = 10;
         k.frameMs = 100;
         w.Make(0, TEST_KIND, 100, 100, 1024);
         Steps(3, 35);
-        EXPECT_EQ(Count(226), 0) << "behaviour " << c.behaviour;
+        EXPECT_EQ(Count(KIND_SPARK), 0) << "behaviour " << c.behaviour;
         EXPECT_EQ(Count(TEST_KIND), 1);
     }
 }
@@ -135,22 +136,22 @@ TEST_F(Shots, ShortShotEndsAfterOneCycle) {
 
 TEST_F(Shots, FullChargeShotTrailsInPairsAndOnlyWallsStopIt) {
     std::srand(11);
-    Test(10, 300, 226, 128); // a pair every 192 ms
+    Test(10, 300, KIND_SPARK, 128); // a pair every 192 ms
     ClassEntity& shot = w.Make(0, TEST_KIND, 100, 100, 1024);
     Steps(6, 35); // 210 ms
-    ASSERT_EQ(Count(226), 2);
+    ASSERT_EQ(Count(KIND_SPARK), 2);
     std::srand(11);
     const int32_t r = std::rand() % 18;
     EXPECT_EQ(shot.work2, r);
-    const ClassEntity& a = w.pool[Of(226)[0]];
-    const ClassEntity& b = w.pool[Of(226)[1]];
+    const ClassEntity& a = w.pool[Of(KIND_SPARK)[0]];
+    const ClassEntity& b = w.pool[Of(KIND_SPARK)[1]];
     EXPECT_EQ(a.value, 3072) << "11264 is a fixed heading left";
     EXPECT_EQ(a.CentreY() - shot.CentreY(), r - 9);
     EXPECT_EQ(b.CentreY() - shot.CentreY(), (r + 9) % 18 - 9);
     shot.Call(nullptr, 0, EVENT_CONTACT, 40);
     EXPECT_EQ(shot.kind, TEST_KIND) << "an entity does not stop it";
     shot.Call(nullptr, 0, EVENT_CONTACT, ENTITY_TILE);
-    EXPECT_EQ(shot.kind, 0) << "a wall does";
+    EXPECT_EQ(shot.kind, KIND_FREE) << "a wall does";
 }
 
 TEST_F(Shots, EffectKindsSpawnAndGo) {
@@ -159,18 +160,22 @@ TEST_F(Shots, EffectKindsSpawnAndGo) {
         std::vector<std::array<int32_t, 3>> spawned; // kind, value, dy
         bool stays;
     } cases[] = {
-        {3, {{238, 0, 0}, {238, 0, 0}, {237, 0, 0}}, false},
-        {9, {{234, 0, 0}}, true},
-        {10, {{226, 11136 % 4096, 0}, {226, 11392 % 4096, 0}}, false},
-        {11, {{226, 11008 % 4096, 3}, {226, 11264 % 4096, 0}, {226, 11520 % 4096, -3}}, false},
-        {12,
-         {{226, 11008 % 4096, 0},
-          {226, 11264 % 4096, 0},
-          {226, 11520 % 4096, 0},
-          {226, 10880 % 4096, 0},
-          {226, 11136 % 4096, 0},
-          {226, 11392 % 4096, 0},
-          {226, 11648 % 4096, 0}},
+        {KIND_SMOKE_PUFF,
+         {{KIND_DRIFTING_SMOKE, 0, 0}, {KIND_DRIFTING_SMOKE, 0, 0}, {KIND_SMOKE, 0, 0}},
+         false},
+        {KIND_BIG_EXPLOSION, {{KIND_EXPLOSION, 0, 0}}, true},
+        {KIND_SPARKS_2, {{KIND_SPARK, 11136 % 4096, 0}, {KIND_SPARK, 11392 % 4096, 0}}, false},
+        {KIND_SPARKS_3,
+         {{KIND_SPARK, 11008 % 4096, 3}, {KIND_SPARK, 11264 % 4096, 0}, {KIND_SPARK, 11520 % 4096, -3}},
+         false},
+        {KIND_SPARKS_7,
+         {{KIND_SPARK, 11008 % 4096, 0},
+          {KIND_SPARK, 11264 % 4096, 0},
+          {KIND_SPARK, 11520 % 4096, 0},
+          {KIND_SPARK, 10880 % 4096, 0},
+          {KIND_SPARK, 11136 % 4096, 0},
+          {KIND_SPARK, 11392 % 4096, 0},
+          {KIND_SPARK, 11648 % 4096, 0}},
          false},
     };
     for (const Case& c : cases) {
@@ -179,43 +184,44 @@ TEST_F(Shots, EffectKindsSpawnAndGo) {
         std::vector<std::array<int32_t, 3>> spawned;
         for (int i = 1; i < ENTITY_SLOTS; ++i) {
             const ClassEntity& e = w.pool[i];
-            if (e.kind) spawned.push_back({e.kind, e.kind == 238 ? 0 : e.value, e.CentreY() - 100});
+            if (e.kind)
+                spawned.push_back({e.kind, e.kind == KIND_DRIFTING_SMOKE ? 0 : e.value, e.CentreY() - 100});
         }
         EXPECT_EQ(spawned, c.spawned) << c.kind;
-        EXPECT_EQ(w.pool[0].kind != 0, c.stays) << c.kind;
+        EXPECT_EQ(w.pool[0].kind != KIND_FREE, c.stays) << c.kind;
     }
-    // Kind 12's sparks leave from two places.
+    // The seven sparks leave from two places.
     Clear();
-    w.Make(0, 12, 100, 100);
+    w.Make(0, KIND_SPARKS_7, 100, 100);
     std::vector<int32_t> xs;
-    for (int slot : Of(226))
+    for (int slot : Of(KIND_SPARK))
         xs.push_back(w.pool[slot].CentreX() - 100);
     EXPECT_EQ(xs, (std::vector<int32_t>{12, 12, 12, -6, -6, -6, -6}));
 }
 
 TEST_F(Shots, SmokeSetsItselfUp) {
     std::srand(5);
-    ClassEntity& still = w.Make(10, 237, 100, 100, 999);
+    ClassEntity& still = w.Make(10, KIND_SMOKE, 100, 100, 999);
     EXPECT_EQ(still.value, 0);
     EXPECT_EQ(still.x, still.refX - 3 * 256);
-    ClassEntity& drift = w.Make(11, 238, 100, 100, 2432);
+    ClassEntity& drift = w.Make(11, KIND_DRIFTING_SMOKE, 100, 100, 2432);
     std::srand(5);
     EXPECT_EQ(drift.value, 2432 + std::rand() % 128 - 64);
     EXPECT_EQ(drift.x, drift.refX - 3 * 256);
-    EXPECT_EQ(w.Make(12, 239, 100, 100, 77).value, 0);
-    ClassEntity& bubble = w.Make(13, 235, 100, 100, 42);
+    EXPECT_EQ(w.Make(12, KIND_BOSS_SMOKE, 100, 100, 77).value, 0);
+    ClassEntity& bubble = w.Make(13, KIND_PICKUP_BUBBLE, 100, 100, 42);
     EXPECT_EQ(bubble.param4, 42);
 }
 
 TEST_F(Shots, PopupsScoreFadeAndGo) {
     const dword points[6] = {10, 20, 50, 100, 250, 500};
-    for (word k = 228; k <= 233; ++k) {
+    for (word k = KIND_POPUP_10; k <= KIND_POPUP_500; ++k) {
         const dword before = w.player.score;
-        w.Make(word(k - 228 + 10), k, 100, 100, 0);
-        EXPECT_EQ(w.player.score - before, points[k - 228]) << k;
+        w.Make(word(k - KIND_POPUP_10 + 10), k, 100, 100, 0);
+        EXPECT_EQ(w.player.score - before, points[k - KIND_POPUP_10]) << k;
     }
     Clear();
-    ClassEntity& popup = w.Make(0, 230, 100, 100, 0);
+    ClassEntity& popup = w.Make(0, KIND_POPUP_50, 100, 100, 0);
     const int32_t y0 = popup.y;
     for (int t = 1; t <= 511; ++t) {
         Step(1);
@@ -224,7 +230,7 @@ TEST_F(Shots, PopupsScoreFadeAndGo) {
     EXPECT_EQ(popup.drawParam, 0u) << "fully faded at the end";
     EXPECT_LT(popup.y, y0) << "rising along its angle";
     Step(1);
-    EXPECT_EQ(popup.kind, 0) << "a popup lives 512 ms";
+    EXPECT_EQ(popup.kind, KIND_FREE) << "a popup lives 512 ms";
 }
 
 // ---- Pickups
@@ -237,10 +243,10 @@ class Pickups : public Shots {
     }
     // The ship touches a pickup of type p.
     void Touch(int32_t p, dword score = 0) {
-        ClassEntity& pickup = w.Make(20, word(50 + p), 100, 100);
+        ClassEntity& pickup = w.Make(20, word(KIND_PICKUP_CHARGER + p), 100, 100);
         pickup.score = score;
         pickup.Call(nullptr, 0, EVENT_CONTACT, 0);
-        EXPECT_EQ(pickup.kind, 0) << "a pickup goes once taken";
+        EXPECT_EQ(pickup.kind, KIND_FREE) << "a pickup goes once taken";
     }
     ClassEntity* ship = nullptr;
 };
@@ -280,12 +286,12 @@ TEST_F(Pickups, WeaponPickupsUpgradeOrSwitch) {
 }
 
 TEST_F(Pickups, OnlyTheShipTakesThem) {
-    ClassEntity& pickup = w.Make(20, 51, 100, 100);
+    ClassEntity& pickup = w.Make(20, KIND_PICKUP_SPREADER, 100, 100);
     ClassEntity& other = w.Make(21, TARGET, 100, 100);
     pickup.Call(nullptr, 0, EVENT_CONTACT, other.index);
     pickup.Call(nullptr, 0, EVENT_CONTACT, ENTITY_TILE);
     pickup.Call(input, 35, EVENT_STEP, ENTITY_TILE);
-    EXPECT_EQ(pickup.kind, 51);
+    EXPECT_EQ(pickup.kind, KIND_PICKUP_SPREADER);
     EXPECT_EQ(w.player.nextWeapon, 0);
 }
 
@@ -295,7 +301,10 @@ TEST_F(Pickups, BonusesDropTheirPopup) {
         dword score;
         word popup;
         dword points;
-    } cases[] = {{3, 100, 231, 100}, {4, 500, 233, 500}, {3, 500, 233, 500}, {4, 30, 0, 0}};
+    } cases[] = {{3, 100, KIND_POPUP_100, 100},
+                 {4, 500, KIND_POPUP_500, 500},
+                 {3, 500, KIND_POPUP_500, 500},
+                 {4, 30, 0, 0}};
     for (const Case& c : cases) {
         std::srand(3);
         const dword before = w.player.score;
@@ -328,11 +337,11 @@ TEST_F(Pickups, RepairMendsAndShieldsAFullShip) {
 TEST_F(Pickups, BubbleFollowsItsPickup) {
     // A partner that records its calls shows what the bubble hands on.
     w.behaviours[40] = playtest::Recorder;
-    w.kinds[50].behaviour = 40;
-    ClassEntity& partner = w.Make(20, 50, 100, 100);
-    ENTINFO& bubbleKind = Behaving(235, 9, 12, 5);
+    w.kinds[KIND_PICKUP_CHARGER].behaviour = 40;
+    ClassEntity& partner = w.Make(20, KIND_PICKUP_CHARGER, 100, 100);
+    ENTINFO& bubbleKind = Behaving(KIND_PICKUP_BUBBLE, 9, 12, 5);
     (void)bubbleKind;
-    ClassEntity& bubble = w.Make(21, 235, 100, 100, 20);
+    ClassEntity& bubble = w.Make(21, KIND_PICKUP_BUBBLE, 100, 100, 20);
     playtest::Calls().clear();
     bubble.Call(input, 35, EVENT_CONTACT, ship->index);
     ASSERT_EQ(playtest::Calls().size(), 1u);
@@ -342,10 +351,10 @@ TEST_F(Pickups, BubbleFollowsItsPickup) {
     bubble.Call(input, 35, EVENT_CONTACT, 22);
     EXPECT_EQ(playtest::Calls().size(), 1u) << "only the ship sets it off";
     bubble.Call(input, 35, EVENT_STEP, ENTITY_TILE);
-    EXPECT_EQ(bubble.kind, 235);
+    EXPECT_EQ(bubble.kind, KIND_PICKUP_BUBBLE);
     partner.Destroy();
     bubble.Call(input, 35, EVENT_STEP, ENTITY_TILE);
-    EXPECT_EQ(bubble.kind, 0) << "gone with its pickup";
+    EXPECT_EQ(bubble.kind, KIND_FREE) << "gone with its pickup";
 }
 
 // ---- The Charger's glow
@@ -353,7 +362,7 @@ TEST_F(Pickups, BubbleFollowsItsPickup) {
 TEST_F(Shots, GlowGrowsItsSparksWithTheCharge) {
     ClassEntity& ship = w.Make(0, KIND_SHIP, 100, 100);
     w.player.weaponLevel = 2;
-    ClassEntity& glow = w.Make(10, 2, 120, 100, 0);
+    ClassEntity& glow = w.Make(10, KIND_CHARGE_GLOW, 120, 100, 0);
     ASSERT_EQ(glow.param2, 256);
     // Charge time: how many sparks, and how many of the strong form.
     struct Case {
@@ -364,7 +373,7 @@ TEST_F(Shots, GlowGrowsItsSparksWithTheCharge) {
         ship.work2 = c.t;
         glow.Call(input, 35, EVENT_STEP, ENTITY_TILE);
         int strong = 0;
-        for (int slot : Of(225)) {
+        for (int slot : Of(KIND_CHARGE_SPARK)) {
             const ClassEntity& part = w.pool[slot];
             EXPECT_EQ(part.param4, 10) << "each spark knows its glow";
             if (part.value >= 5) {
@@ -374,22 +383,22 @@ TEST_F(Shots, GlowGrowsItsSparksWithTheCharge) {
             EXPECT_EQ(part.refX, glow.x + 6 * 256);
             EXPECT_EQ(part.refY, glow.y + 6 * 256);
         }
-        EXPECT_EQ(Count(225), c.parts) << c.t;
+        EXPECT_EQ(Count(KIND_CHARGE_SPARK), c.parts) << c.t;
         EXPECT_EQ(strong, c.strong) << c.t;
     }
     EXPECT_EQ(w.pool[glow.param3].value, 6) << "part 1 turned strong";
     w.player.weaponKind = w.player.nextWeapon = 1;
     Steps(2, 35);
-    EXPECT_EQ(Count(2), 0) << "another weapon: the glow goes";
-    EXPECT_EQ(Count(225), 0) << "and its sparks with it";
+    EXPECT_EQ(Count(KIND_CHARGE_GLOW), 0) << "another weapon: the glow goes";
+    EXPECT_EQ(Count(KIND_CHARGE_SPARK), 0) << "and its sparks with it";
 }
 
 TEST_F(Shots, GlowSparksSlideInAlongFiveRays) {
     w.Make(0, KIND_SHIP, 100, 100);
-    ClassEntity& glow = w.Make(10, 2, 120, 100, 0);
+    ClassEntity& glow = w.Make(10, KIND_CHARGE_GLOW, 120, 100, 0);
     glow.Call(input, 35, EVENT_STEP, ENTITY_TILE);
     const ClassQMath& math = playtest::TheDisplay().math;
-    for (int slot : Of(225)) {
+    for (int slot : Of(KIND_CHARGE_SPARK)) {
         ClassEntity& part = w.pool[slot];
         const int k = part.value % 5;
         EXPECT_EQ(part.sheetX, 12 + 6 * k);
@@ -413,20 +422,20 @@ TEST_F(Shots, ExplosionStaggersThreeSubBlasts) {
     ENTINFO& k = Test(11, 100);
     k.frames = 5;
     k.frameMs = 100;
-    Behaving(247, 0, 12);
+    Behaving(KIND_SUB_BLAST, 0, 12);
     ClassEntity& boom = w.Make(0, TEST_KIND, 100, 100);
     std::srand(9);
     int32_t angle = (std::rand() % 3) * 1380 + 512;
     EXPECT_EQ(boom.param4, angle);
     std::vector<int> made;
     for (int t = 0; t <= 500; t += 10) {
-        const int before = Count(247);
+        const int before = Count(KIND_SUB_BLAST);
         Step(t == 0 ? 0 : 10);
-        if (Count(247) > before) made.push_back(t);
+        if (Count(KIND_SUB_BLAST) > before) made.push_back(t);
     }
     EXPECT_EQ(made, (std::vector<int>{0, 100, 200})) << "the first at once, then one an interval";
     std::vector<int32_t> angles;
-    for (int slot : Of(247)) {
+    for (int slot : Of(KIND_SUB_BLAST)) {
         angles.push_back(w.pool[slot].value);
         EXPECT_EQ(w.pool[slot].sheetY, 12 + 12 * (((w.pool[slot].value - 512) / 1300) % 3));
     }
@@ -437,7 +446,7 @@ TEST_F(Shots, ExplosionStaggersThreeSubBlasts) {
         if (angle > 3399) angle = 512;
     }
     EXPECT_EQ(angles, expected);
-    EXPECT_EQ(boom.kind, 0) << "gone after its 500 ms animation";
+    EXPECT_EQ(boom.kind, KIND_FREE) << "gone after its 500 ms animation";
 }
 
 TEST_F(Shots, ExplosionWithoutIntervalMakesNoSubBlasts) {
@@ -448,7 +457,7 @@ TEST_F(Shots, ExplosionWithoutIntervalMakesNoSubBlasts) {
     k.deathKind = DEBRIS;
     w.Make(0, TEST_KIND, 100, 100);
     Steps(15, 35);
-    EXPECT_EQ(Count(247), 0);
+    EXPECT_EQ(Count(KIND_SUB_BLAST), 0);
     EXPECT_EQ(Count(DEBRIS), 1) << "an explosion without interval dies into its debris";
 }
 
@@ -545,10 +554,10 @@ TEST_F(Shots, SeekerPicksTheNearestTargetEvery200Ms) {
 
 TEST_F(Shots, SeekerSmokesEvery80Ms) {
     Test(15, 150);
-    w.kinds[237].frameMs = 1000; // smoke that outlives the test
+    w.kinds[KIND_SMOKE].frameMs = 1000; // smoke that outlives the test
     w.Make(0, TEST_KIND, 1000, 1000, 1024);
     Steps(10, 35);
-    EXPECT_EQ(Count(237), 350 / 80);
+    EXPECT_EQ(Count(KIND_SMOKE), 350 / 80);
 }
 
 } // namespace

@@ -279,23 +279,25 @@ TEST(EntityHit, PopupsByScoreAndHitter) {
         dword score;
         byte hitter;
         word popup;
-    } cases[] = {{30, 4, 0}, {50, 4, 230}, {10, 1, 228}, {500, 1, 233}, {50, 2, 0}, {250, 3, 0}};
+    } cases[] = {
+        {30, 4, 0}, {50, 4, KIND_POPUP_50}, {10, 1, KIND_POPUP_10}, {500, 1, KIND_POPUP_500}, {50, 2, 0},
+        {250, 3, 0}};
     for (const Case& c : cases) {
         World w;
         w.Kind(40, 12, 12, 2, 3, 0).score = c.score;
-        w.Kind(c.popup ? c.popup : 230, 6, 6, 0);
+        w.Kind(c.popup ? c.popup : word(KIND_POPUP_50), 6, 6, 0);
         ClassEntity& e = w.Make(4, 40, 90, 30);
         std::srand(99);
         const int angle = std::rand() % 4096;
         std::srand(99);
         e.DefaultColission(7, 3, c.hitter);
-        EXPECT_EQ(e.kind, 0) << "freed by its death kind 0";
+        EXPECT_EQ(e.kind, KIND_FREE) << "freed by its death kind 0";
         if (c.popup) {
             EXPECT_EQ(w.pool[0].kind, c.popup) << c.score;
             EXPECT_EQ(w.pool[0].value, c.popup ? angle : 0);
             EXPECT_EQ(w.pool[0].CentreX(), 90);
         } else {
-            EXPECT_EQ(w.pool[0].kind, 0) << c.score << " by group " << int(c.hitter);
+            EXPECT_EQ(w.pool[0].kind, KIND_FREE) << c.score << " by group " << int(c.hitter);
         }
     }
 }
@@ -310,14 +312,15 @@ TEST(EntityHit, ZeroDamageAndZeroHp) {
     EXPECT_EQ(a.hitMs, 0);
     ClassEntity& b = w.Make(1, 41, 0, 0);
     b.DefaultColission(0, 0, 4);
-    EXPECT_EQ(b.kind, 0) << "0 <= 0 kills";
+    EXPECT_EQ(b.kind, KIND_FREE) << "0 <= 0 kills";
 }
 
 TEST(EntityDeath, DeathSpawnAndDebris) {
     World w;
     w.Kind(40, 12, 12, 2).deathKind = 47;
     w.Kind(47, 30, 30, 0);
-    w.Kind(60, 6, 6, 0); // a kind without a set-up of its own (kind 5 breaks up at creation)
+    w.Kind(60, 6, 6,
+           0); // a kind without a set-up of its own (KIND_MEDIUM_ASTEROID_BREAKS breaks up at creation)
     ClassEntity& e = w.pool[2];
     e.OnCreate(100, 80, 40, 33, 60, 7);
     e.TransForm();
@@ -355,9 +358,9 @@ TEST(EntityAnimation, SheetXByFrame) {
     // A kind at sheet (0, 0) shows the empty cell, except the ship.
     w.kinds[41] = w.kinds[40];
     w.kinds[41].sheetX = w.kinds[41].sheetY = 0;
-    w.kinds[120] = w.kinds[41];
+    w.kinds[KIND_SHIP] = w.kinds[41];
     ClassEntity& plain = w.Make(1, 41, 0, 0);
-    ClassEntity& ship = w.Make(2, 120, 0, 0);
+    ClassEntity& ship = w.Make(2, KIND_SHIP, 0, 0);
     plain.aniMs = ship.aniMs = 100;
     EXPECT_EQ(plain.GetAniSheetX(), 0);
     EXPECT_EQ(ship.GetAniSheetX(), 10 + 2 * 10) << "the ship is created on its level-flight frame, 2";
@@ -377,7 +380,7 @@ TEST(EntityCulling, TwelveStaysThirteenGoes) {
         const int32_t viewX = 1000 * 256;
         e.x = viewX + (c.right - 10) * 256;
         e.CheckBoundaries(viewX, 0);
-        EXPECT_EQ(e.kind != 0, c.stays) << c.right;
+        EXPECT_EQ(e.kind != KIND_FREE, c.stays) << c.right;
     }
     // Right of the view: gone beyond 332 pixels.
     World w;
@@ -388,24 +391,24 @@ TEST(EntityCulling, TwelveStaysThirteenGoes) {
     EXPECT_EQ(e.kind, 40);
     e.x += 1;
     e.CheckBoundaries(0, 0);
-    EXPECT_EQ(e.kind, 0);
+    EXPECT_EQ(e.kind, KIND_FREE);
 }
 
 TEST(EntityCulling, TrackedKindsAreParked) {
     World w;
-    w.Kind(126, 10, 10, 0).flags = ENTITY_CULL | ENTITY_TRACKED;
+    w.Kind(KIND_ENEMY_ROCKET, 10, 10, 0).flags = ENTITY_CULL | ENTITY_TRACKED;
     w.Kind(40, 10, 10, 0).flags = ENTITY_CULL | ENTITY_TRACKED;
-    w.level->spawnBuffer[0].kind = 50;
+    w.level->spawnBuffer[0].kind = KIND_PICKUP_CHARGER;
     struct Case {
         word kind;
         int32_t value;
         word param;
-    } cases[] = {{126, 100, 10000}, {126, 2048, 0}, {40, 100, 0}};
+    } cases[] = {{KIND_ENEMY_ROCKET, 100, 10000}, {KIND_ENEMY_ROCKET, 2048, 0}, {40, 100, 0}};
     int entry = 1;
     for (const Case& c : cases) {
         ClassEntity& e = w.Make(0, c.kind, -500, 77, c.value);
         e.CheckBoundaries(0, 0);
-        EXPECT_EQ(e.kind, 0);
+        EXPECT_EQ(e.kind, KIND_FREE);
         const SPAWNENTRY& s = w.level->spawnBuffer[entry++];
         EXPECT_EQ(s.kind, c.kind | SPAWN_PARKED);
         EXPECT_EQ(s.param, c.param);
@@ -414,10 +417,10 @@ TEST(EntityCulling, TrackedKindsAreParked) {
     }
     // A full buffer: not parked, still freed.
     for (SPAWNENTRY& s : w.level->spawnBuffer)
-        s.kind = 50;
+        s.kind = KIND_PICKUP_CHARGER;
     ClassEntity& e = w.Make(0, 40, -500, 0);
     e.CheckBoundaries(0, 0);
-    EXPECT_EQ(e.kind, 0);
+    EXPECT_EQ(e.kind, KIND_FREE);
 }
 
 TEST(EntityStep, AgainAndBroadcast) {
@@ -451,7 +454,7 @@ TEST(EntityCreate, KindsBeyondTheTableFreeTheSlot) {
     w.Kind(40, 10, 10, 2);
     ClassEntity& e = w.Make(0, 40, 0, 0);
     e.OnCreate(0, 0, 300, 0, 0, 0);
-    EXPECT_EQ(e.kind, 0);
+    EXPECT_EQ(e.kind, KIND_FREE);
     EXPECT_EQ(e.group, 0);
 }
 

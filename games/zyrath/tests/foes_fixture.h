@@ -19,8 +19,31 @@ class Foes : public ::testing::Test {
         w.player.difficulty = 0; // skill 80 and no draws at creation
         w.player.bossColumn = BOSS_COLUMN_NONE;
         // Plain kinds for everything the foes create; shots and effects stand still.
-        for (word k : {4,   5,   6,   7,   8,   100, 101, 102, 103, 104, 105, 106, 107,
-                       130, 131, 230, 231, 232, 233, 234, 239, 240, 241, 242, 245})
+        for (word k : {KIND_BIG_ASTEROID_BREAKS,
+                       KIND_MEDIUM_ASTEROID_BREAKS,
+                       KIND_BOSS_DOWN,
+                       KIND_BOSS_BARRAGE,
+                       KIND_SMALL_ASTEROID_BREAKS,
+                       KIND_GUNSHIP_SHOT,
+                       KIND_ROCKET_SMOKE,
+                       KIND_DRILL_SHOT,
+                       KIND_BOSS_SHOT,
+                       KIND_BOSS_FAN_SHOT,
+                       KIND_BOSS_HOP_SHOT,
+                       KIND_ROCKET_FLAME,
+                       KIND_BOSS_SPREAD_SHOT,
+                       KIND_MEDIUM_ASTEROID,
+                       KIND_SMALL_ASTEROID,
+                       KIND_POPUP_50,
+                       KIND_POPUP_100,
+                       KIND_POPUP_250,
+                       KIND_POPUP_500,
+                       KIND_EXPLOSION,
+                       KIND_BOSS_SMOKE,
+                       KIND_BOSS_AFTERIMAGE,
+                       KIND_BOSS_GLOW,
+                       KIND_BOSS_BOMB,
+                       KIND_DEBRIS})
             w.Kind(k, 6, 6, 0, 1, 0);
         w.Kind(KIND_SHIP, 24, 12, 1, 1000, 100);
         Behaviour(w.Kind(KIND_GUNSHIP, 30, 15, 2), 24);
@@ -28,12 +51,12 @@ class Foes : public ::testing::Test {
         Behaviour(w.Kind(KIND_DRILL, 15, 15, 2), 26);
         Behaviour(w.Kind(KIND_BLOB, 15, 15, 6, 5), 27);
         Behaviour(w.Kind(KIND_MEDIUM_ASTEROID, 12, 12, 3), 28);
-        Behaviour(w.Kind(131, 12, 12, 3), 28);
+        Behaviour(w.Kind(KIND_SMALL_ASTEROID, 12, 12, 3), 28);
         Behaviour(w.Kind(KIND_BOSS, 60, 45, 2, 1000, 50), 29);
-        Behaviour(w.Kind(7, 3, 3, 0), 18);
-        Behaviour(w.Kind(241, 12, 12, 0), 16);
-        Behaviour(w.Kind(242, 9, 9, 5), 17);
-        w.kinds[6].group = 0;
+        Behaviour(w.Kind(KIND_BOSS_BARRAGE, 3, 3, 0), 18);
+        Behaviour(w.Kind(KIND_BOSS_GLOW, 12, 12, 0), 16);
+        Behaviour(w.Kind(KIND_BOSS_BOMB, 9, 9, 5), 17);
+        w.kinds[KIND_BOSS_DOWN].group = 0;
     }
 
     static ENTINFO& Behaviour(ENTINFO& k, word b) {
@@ -47,7 +70,7 @@ class Foes : public ::testing::Test {
         for (ClassEntity& e : w.level->entities)
             e.fresh = 0;
         for (ClassEntity& e : w.level->entities) {
-            if (e.kind == 0) continue;
+            if (e.kind == KIND_FREE) continue;
             if (!e.fresh) {
                 e.aniMs += ms;
                 e.hitMs = e.hitMs > int32_t(ms) ? e.hitMs - int32_t(ms) : 0;
@@ -90,7 +113,7 @@ class Foes : public ::testing::Test {
     // Fills every free slot with a plain kind, so that nothing more can be created.
     void FillPool() {
         for (ClassEntity& e : w.level->entities)
-            if (e.kind == 0) e.OnCreate(0, 0, 101, 0, 0, 0);
+            if (e.kind == KIND_FREE) e.OnCreate(0, 0, KIND_ROCKET_SMOKE, 0, 0, 0);
     }
 
     playtest::World w;

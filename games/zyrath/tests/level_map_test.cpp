@@ -263,8 +263,8 @@ TEST(LevelObjects, KindsByTypeAndPlacement) {
     // Type 9 at density 100 is always placed, with a random kind and value.
     for (unsigned seed = 1; seed < 50; ++seed) {
         const SPAWNENTRY e = place(9, 0, 4, seed);
-        EXPECT_GE(e.kind, 129);
-        EXPECT_LE(e.kind, 131);
+        EXPECT_GE(e.kind, KIND_BIG_ASTEROID);
+        EXPECT_LE(e.kind, KIND_SMALL_ASTEROID);
         EXPECT_GE(e.param, 2560);
         EXPECT_LT(e.param, 3584);
         EXPECT_EQ(e.x, 100 + 480);
@@ -275,7 +275,7 @@ TEST(LevelObjects, KindsByTypeAndPlacement) {
     EXPECT_EQ(place(10, 0, 4, 1).kind, 0);
     int placed = 0;
     for (unsigned seed = 1; seed <= 1000; ++seed)
-        placed += place(5, 0, 0, seed).kind == 125;
+        placed += place(5, 0, 0, seed).kind == KIND_GUNSHIP;
     EXPECT_GT(placed, 330);
     EXPECT_LT(placed, 470);
     // Types 1 to 3: the threshold draw first, then the param rule.
@@ -284,7 +284,7 @@ TEST(LevelObjects, KindsByTypeAndPlacement) {
         std::srand(seed);
         const bool pass = std::rand() % 100 > 35;
         const word kind = place(3, 0, 0, seed).kind;
-        EXPECT_EQ(kind, pass ? 55 : 0) << seed;
+        EXPECT_EQ(kind, pass ? KIND_PICKUP_REPAIR : 0) << seed;
     }
     for (word param : {1, 2, 5}) {
         for (int32_t pr = 0; pr < 4; ++pr) {
@@ -293,7 +293,7 @@ TEST(LevelObjects, KindsByTypeAndPlacement) {
             for (unsigned seed = 1; seed < 20; ++seed) {
                 std::srand(seed);
                 const bool pass = std::rand() % 100 > 35;
-                EXPECT_EQ(place(3, param, 0, seed).kind, pass && allowed ? 55 : 0);
+                EXPECT_EQ(place(3, param, 0, seed).kind, pass && allowed ? KIND_PICKUP_REPAIR : 0);
             }
         }
     }
@@ -320,7 +320,7 @@ TEST(LevelObjects, PlacementChanceMovesBy15) {
         l.DrawSuperTile(3, 1, 7); // level 0, type 7: super tile 4 without a draw
         std::set<int32_t> placed;
         for (const SPAWNENTRY& e : l.spawnBuffer)
-            if (e.kind == 125) placed.insert(e.x);
+            if (e.kind == KIND_GUNSHIP) placed.insert(e.x);
         EXPECT_EQ(placed, expect) << seed;
     }
 }
@@ -335,7 +335,7 @@ TEST(LevelObjects, DriftingRockPlacement) {
     std::srand(1);
     l.DrawSuperTile(8, 0, 0);
     const int32_t x = 100 + 240 * 8;
-    EXPECT_EQ(l.spawnBuffer[0].kind, 126);
+    EXPECT_EQ(l.spawnBuffer[0].kind, KIND_ENEMY_ROCKET);
     EXPECT_EQ(l.spawnBuffer[0].param, 10000);
     EXPECT_EQ(l.spawnBuffer[0].x, (5 * 1000) / 2 + (-3 * x) / 2);
     EXPECT_EQ(l.spawnBuffer[1].param, 0);
@@ -345,17 +345,17 @@ TEST(LevelObjects, DriftingRockPlacement) {
 TEST(LevelSpawn, DriftDropAndCreate) {
     World w;
     ClassLevel& l = *w.level;
-    w.Kind(126, 12, 12, 3);
-    w.Kind(50, 12, 12, 2);
+    w.Kind(KIND_ENEMY_ROCKET, 12, 12, 3);
+    w.Kind(KIND_PICKUP_CHARGER, 12, 12, 2);
     w.player.scrollSpeed = 16000;
     SPAWNENTRY* s = l.spawnBuffer;
     // Rocks below the view (y 1000) drift without entering it.
-    s[0] = SPAWNENTRY{1300, 1000, 126, 10000};
-    s[1] = SPAWNENTRY{1300, 1000, 126, 0};
-    s[2] = SPAWNENTRY{1000 - 433 - 6, 100, 50, 0};            // right side 433 behind the view: dropped
-    s[3] = SPAWNENTRY{1000 - 432 - 6, 100, 50, 0};            // 432 behind: kept
-    s[4] = SPAWNENTRY{1300, 1000, 126 | SPAWN_PARKED, 10000}; // parked rocks still drift
-    s[5] = SPAWNENTRY{1600 - 18, 1000, 126, 10000};           // right drift leaves past 600
+    s[0] = SPAWNENTRY{1300, 1000, KIND_ENEMY_ROCKET, 10000};
+    s[1] = SPAWNENTRY{1300, 1000, KIND_ENEMY_ROCKET, 0};
+    s[2] = SPAWNENTRY{1000 - 433 - 6, 100, KIND_PICKUP_CHARGER, 0}; // right side 433 behind the view: dropped
+    s[3] = SPAWNENTRY{1000 - 432 - 6, 100, KIND_PICKUP_CHARGER, 0}; // 432 behind: kept
+    s[4] = SPAWNENTRY{1300, 1000, KIND_ENEMY_ROCKET | SPAWN_PARKED, 10000}; // parked rocks still drift
+    s[5] = SPAWNENTRY{1600 - 18, 1000, KIND_ENEMY_ROCKET, 10000};           // right drift leaves past 600
     l.CheckBufferEntities(50, 1000, 0);
     EXPECT_EQ(s[0].x, 1303);
     EXPECT_EQ(s[0].param, 10000);
@@ -366,31 +366,32 @@ TEST(LevelSpawn, DriftDropAndCreate) {
     EXPECT_EQ(s[1].x, 1297);
     EXPECT_EQ(s[1].param, 0);
     EXPECT_EQ(s[2].kind, 0);
-    EXPECT_EQ(s[3].kind, 50);
+    EXPECT_EQ(s[3].kind, KIND_PICKUP_CHARGER);
     EXPECT_EQ(s[4].x, 1306);
-    EXPECT_EQ(s[4].kind, 126 | SPAWN_PARKED);
+    EXPECT_EQ(s[4].kind, KIND_ENEMY_ROCKET | SPAWN_PARKED);
 
     // Slowing for a boss turns rocks around at the view's edges.
     w.player.scrollSpeed = 100;
-    s[0] = SPAWNENTRY{1400, 100, 126, 0};
-    s[1] = SPAWNENTRY{900, 100, 126, 10000};
+    s[0] = SPAWNENTRY{1400, 100, KIND_ENEMY_ROCKET, 0};
+    s[1] = SPAWNENTRY{900, 100, KIND_ENEMY_ROCKET, 10000};
     l.CheckBufferEntities(0, 1000, 0);
     EXPECT_EQ(s[0].param, 10000);
     EXPECT_EQ(s[1].param, 0);
 
     // An entry in view becomes an entity with its param as value; parked ones never do.
     std::memset(s, 0, sizeof l.spawnBuffer);
-    s[0] = SPAWNENTRY{1100, 60, 50, 77};
-    s[1] = SPAWNENTRY{1110, 60, 50 | SPAWN_PARKED, 0};
-    s[2] = SPAWNENTRY{1000 + 320 + 6, 60, 50, 0}; // left side on the view's right edge: not yet
+    s[0] = SPAWNENTRY{1100, 60, KIND_PICKUP_CHARGER, 77};
+    s[1] = SPAWNENTRY{1110, 60, KIND_PICKUP_CHARGER | SPAWN_PARKED, 0};
+    s[2] =
+        SPAWNENTRY{1000 + 320 + 6, 60, KIND_PICKUP_CHARGER, 0}; // left side on the view's right edge: not yet
     l.CheckBufferEntities(0, 1000, 0);
-    EXPECT_EQ(w.pool[0].kind, 50);
+    EXPECT_EQ(w.pool[0].kind, KIND_PICKUP_CHARGER);
     EXPECT_EQ(w.pool[0].value, 77);
     EXPECT_EQ(w.pool[0].CentreX(), 1100);
     EXPECT_EQ(s[0].kind, 0);
-    EXPECT_EQ(s[1].kind, 50 | SPAWN_PARKED);
-    EXPECT_EQ(s[2].kind, 50);
-    EXPECT_EQ(w.pool[1].kind, 0);
+    EXPECT_EQ(s[1].kind, KIND_PICKUP_CHARGER | SPAWN_PARKED);
+    EXPECT_EQ(s[2].kind, KIND_PICKUP_CHARGER);
+    EXPECT_EQ(w.pool[1].kind, KIND_FREE);
 }
 
 TEST(LevelRing, NegativePositionsUseFloorDivision) {

@@ -13,8 +13,8 @@ struct Play : World {
     Play() {
         Kind(40, 10, 10, 0).behaviour = 1;
         Make(5, 40, 100, 100);
-        Kind(132, 60, 48, 2, 500, 10);
-        Kind(120, 24, 12, 1, 100, 10);
+        Kind(KIND_BOSS, 60, 48, 2, 500, 10);
+        Kind(KIND_SHIP, 24, 12, 1, 100, 10);
         player.InitReset();
         player.LevelReset();
         player.bossColumn = BOSS_COLUMN_NONE;
@@ -66,7 +66,7 @@ TEST(PlayStep, ExtraLifeEveryFiftyThousand) {
     Play w;
     w.player.score = 100000;
     w.level->shipSlot = 256;
-    w.Make(0, 120, 50, 300); // a ship, so no respawn changes the lives
+    w.Make(0, KIND_SHIP, 50, 300); // a ship, so no respawn changes the lives
     const byte lives = w.player.lives;
     w.level->ProcessEntities(w.input, 10);
     EXPECT_EQ(w.player.lives, lives + 1);
@@ -134,7 +134,7 @@ TEST(PlayStep, BossesComeBySegment) {
         const int32_t x = (w.player.scrollX >> 8) + 320 + 30, y = w.player.scrollY >> 8;
         std::vector<ClassEntity*> bosses;
         for (ClassEntity& e : w.level->entities)
-            if (e.kind == 132) bosses.push_back(&e);
+            if (e.kind == KIND_BOSS) bosses.push_back(&e);
         ASSERT_EQ(int(bosses.size()), c.bosses);
         (void)x;
         if (c.bosses == 1) {
@@ -146,7 +146,7 @@ TEST(PlayStep, BossesComeBySegment) {
             EXPECT_EQ(bosses[1]->CentreY(), y + 97);
             EXPECT_EQ(bosses[1]->value, 1);
         }
-        EXPECT_EQ(bosses[0]->deathSpawn, 6);
+        EXPECT_EQ(bosses[0]->deathSpawn, KIND_BOSS_DOWN);
     }
 }
 
@@ -164,7 +164,7 @@ TEST(PlayStep, BossCoordinatesAndAheadColumn) {
     EXPECT_EQ(w.player.scrollSpeed, 0);
     ClassEntity* boss = nullptr;
     for (ClassEntity& e : w.level->entities)
-        if (e.kind == 132) boss = &e;
+        if (e.kind == KIND_BOSS) boss = &e;
     ASSERT_NE(boss, nullptr);
     // The scroll did not move this step: the speed was 0 when it moved.
     EXPECT_EQ(boss->CentreX(), (w.player.scrollX >> 8) + 320 + 30);
@@ -185,7 +185,7 @@ TEST(PlayStep, BossesWithoutSlotsRestartTheScroll) {
     Play w;
     w.Kind(42, 4, 4, 0);
     for (int i = 0; i < 256; ++i)
-        if (w.pool[i].kind == 0) w.Make(word(i), 42, 0, 0);
+        if (w.pool[i].kind == KIND_FREE) w.Make(word(i), 42, 0, 0);
     w.AtBossColumn(50);
     w.player.scrollSpeed = 100;
     w.level->ProcessEntities(w.input, 35);
@@ -213,7 +213,7 @@ TEST(PlayStep, BossBarMovesOneUnitPerTwoMs) {
 
 TEST(PlayStep, WeaponPowerRunsOut) {
     Play w;
-    w.Make(0, 120, 50, 300);
+    w.Make(0, KIND_SHIP, 50, 300);
     w.player.weaponLevel = 3;
     w.player.powerMs = 50;
     w.level->ProcessEntities(w.input, 35);
@@ -312,13 +312,13 @@ TEST(PlayStep, ALostShipCostsOneLifeAndBringsOneShip) {
     // in a step that also makes other entities; either way one life and one new ship.
     for (bool busy : {false, true}) {
         Play w;
-        w.Kind(9, 12, 12, 0);
-        w.Make(0, 120, 100, 400);
+        w.Kind(KIND_BIG_EXPLOSION, 12, 12, 0);
+        w.Make(0, KIND_SHIP, 100, 400);
         w.level->ProcessEntities(w.input, 10);
         ASSERT_EQ(w.level->shipSlot, 0);
         const byte lives = w.player.lives;
-        w.pool[0].OnCreate(w.pool[0].CentreX(), w.pool[0].CentreY(), 9, 0, 0, 0);
-        if (busy) w.Make(1, 9, 200, 400);
+        w.pool[0].OnCreate(w.pool[0].CentreX(), w.pool[0].CentreY(), KIND_BIG_EXPLOSION, 0, 0, 0);
+        if (busy) w.Make(1, KIND_BIG_EXPLOSION, 200, 400);
         for (int step = 0; step < 40; ++step) {
             w.level->ProcessEntities(w.input, 35);
             int ships = 0;
@@ -326,7 +326,7 @@ TEST(PlayStep, ALostShipCostsOneLifeAndBringsOneShip) {
                 ships += e.kind == KIND_SHIP;
             ASSERT_EQ(ships, 1) << "step " << step << (busy ? ", busy" : "");
             ASSERT_EQ(w.player.lives, lives - 1) << "step " << step << (busy ? ", busy" : "");
-            ASSERT_EQ(w.level->entities[w.level->shipSlot].kind, 120);
+            ASSERT_EQ(w.level->entities[w.level->shipSlot].kind, KIND_SHIP);
         }
     }
 }
@@ -334,7 +334,7 @@ TEST(PlayStep, ALostShipCostsOneLifeAndBringsOneShip) {
 TEST(PlayStep, ViewFollowsTheShip) {
     Play w;
     w.player.scrollY = 300 * 256;
-    ClassEntity& ship = w.Make(0, 120, 100, 500);
+    ClassEntity& ship = w.Make(0, KIND_SHIP, 100, 500);
     (void)ship;
     // Target: ship top + (6 - 84) pixels = 494 - 78 = 416; 16000 x 35 x 3 / 2500 units a step.
     w.level->ProcessEntities(w.input, 35);
@@ -359,7 +359,7 @@ TEST(PlayFrame, GameOverLastsTwoToFourSeconds) {
 }
 
 TEST(PlayHud, DivisionsWithoutData) {
-    // Kind 120 without hit points (no "entinfo.dat") and a fight whose total is 0 draw no bars:
+    // The ship kind without hit points (no "entinfo.dat") and a fight whose total is 0 draw no bars:
     // the HUD is the one whose shield and boss bars are empty.
     Play w;
     Q2DSurface* back = Play::TheBack();
@@ -384,7 +384,7 @@ TEST(PlayHud, DivisionsWithoutData) {
     ASSERT_NE(render(), empty) << "with data the boss bar shows";
     w.player.shield = 50;
 
-    w.kinds[120].hp = 0;
+    w.kinds[KIND_SHIP].hp = 0;
     w.player.bossHpTotal = 0;
     EXPECT_EQ(render(), empty);
 }

@@ -21,7 +21,7 @@ namespace {
 word LinearSearch(const ClassEntity* pool, const ENTINFO& kind) {
     const int limit = (kind.flags & ENTITY_LOW_ONLY) ? ENTITY_LOW_SLOTS : ENTITY_SLOTS;
     for (int i = 0; i < limit; ++i)
-        if (pool[i].kind == 0) return word(i);
+        if (pool[i].kind == KIND_FREE) return word(i);
     return ENTITY_NONE;
 }
 
@@ -329,7 +329,7 @@ TEST(PoolContact, PassInSlotOrder) {
     Place(w, 6, 45, Box(102, 121, 3));
     playtest::Calls().clear();
     w.pool[0].SpriteColission();
-    EXPECT_EQ(w.pool[0].kind, 0) << "the shot freed its slot";
+    EXPECT_EQ(w.pool[0].kind, KIND_FREE) << "the shot freed its slot";
     EXPECT_EQ(w.pool[1].hp, 5u);
     EXPECT_EQ(w.pool[2].hp, 3u);
     EXPECT_EQ(w.pool[3].hp, 97u);
