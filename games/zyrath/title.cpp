@@ -273,23 +273,44 @@ void ClassTitle::ItemPosition(byte i, int32_t& x, int32_t& y, bool& shown, bool 
     y = leaving ? restY - dy : restY + dy;
 }
 
-void ClassTitle::DrawItem(Q2DSurface* back, byte i, int32_t x, int32_t y) {
+void ClassTitle::DrawItem(Q2DSurface* back, byte i, int32_t x, int32_t y, bool withText) {
     ClassGraphics* g = mainData->graphics;
     const int32_t h = g->GetFontHeight(0), gw = g->GetFontWidth(0);
     const bool selected = i == selection;
     g->DrawAlphaBar(back, x - 3, y - 3, x + 16 * gw + 3, y + h + 3, 0xFFFFFF, selected ? 128 : 48);
     g->DrawRectangle(back, x - 3, y - 3, x + 16 * gw + 3, y + h + 3, selected ? 0xFFFFFF : 0x000000);
+    if (!withText) return;
     char text[32];
     GetMenuStr(text, currentMenu, i);
     g->DrawFont(back, 0, x, y, text);
 }
 
 void ClassTitle::RenderMenu(Q2DSurface* back, bool, bool leaving) {
+    // The overlay's panels are see-through: an item under one keeps only the parts of its box
+    // above and below it, and its text is left out, or it would show through the panel and cross
+    // what the panel shows.
+    tagRECT panel{};
+    const bool covered = mainData->console && mainData->console->CoveredArea(&panel);
+    const int32_t h = mainData->graphics->GetFontHeight(0), gw = mainData->graphics->GetFontWidth(0);
+    auto meets = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
+        return covered && l < panel.right && r > panel.left && t < panel.bottom && b > panel.top;
+    };
     for (byte i = 0; i < itemCount[currentMenu]; ++i) {
         int32_t x, y;
         bool shown;
         ItemPosition(i, x, y, shown, leaving);
-        if (shown) DrawItem(back, i, x, y);
+        if (!shown) continue;
+        if (!meets(x - 3, y - 3, x + 16 * gw + 4, y + h + 4)) {
+            DrawItem(back, i, x, y, true);
+            continue;
+        }
+        const tagRECT above{0, 0, 320, panel.top}, below{0, panel.bottom, 320, 240};
+        for (const tagRECT& part : {above, below}) {
+            if (part.bottom <= part.top) continue;
+            back->SetClipper(&part);
+            DrawItem(back, i, x, y, !meets(x, y, x + 16 * gw, y + h));
+        }
+        back->SetClipper(nullptr);
     }
 }
 
