@@ -374,8 +374,7 @@ void ClassTitle::Manage(Q2DSurface* back, dword* module, dword* param, int32_t* 
         g->transitionCounter = 384;
         g->CaptureBackDrop(back);
         g->LoadBackGround(u"", "title.bmp");
-        tagRECT all{0, 0, 320, 240};
-        g->GetBackSurface().BltFast(0, 0, &g->GetBackGround(), &all, 0, 0);
+        g->DrawBackGround(&g->GetBackSurface(), 0, 0);
         mainData->sound->PlayBgm(1);
         mainData->console->SetIdle();
         currentMenu = MENU_MAIN;
