@@ -7,6 +7,7 @@
 #include "qmath.h"
 #include "sound.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -286,29 +287,29 @@ void ClassTitle::DrawItem(Q2DSurface* back, byte i, int32_t x, int32_t y, bool w
 }
 
 void ClassTitle::RenderMenu(Q2DSurface* back, bool, bool leaving) {
-    // The overlay's panels are see-through: an item under one keeps only the parts of its box
-    // above and below it, and its text is left out, or it would show through the panel and cross
-    // what the panel shows.
+    // The overlay's panels are see-through: an item under one is drawn only above and below it, or
+    // its text would show through the panel and cross what the panel shows. A text left with less
+    // than half its rows outside is left out rather than shown as a strip of glyph ends.
     tagRECT panel{};
     const bool covered = mainData->console && mainData->console->CoveredArea(&panel);
     const int32_t h = mainData->graphics->GetFontHeight(0), gw = mainData->graphics->GetFontWidth(0);
-    auto meets = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
-        return covered && l < panel.right && r > panel.left && t < panel.bottom && b > panel.top;
-    };
     for (byte i = 0; i < itemCount[currentMenu]; ++i) {
         int32_t x, y;
         bool shown;
         ItemPosition(i, x, y, shown, leaving);
         if (!shown) continue;
-        if (!meets(x - 3, y - 3, x + 16 * gw + 4, y + h + 4)) {
+        if (!covered || x - 3 >= panel.right || x + 16 * gw + 4 <= panel.left || y - 3 >= panel.bottom ||
+            y + h + 4 <= panel.top) {
             DrawItem(back, i, x, y, true);
             continue;
         }
+        const int32_t outside =
+            std::max(0, std::min(y + h, panel.top) - y) + std::max(0, y + h - std::max(y, panel.bottom));
         const tagRECT above{0, 0, 320, panel.top}, below{0, panel.bottom, 320, 240};
         for (const tagRECT& part : {above, below}) {
             if (part.bottom <= part.top) continue;
             back->SetClipper(&part);
-            DrawItem(back, i, x, y, !meets(x, y, x + 16 * gw, y + h));
+            DrawItem(back, i, x, y, 2 * outside >= h);
         }
         back->SetClipper(nullptr);
     }
