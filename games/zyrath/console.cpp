@@ -24,6 +24,9 @@ enum : dword {
     ACTION_CONFIRM = 196
 };
 
+// The yes/no question's chosen answer: a warm yellow that stands out on the panel's blue.
+const dword kChosenColour = 0x40E0FF;
+
 const char* const kSlotNames[] = {"'Fire'", "'Select'", "'Pause'", "'Start'", "'Jump left'", "'Jump right'"};
 
 bool Pressed(ClassQInput* in, dword action) {
@@ -331,10 +334,58 @@ void ClassConsole::Panel(Q2DSurface* back, int32_t w, int32_t h, dword colour) {
     g->DrawRectangle(back, 158 - w, 118 - h, 162 + w, 122 + h, 0x000000);
 }
 
+bool ClassConsole::PanelSize(int32_t* w, int32_t* h) {
+    ClassGraphics* g = maindata->graphics;
+    switch (state) {
+    case CONSOLE_SLIDER:
+    case CONSOLE_SLIDER_CLOSING: {
+        dword v = timer < 250 ? timer : 250;
+        if (state == CONSOLE_SLIDER_CLOSING) v = 250 - v;
+        // Open, the panel covers the bar's stylus area (x 54 to 265, y 114 to 125): half-sizes 106
+        // and 6 at 250 ms. The line runs over the stylus's 0 to 64 (x 80 to 240).
+        *w = int32_t(v * 106 / 250);
+        *h = int32_t(v * 6 / 250);
+        return true;
+    }
+    case CONSOLE_QUESTION:
+    case CONSOLE_SETKEY:
+        *w = 8 * g->GetFontWidth(0);
+        *h = 2 * g->GetFontHeight(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ClassConsole::SliderLabel(int32_t h, char* label, size_t size, int32_t* halfWidth, int32_t* top) {
+    ClassGraphics* g = maindata->graphics;
+    std::snprintf(label, size, "%s: %d", volumeWhich ? "Music Volume" : "Sound Volume", int(Volume()));
+    *halfWidth = g->GetFontWidth(0, label) / 2 + 4;
+    *top = 120 - h - 6 - g->GetFontHeight(0);
+}
+
+bool ClassConsole::CoveredArea(tagRECT* area) {
+    if (!maindata || !maindata->graphics) return false;
+    int32_t w, h;
+    if (!PanelSize(&w, &h)) return false;
+    *area = tagRECT{158 - w, 118 - h, 162 + w, 122 + h};
+    if (state == CONSOLE_SLIDER && timer >= 250) {
+        char label[32];
+        int32_t lw, top;
+        SliderLabel(h, label, sizeof label, &lw, &top);
+        if (158 - lw < area->left) area->left = 158 - lw;
+        if (162 + lw > area->right) area->right = 162 + lw;
+        area->top = top - 4;
+    }
+    return true;
+}
+
 void ClassConsole::RenderAll(Q2DSurface* back) {
     if (!maindata || !maindata->graphics) return;
     ClassGraphics* g = maindata->graphics;
     const int32_t gw = g->GetFontWidth(0), fh = g->GetFontHeight(0);
+    int32_t w = 0, h = 0;
+    PanelSize(&w, &h);
     switch (state) {
     case CONSOLE_MESSAGE:
         g->DrawFont(back, 0, 160 - gw * int32_t(std::strlen(message)) / 2, 240 - fh, message);
@@ -350,11 +401,6 @@ void ClassConsole::RenderAll(Q2DSurface* back) {
     }
     case CONSOLE_SLIDER:
     case CONSOLE_SLIDER_CLOSING: {
-        dword v = timer < 250 ? timer : 250;
-        if (state == CONSOLE_SLIDER_CLOSING) v = 250 - v;
-        // Open, the panel covers the bar's stylus area (x 54 to 265, y 114 to 125): half-sizes 106
-        // and 6 at 250 ms. The line runs over the stylus's 0 to 64 (x 80 to 240).
-        const int32_t w = int32_t(v * 106 / 250), h = int32_t(v * 6 / 250);
         Panel(back, w, h, 0xff4060);
         if (state == CONSOLE_SLIDER && timer >= 250) {
             const int32_t a = 160 - 3 * w / 4;
@@ -363,9 +409,8 @@ void ClassConsole::RenderAll(Q2DSurface* back) {
             g->DrawLine(back, x, 117, x, 123, 0xFFFFFF);
             // What the bar sets, and to what, on a panel of its own above it.
             char label[32];
-            std::snprintf(label, sizeof label, "%s: %d", volumeWhich ? "Music Volume" : "Sound Volume",
-                          int(Volume()));
-            const int32_t lw = g->GetFontWidth(0, label) / 2 + 4, top = 120 - h - 6 - fh;
+            int32_t lw, top;
+            SliderLabel(h, label, sizeof label, &lw, &top);
             g->DrawAlphaBar(back, 160 - lw, top - 2, 160 + lw, top + fh + 2, 0xff4060, 192);
             g->DrawRectangle(back, 159 - lw, top - 3, 161 + lw, top + fh + 3, 0xFFFFFF);
             g->DrawRectangle(back, 158 - lw, top - 4, 162 + lw, top + fh + 4, 0x000000);
@@ -374,20 +419,24 @@ void ClassConsole::RenderAll(Q2DSurface* back) {
         break;
     }
     case CONSOLE_QUESTION: {
-        Panel(back, 8 * gw, 2 * fh, 0xff4060);
+        Panel(back, w, h, 0xff4060);
         g->DrawFontFlags(back, 0, 160, 120 - 3 * fh / 2, "Are you sure?", 0x201, 0);
+        const int32_t y = 120 + fh / 2;
         const int32_t yesX = 160 - g->GetFontWidth(0, "Yes"), noX = 160 + g->GetFontWidth(0, " ");
-        if (timer == 0) {
-            g->DrawFont(back, 0, yesX, 120 + fh / 2, "Yes");
-            g->DrawFontColor(back, 0, noX, 120 + fh / 2, "No", 0x808080);
-        } else {
-            g->DrawFontColor(back, 0, yesX, 120 + fh / 2, "Yes", 0x808080);
-            g->DrawFont(back, 0, noX, 120 + fh / 2, "No");
-        }
+        const int32_t chosenX = timer == 0 ? yesX : noX;
+        const char* chosen = timer == 0 ? "Yes" : "No";
+        // The chosen answer in the highlight colour in a dark box with a white frame; the other one
+        // grey.
+        const int32_t right = chosenX + g->GetFontWidth(0, chosen);
+        g->DrawAlphaBar(back, chosenX - 3, y - 2, right + 3, y + fh + 2, 0x000000, 160);
+        g->DrawRectangle(back, chosenX - 3, y - 2, right + 3, y + fh + 2, 0xFFFFFF);
+        g->DrawFontColor(back, 0, chosenX, y, chosen, kChosenColour);
+        const int32_t otherX = timer == 0 ? noX : yesX;
+        g->DrawFontColor(back, 0, otherX, y, timer == 0 ? "No" : "Yes", 0x808080);
         break;
     }
     case CONSOLE_SETKEY: {
-        Panel(back, 8 * gw, 2 * fh, 0x404040);
+        Panel(back, w, h, 0x404040);
         g->DrawFontFlags(back, 0, 160, 120 - 2 * fh + 2, " Press a key\nto assign to:", 0x201, 0);
         char name[24];
         if (timer < 6)

@@ -5,6 +5,8 @@
 
 #include "maindata.h"
 
+#include <cstddef>
+
 enum {
     CONSOLE_IDLE = 0,
     CONSOLE_MESSAGE = 1,
@@ -34,6 +36,10 @@ class ClassConsole {
     void PutC(char c, bool fromKeyboard);
     void Manage(Q2DSurface* back, dword* module, dword* param, int32_t* input, dword ms);
     void RenderAll(Q2DSurface* back);
+    // The screen area the open dialog's panels take, frames included (right and bottom exclusive);
+    // false when it shows none. What a module draws there shows through the panels, so a module
+    // leaves it out.
+    bool CoveredArea(tagRECT* area);
 
     MAINDATA* maindata;
     char queue[64];
@@ -56,6 +62,10 @@ class ClassConsole {
     byte Volume() const;
     void SetVolume(int v);
     void Panel(Q2DSurface* back, int32_t w, int32_t h, dword colour);
+    // The half-sizes of the panel of the open dialog; false when it shows none.
+    bool PanelSize(int32_t* w, int32_t* h);
+    // The slider's label above its panel of half-height h: the text, its half-width and top row.
+    void SliderLabel(int32_t h, char* label, size_t size, int32_t* halfWidth, int32_t* top);
 };
 
 #endif

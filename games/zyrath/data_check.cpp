@@ -77,6 +77,10 @@ void CannotRun(const char* file, const char* reason) {
     EndWith(STATUS_DATA);
 }
 
+void CannotLoad(const char* file, const char* reason) {
+    Name(file, std::string(reason) + "; the game goes on without it");
+}
+
 void EndWith(int status) {
     if (exitStatus == 0) exitStatus = status;
 }

@@ -14,6 +14,8 @@ enum { STATUS_DATA = 1, STATUS_DISPLAY = 2 };
 bool CheckPacks();
 // Names a file the game cannot run without and why, and keeps the exit status for it.
 void CannotRun(const char* file, const char* reason);
+// Names a file the game goes on without and why.
+void CannotLoad(const char* file, const char* reason);
 // Keeps the status the program ends with; the first one stays.
 void EndWith(int status);
 // The status the program ends with: 0, or the first one kept.

@@ -1,19 +1,23 @@
 #include "graphics.h"
 
+#include "data_check.h"
 #include "keyboard_layout.h"
 #include "qdisplay.h"
+#include "qfile_problem.h"
 #include "qmemory.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
 
 const dword kKey = 0xFF00FF;
 const char* const kPack = "res\\gfx.qpk";
+const char* const kPackFile = "res/gfx.qpk"; // as the pack is named on standard error
 
 // The 70 red polygons of the logo model, as index ranges.
 const int kLogoRed[][2] = {{0, 1},   {4, 5},   {10, 11}, {22, 23},   {28, 33},  {40, 41},
@@ -68,15 +72,21 @@ void ClassGraphics::Init(ClassQDisplay* d, MAINDATA* data) {
 
 // ---- Loading ----
 
-template <class Surface, class Make> static bool LoadFromPack(ClassQFile& file, const char* name, Make make) {
+// Why an entry of the open pack cannot be made into a surface; null when it was.
+template <class Make> static const char* LoadProblem(ClassQFile& file, const char* name, Make make) {
     dword index = 0;
-    if (!file.PackSearchFile(name, &index)) return false;
+    if (!file.PackSearchFile(name, &index)) return "the pack does not hold it";
     byte* bytes = nullptr;
     dword size = 0;
-    if (file.PackGetFileData(&bytes, &size, int(index)) != 0 || !bytes) return false;
-    bool ok = make(bytes, size) == 0;
+    if (file.PackGetFileData(&bytes, &size, int(index)) != 0 || !bytes)
+        return "it cannot be read: the pack is cut short or damaged";
+    const bool ok = make(bytes, size) == 0;
     ClassQMemory::DeAlloc(bytes);
-    return ok;
+    return ok ? nullptr : "damaged, or a picture of a kind the engine cannot read";
+}
+
+template <class Surface, class Make> static bool LoadFromPack(ClassQFile& file, const char* name, Make make) {
+    return LoadProblem(file, name, make) == nullptr;
 }
 
 bool ClassGraphics::QuickLoadFileSurface(const char* name, Q2DSurface* s) {
@@ -246,12 +256,32 @@ bool ClassGraphics::CopyPrepared(const char* name) {
 
 void ClassGraphics::LoadBackGround(const wchar16*, const char* name) {
     if (std::strcmp(name, backgroundName) == 0) return;
-    if (!file.Open(kPack, 1)) return;
+    if (!file.Open(kPack, 1)) {
+        const char* problem = QFileReadProblem(kPackFile);
+        NoBackGround(name, problem ? problem : "its pack cannot be opened");
+        return;
+    }
     const bool copied = display && CopyPrepared(name);
-    if (!copied) QuickLoadFileSurface(name, &background);
+    const char* problem = nullptr;
+    if (!copied)
+        problem = !display ? "there is no display" : LoadProblem(file, name, [&](byte* b, dword n) {
+            return display->CreateSurface(&background, b, n, 0x51);
+        });
     file.Close();
-    if (!copied) BrightenIfLevel(name, background);
+    if (problem)
+        NoBackGround(name, problem);
+    else if (!copied)
+        BrightenIfLevel(name, background);
     std::snprintf(backgroundName, sizeof backgroundName, "%s", name);
+}
+
+// A picture that does not load leaves no other one in its place: the background is emptied (the
+// draws then show black), and the file is named once with the reason.
+void ClassGraphics::NoBackGround(const char* name, const char* problem) {
+    background.Free();
+    if (!unloadable.insert(name).second) return;
+    const std::string file = std::string(name) + " in " + kPackFile;
+    zdata::CannotLoad(file.c_str(), problem);
 }
 
 void ClassGraphics::LoadBackDrop(const wchar16*, const char* name) {
@@ -391,12 +421,18 @@ void ClassGraphics::DrawBackSurface(Q2DSurface* t) {
 }
 
 void ClassGraphics::DrawBackGround(Q2DSurface* t, int32_t x, int32_t y) {
-    tagRECT r{x, y, x + 320, y + 240};
-    t->BltFast(0, 0, &background, &r, 0, 0);
+    CopyBackGround(t, tagRECT{x, y, x + 320, y + 240});
 }
 
 void ClassGraphics::DrawLevelBackGround(Q2DSurface* t, int32_t x, int32_t y) {
-    tagRECT r{x, y, x + 320, y + 320};
+    CopyBackGround(t, tagRECT{x, y, x + 320, y + 320});
+}
+
+// Where the background does not reach (none loaded, or smaller than asked for) the target shows
+// black rather than what it held.
+void ClassGraphics::CopyBackGround(Q2DSurface* t, tagRECT r) {
+    if (r.left < 0 || r.top < 0 || background.GetWidth() < r.right || background.GetHeight() < r.bottom)
+        Clear(t, 0);
     t->BltFast(0, 0, &background, &r, 0, 0);
 }
 

@@ -9,6 +9,8 @@
 #include "q3dsurface.h"
 #include "qfile.h"
 
+#include <set>
+#include <string>
 #include <vector>
 
 class ClassQDisplay;
@@ -125,6 +127,10 @@ class ClassGraphics {
     bool LoadKeyboards();
     void PrepareBackGrounds();
     bool CopyPrepared(const char* name);
+    void NoBackGround(const char* name, const char* problem);
+    void CopyBackGround(Q2DSurface* t, tagRECT r);
+
+    std::set<std::string> unloadable; // pictures named on standard error already
 };
 
 #endif

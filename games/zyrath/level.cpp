@@ -528,6 +528,9 @@ void ClassLevel::ScoreCheck(Q2DSurface* back, dword* module, dword* param) {
     }
     nameLen = 0;
     nameText[0] = 0;
+    // The play picture without the game-over band: the box is see-through, and the band's text
+    // and lines would show through it between the score and the name.
+    RenderAll(back);
     g->ScreenAlpha(back, 0, 128);
     const char* title = "New Highscore!";
     g->DrawFont(back, 0, 160 - g->GetFontWidth(0, title) / 2, 42, title);

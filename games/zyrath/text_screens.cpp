@@ -278,8 +278,13 @@ void ClassTitle::RenderCredits(Q2DSurface* back) {
     ClassGraphics* g = mainData->graphics;
     const int32_t h = g->GetFontHeight(0);
     const int32_t rise = int32_t(3 * counter / 128);
+    // The lines scroll between the title picture's logo and the version band, neither of which
+    // they may cross: the band is see-through.
+    const tagRECT scroll{0, TITLE_LOGO_BOTTOM, 320, 235 - h};
+    back->SetClipper(&scroll);
     for (int k = 0; k < CREDIT_LINES; ++k)
         g->DrawFont(back, 0, 160 - g->GetFontWidth(0, credits[k]) / 2, 240 + k * h - rise, credits[k]);
+    back->SetClipper(nullptr);
     if (32 * h - rise + 240 < 0) counter = 0;
     g->DrawAlphaBar(back, 0, 237 - h, 320, 240, 0xFF4060, 128);
     g->DrawLine(back, 0, 236 - h, 320, 236 - h, 0xFFFFFF);

@@ -7,6 +7,7 @@
 #include "qmath.h"
 #include "sound.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -273,23 +274,44 @@ void ClassTitle::ItemPosition(byte i, int32_t& x, int32_t& y, bool& shown, bool 
     y = leaving ? restY - dy : restY + dy;
 }
 
-void ClassTitle::DrawItem(Q2DSurface* back, byte i, int32_t x, int32_t y) {
+void ClassTitle::DrawItem(Q2DSurface* back, byte i, int32_t x, int32_t y, bool withText) {
     ClassGraphics* g = mainData->graphics;
     const int32_t h = g->GetFontHeight(0), gw = g->GetFontWidth(0);
     const bool selected = i == selection;
     g->DrawAlphaBar(back, x - 3, y - 3, x + 16 * gw + 3, y + h + 3, 0xFFFFFF, selected ? 128 : 48);
     g->DrawRectangle(back, x - 3, y - 3, x + 16 * gw + 3, y + h + 3, selected ? 0xFFFFFF : 0x000000);
+    if (!withText) return;
     char text[32];
     GetMenuStr(text, currentMenu, i);
     g->DrawFont(back, 0, x, y, text);
 }
 
 void ClassTitle::RenderMenu(Q2DSurface* back, bool, bool leaving) {
+    // The overlay's panels are see-through: an item under one is drawn only above and below it, or
+    // its text would show through the panel and cross what the panel shows. A text left with less
+    // than half its rows outside is left out rather than shown as a strip of glyph ends.
+    tagRECT panel{};
+    const bool covered = mainData->console && mainData->console->CoveredArea(&panel);
+    const int32_t h = mainData->graphics->GetFontHeight(0), gw = mainData->graphics->GetFontWidth(0);
     for (byte i = 0; i < itemCount[currentMenu]; ++i) {
         int32_t x, y;
         bool shown;
         ItemPosition(i, x, y, shown, leaving);
-        if (shown) DrawItem(back, i, x, y);
+        if (!shown) continue;
+        if (!covered || x - 3 >= panel.right || x + 16 * gw + 4 <= panel.left || y - 3 >= panel.bottom ||
+            y + h + 4 <= panel.top) {
+            DrawItem(back, i, x, y, true);
+            continue;
+        }
+        const int32_t outside =
+            std::max(0, std::min(y + h, panel.top) - y) + std::max(0, y + h - std::max(y, panel.bottom));
+        const tagRECT above{0, 0, 320, panel.top}, below{0, panel.bottom, 320, 240};
+        for (const tagRECT& part : {above, below}) {
+            if (part.bottom <= part.top) continue;
+            back->SetClipper(&part);
+            DrawItem(back, i, x, y, 2 * outside >= h);
+        }
+        back->SetClipper(nullptr);
     }
 }
 
@@ -353,8 +375,7 @@ void ClassTitle::Manage(Q2DSurface* back, dword* module, dword* param, int32_t* 
         g->transitionCounter = 384;
         g->CaptureBackDrop(back);
         g->LoadBackGround(u"", "title.bmp");
-        tagRECT all{0, 0, 320, 240};
-        g->GetBackSurface().BltFast(0, 0, &g->GetBackGround(), &all, 0, 0);
+        g->DrawBackGround(&g->GetBackSurface(), 0, 0);
         mainData->sound->PlayBgm(1);
         mainData->console->SetIdle();
         currentMenu = MENU_MAIN;

@@ -16,6 +16,8 @@ enum {
     MENU_PAUSE = 6
 };
 enum { TITLE_MENU = 0, TITLE_REVEAL = 1, TITLE_SLIDE_IN = 2, TITLE_SLIDE_OUT = 3 };
+// The first row below the title picture's logo (the main menu's first box starts there).
+enum { TITLE_LOGO_BOTTOM = 37 };
 // What a menu item does (DoAction's code); 0 is nothing. The three key slots follow each other.
 enum : byte {
     TITLE_ACT_NONE = 0,
@@ -103,7 +105,7 @@ class ClassTitle {
     void RenderScores(Q2DSurface* back);
     byte HandleTextInput(int32_t* input);
     void ItemPosition(byte item, int32_t& x, int32_t& y, bool& shown, bool leaving);
-    void DrawItem(Q2DSurface* back, byte item, int32_t x, int32_t y);
+    void DrawItem(Q2DSurface* back, byte item, int32_t x, int32_t y, bool withText);
 };
 
 #endif

@@ -274,6 +274,75 @@ TEST_F(ZyrathRun, TheVolumeSliderCoversItsStylusAreaWithItsLabel) {
     EXPECT_GT(text, 60) << "\"Music Volume: 24\"";
 }
 
+// The overlay's panels and the credits' version band are see-through: what lies under them must
+// not be drawn there. The options menu under the volume slider and under the Erase Scores
+// question, whose chosen answer is lit, then the credits scrolled up to the logo.
+TEST_F(ZyrathRun, NothingShowsThroughThePanelsTheBandOrTheLogo) {
+    Script s;
+    s.tap(620, "DOWN"); // Options
+    s.tap(630, "B");
+    s.taps(760, "DOWN", 2); // Sound Volume
+    s.tap(780, "B");
+    s.tap(850, "B");        // the slider closes
+    s.taps(880, "DOWN", 2); // Erase Scores
+    s.tap(900, "B");
+    s.tap(940, "RIGHT");     // from No to Yes
+    s.tap(970, "B");         // erased: back to the main menu on Options
+    s.taps(1100, "DOWN", 4); // Credits
+    s.tap(1150, "B");
+    Outcome run = Play(s, "600,840,930,960,1450,1750,1900", 1901);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string folder = dir + "/shots";
+    const e2e::Picture menu = e2e::Shot(folder, 600), slider = e2e::Shot(folder, 840),
+                       no = e2e::Shot(folder, 930), yes = e2e::Shot(folder, 960);
+    ASSERT_TRUE(menu.ok && slider.ok && no.ok && yes.ok);
+
+    // Under the panels lie "Mute: Off" (row 120) and "Sound Volume" (row 97); their light glyphs
+    // would lift the panel's blue (74, 52, 198) to about (132, 109, 247). Left out are the slider's
+    // line (row 120) and tick (x 140), and the question's answers (from row 124).
+    auto lifted = [](int, int g, int) { return g > 95; };
+    int throughSlider = 0;
+    for (int y = 114; y < 126; ++y)
+        if (y < 117 || y > 123) throughSlider += slider.Count(96, y, 169, y + 1, lifted);
+    EXPECT_LT(throughSlider, 10) << "\"Mute: Off\" under the volume slider";
+    EXPECT_LT(no.Count(96, 115, 224, 124, lifted), 10) << "the items under the question";
+
+    // The chosen answer in yellow in its box, the other one grey: No at first, then Yes.
+    auto yellow = [](int r, int g, int b) { return r > 200 && g > 180 && b < 140; };
+    const struct {
+        const e2e::Picture& shot;
+        const char* chosen;
+        int yesLit, noLit;
+    } answers[] = {{no, "No", 0, 1}, {yes, "Yes", 1, 0}};
+    for (const auto& a : answers) {
+        const int yesYellow = a.shot.Count(133, 124, 160, 141, yellow),
+                  noYellow = a.shot.Count(165, 124, 184, 141, yellow);
+        EXPECT_EQ(yesYellow > 30, a.yesLit == 1) << a.chosen << " chosen: Yes has " << yesYellow;
+        EXPECT_EQ(noYellow > 30, a.noLit == 1) << a.chosen << " chosen: No has " << noYellow;
+    }
+
+    // The credits: the logo's rows (0 to 36) stay as the title picture shows them in the main
+    // menu, and the version band (from its black line at row 223) stays the same while different
+    // lines pass under it.
+    const e2e::Picture early = e2e::Shot(folder, 1450), late = e2e::Shot(folder, 1900);
+    ASSERT_TRUE(early.ok && late.ok);
+    for (int frame : {1450, 1750, 1900}) {
+        const e2e::Picture credits = e2e::Shot(folder, frame);
+        ASSERT_TRUE(credits.ok);
+        int changed = 0;
+        for (int y = 0; y < 37; ++y)
+            for (int x = 0; x < 320; ++x)
+                changed += std::memcmp(credits.at(x, y), menu.at(x, y), 3) != 0;
+        EXPECT_EQ(changed, 0) << "credit lines over the logo at frame " << frame;
+    }
+    int bandChanged = 0;
+    for (int y = 223; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            bandChanged += std::memcmp(early.at(x, y), late.at(x, y), 3) != 0;
+    EXPECT_EQ(bandChanged, 0) << "credit lines under the version band";
+    EXPECT_NE(std::memcmp(early.rgb.data(), late.rgb.data(), early.rgb.size()), 0) << "the credits scroll";
+}
+
 TEST_F(ZyrathRun, WithoutItsPacksTheProgramEndsAndSavesTheSettings) {
     ASSERT_EQ(unlink((dir + "/res").c_str()), 0);
     Outcome r = Play(Script{}, "1", 200);

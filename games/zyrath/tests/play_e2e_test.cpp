@@ -87,6 +87,24 @@ class ZyrathPlay : public ::testing::Test {
         return out;
     }
     Picture Shot(int frame) { return e2e::Shot(dir + "/shots", frame); }
+    // A low table (50 down to 10), written with the game's own checksums, so that a game that
+    // scores at all enters it.
+    void WriteLowTable() {
+        byte table[CFG_SIZE] = {};
+        zcfg::Reset(table);
+        const char* names[5] = {"FIVE", "FOUR", "THREE", "TWO", "ONE"};
+        for (int i = 0; i < 5; ++i) {
+            zcfg::Set32(table, CFG_SCORES + 4 * i, dword(50 - 10 * i));
+            std::memset(table + CFG_NAMES + CFG_NAME_SIZE * i, 0, CFG_NAME_SIZE);
+            std::memcpy(table + CFG_NAMES + CFG_NAME_SIZE * i, names[i], std::strlen(names[i]));
+        }
+        dword a, b;
+        zcfg::Checksums(table, a, b);
+        zcfg::Set32(table, CFG_CHECK_A, a);
+        zcfg::Set32(table, CFG_CHECK_B, b);
+        std::ofstream f(dir + "/game.cfg", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(table), CFG_SIZE);
+    }
     // Pixels of the boss bar's red over the play area's bottom rows.
     static int RedBarPixels(const Picture& p) {
         int n = 0;
@@ -106,23 +124,7 @@ const int kMenu = 620;
 
 TEST_F(ZyrathPlay, GameWithAutoShotToANameOnTheKeyboard) {
     LinkData();
-    // A low table, written with the game's own checksums.
-    byte table[CFG_SIZE] = {};
-    zcfg::Reset(table);
-    const char* names[5] = {"FIVE", "FOUR", "THREE", "TWO", "ONE"};
-    for (int i = 0; i < 5; ++i) {
-        zcfg::Set32(table, CFG_SCORES + 4 * i, dword(50 - 10 * i));
-        std::memset(table + CFG_NAMES + CFG_NAME_SIZE * i, 0, CFG_NAME_SIZE);
-        std::memcpy(table + CFG_NAMES + CFG_NAME_SIZE * i, names[i], std::strlen(names[i]));
-    }
-    dword a, b;
-    zcfg::Checksums(table, a, b);
-    zcfg::Set32(table, CFG_CHECK_A, a);
-    zcfg::Set32(table, CFG_CHECK_B, b);
-    {
-        std::ofstream f(dir + "/game.cfg", std::ios::binary);
-        f.write(reinterpret_cast<const char*>(table), CFG_SIZE);
-    }
+    WriteLowTable();
 
     Script s;
     s.tap(kMenu, "B");           // Start Game
@@ -187,15 +189,70 @@ TEST_F(ZyrathPlay, GameWithAutoShotToANameOnTheKeyboard) {
         EXPECT_FALSE(shot.empty());
 
     // Same script, clock and seed from the same table: the same pictures and file.
-    {
-        std::ofstream out(dir + "/game.cfg", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(table), CFG_SIZE);
-    }
+    WriteLowTable();
     Outcome second = Play(s, shots, title + 400);
     EXPECT_EQ(second.cfg, first.cfg);
     ASSERT_EQ(second.shots.size(), first.shots.size());
     for (size_t i = 0; i < first.shots.size(); ++i)
         EXPECT_TRUE(second.shots[i] == first.shots[i]) << "screenshot " << i;
+}
+
+// A game lost to its last ship: the game-over band with its "Game Over" across the view, then the
+// name entry's see-through box over the darkened play picture. Nothing of the band (its text and
+// white lines) may show through the box.
+TEST_F(ZyrathPlay, TheNameEntryBoxShowsNothingOfTheGameOverBand) {
+    LinkData();
+    WriteLowTable();
+    Script s;
+    s.tap(kMenu, "B");           // Start Game
+    s.tap(kMenu + 80, "SELECT"); // auto-shot on; the ship idles until it is lost three times
+    std::vector<int> shots;
+    for (int f = 2400; f <= 6000; f += 20)
+        shots.push_back(f);
+    Outcome run = Play(s, shots, 6001);
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto white = [](const uint8_t* c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
+    // The name entry: the box's black frame (row 59) and the name's white frame (row 87). The
+    // band: its white top line (row 74) across the screen, the text centred between rows 79 and 86.
+    Picture over, entry;
+    for (int f : shots) {
+        Picture p = Shot(f);
+        ASSERT_TRUE(p.ok) << f;
+        bool boxed = true, band = true;
+        for (int x = 87; x < 233 && boxed; ++x)
+            boxed = p.at(x, 59)[0] == 0 && p.at(x, 59)[1] == 0 && p.at(x, 59)[2] == 0;
+        for (int x = 100; x < 220 && boxed; ++x)
+            boxed = p.at(x, 87)[0] == 255 && p.at(x, 87)[1] == 255 && p.at(x, 87)[2] == 255;
+        if (boxed) {
+            entry = p;
+            break;
+        }
+        for (int x = 0; x < 320 && band; ++x)
+            band = white(p.at(x, 74));
+        if (band && p.Count(100, 79, 220, 87,
+                            [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }) >= 50)
+            over = p;
+    }
+    ASSERT_TRUE(over.ok) << "a game-over band with its text";
+    ASSERT_TRUE(entry.ok) << "then the name entry";
+    // Inside the box, apart from the score and the name's frame: where the band was white the entry
+    // is as red as elsewhere (through the box a white that stayed would be about 64 against 12).
+    double lit = 0, rest = 0;
+    int nLit = 0, nRest = 0;
+    for (int y = 61; y < 108; ++y)
+        for (int x = 89; x < 232; ++x) {
+            if ((x >= 140 && x < 180 && y >= 64 && y < 80) || (x >= 98 && x < 222 && y >= 85 && y < 104))
+                continue;
+            if (white(over.at(x, y))) {
+                lit += entry.at(x, y)[0];
+                ++nLit;
+            } else {
+                rest += entry.at(x, y)[0];
+                ++nRest;
+            }
+        }
+    ASSERT_GT(nLit, 100) << "the band's text and lines lie in the box";
+    EXPECT_LT(lit / nLit - rest / nRest, 12.0) << "the band shows through the box";
 }
 
 // The bright pixels of one 8 x 12 glyph cell of the main font on the HUD.
