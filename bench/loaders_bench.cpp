@@ -135,7 +135,7 @@ void OursSurface(benchmark::State& state, Fmt fmt) {
     for (auto _ : state) {
         Q2DSurface s;
         s.LinkQCD(&core.qcd);
-        if (s.LoadImage(const_cast<unsigned char*>(data.data()), (dword)data.size(), 6, 0) != 0)
+        if (s.LoadImage(const_cast<unsigned char*>(data.data()), (dword)data.size(), QFMT_XRGB8888, 0) != 0)
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(s.pixels);
     }

@@ -48,9 +48,9 @@ struct Scene {
         ship.LinkQCD(&core.qcd);
         ship.LoadModel(const_cast<uint8_t*>(file.data()), dword(file.size()), 4);
         screen.LinkQCD(&core.qcd);
-        screen.Create(320, 240, 4, 1);
+        screen.Create(320, 240, QFMT_RGB565, 1);
         texture.LinkQCD(&core.qcd);
-        texture.Create(64, 64, 4, 1);
+        texture.Create(64, 64, QFMT_RGB565, 1);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)
                 texture.PutPixel(x, y, ((x ^ y) & 8) ? 0x3060C0 : 0xC0C0C0, 0, 0);
@@ -175,10 +175,10 @@ BENCHMARK(BM_LoadModel_Generated65535)->Unit(benchmark::kMillisecond);
 void BM_BltFast_Rgba64(benchmark::State& state) {
     Q2DSurface dst;
     dst.LinkQCD(&TheCore().qcd);
-    dst.Create(320, 240, 4, 1);
+    dst.Create(320, 240, QFMT_RGB565, 1);
     Q2DSurfaceRGBA sprite;
     sprite.LinkQCD(&TheCore().qcd);
-    sprite.Create(64, 64, 4, state.range(0) ? 0x20 : 0);
+    sprite.Create(64, 64, QFMT_RGB565, state.range(0) ? 0x20 : 0);
     // A soft-edged ball, as alpha sprites are: clear corners, an opaque middle, a blended rim.
     std::mt19937 rng(3);
     const bool premultiplied = state.range(0) != 0;
@@ -206,8 +206,8 @@ void BM_BltFast_Keyed64(benchmark::State& state) {
     Q2DSurface dst, sprite;
     dst.LinkQCD(&TheCore().qcd);
     sprite.LinkQCD(&TheCore().qcd);
-    dst.Create(320, 240, 4, 1);
-    sprite.Create(64, 64, 4, 1);
+    dst.Create(320, 240, QFMT_RGB565, 1);
+    sprite.Create(64, 64, QFMT_RGB565, 1);
     std::mt19937 rng(3);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)

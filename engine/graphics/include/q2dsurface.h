@@ -33,6 +33,49 @@ enum {
     QBLT_SUB = 0x20
 };
 
+// Gradients: the one flag they read, ordered dither.
+enum { QBLT_DITHER = 0x40 };
+
+// Result codes of the surface operations, 0 on success. The loader callbacks answer the loader
+// protocol's codes (qloader.h), which have the same values.
+enum {
+    QSURF_OK = 0,
+    QSURF_ERR_FAILED = 1,   // a surface not created, an unsupported pixel format, no pixel data
+    QSURF_ERR_MEMORY = 2,   // out of memory
+    QSURF_ERR_FORMAT = 3,   // not this format (loader callbacks); a framebuffer depth or a query
+                            // the display does not support
+    QSURF_ERR_ARGUMENT = 4, // invalid argument (size, memory type), or nothing left after clipping
+    QSURF_NOTHING = 10,     // nothing to draw: the opacity quantises to 0
+    QSURF_ERR_FORMATS = 11, // source and destination formats differ where they must match
+    QSURF_ERR_LOCK = 12     // a surface has no pixel buffer to lock
+};
+
+// The flags word of Create and LoadImage: bits 0-3 the memory type (0: the configuration's
+// default, 1 to 3 valid), bits 8-15 a pixel format that overrides the format argument when not 0;
+// loading also reads the option bits.
+enum {
+    QSURF_MEMTYPE_MASK = 0x0F,
+    QSURF_MEMTYPE_MAX = 3,
+    QSURF_FORMAT_SHIFT = 8,
+    QSURF_LOAD_DITHER = 0x10,      // ordered dither where the surface has fewer bits per channel
+    QSURF_PREMULTIPLIED = 0x20,    // RGBA surfaces: colours premultiplied, alpha inverted
+    QSURF_LOAD_MATCHPALETTE = 0x40 // 8-bit surfaces: the picture's colours matched to the display's
+};
+
+// The format a flags word asks for: its bits 8-15, or the format argument when they are 0.
+inline uint8_t QxFormatOfFlags(uint32_t flags, uint8_t format) {
+    const uint8_t wanted = uint8_t((flags >> QSURF_FORMAT_SHIFT) & 0xFF);
+    return wanted ? wanted : format;
+}
+
+// Render: bits 8-11 choose how each polygon is drawn (the low byte goes to the primitives).
+enum {
+    QRENDER_WIREFRAME = 0x100, // the three edges as lines; back faces not culled
+    QRENDER_FLAT = 0x200,      // flat lit: filled with the lit colour (also the lines' colour)
+    QRENDER_GOURAUD = 0x400,   // the base colour shaded per vertex
+    QRENDER_TEXTURED = 0x800   // polygons with a texture drawn with it, the others skipped
+};
+
 // Largest width or height a surface may have; sizes come from image files, and the per-line
 // span tables keep columns in 16 bits.
 enum { Q2DSURFACE_MAXDIM = 16384 };
@@ -110,6 +153,8 @@ class Q2DSurface : public Q2DSurfaceBase {
     ~Q2DSurface() override;
 
     Q2DSurface* LinkQCD(QCD* core);
+    // QSURF_OK, or QSURF_ERR_ARGUMENT (size, memory type), QSURF_ERR_FAILED (pixel format),
+    // QSURF_ERR_MEMORY.
     int Create(dword width, dword height, byte format, dword flags);
     int Init();
     void Free();
@@ -126,7 +171,7 @@ class Q2DSurface : public Q2DSurfaceBase {
     dword AutoSetColorKey(int32_t x, int32_t y);
     // The key as the pixels hold it: an 8-bit surface keys on the palette index alone, whatever
     // else the stored word carries.
-    uint32_t PixelKey() const { return format == 1 ? colorKey & 0xFF : colorKey; }
+    uint32_t PixelKey() const { return format == QFMT_INDEX8 ? colorKey & 0xFF : colorKey; }
 
     dword GetPixel(int32_t x, int32_t y);
     dword GetPixelV(int32_t column, int32_t row);
@@ -210,14 +255,16 @@ class Q2DSurface : public Q2DSurfaceBase {
     void ScanPolyLine(int32_t x1, int32_t y1, int32_t a1, int32_t b1, int32_t c1, int32_t x2, int32_t y2,
                       int32_t a2, int32_t b2, int32_t c2);
 
+    // QSURF_OK, or QSURF_ERR_FAILED (a surface not created), QSURF_ERR_ARGUMENT (nothing left after
+    // clipping), QSURF_NOTHING (the opacity quantises to 0), QSURF_ERR_LOCK (no pixel buffer).
     int BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT* sourceRect, int32_t flags,
                 dword property);
     int BltFast(int32_t x, int32_t y, Q2DSurfaceRGBA* source, const tagRECT* sourceRect, int32_t flags,
                 dword property);
 
-    // Draws a 3D object centred on this surface, moved by (x, y) pixels; flags bits 8-11 choose
-    // textured (0x800), Gouraud (0x400), wire frame (0x100, no culling) or flat lit (0x200) drawing,
-    // the low byte goes to the primitives.
+    // Draws a 3D object centred on this surface, moved by (x, y) pixels; the QRENDER_ bits of the
+    // flags choose the drawing (textured before Gouraud before wire frame before flat), the low
+    // byte goes to the primitives.
     int Render(int32_t x, int32_t y, Q3DSurface* object, int32_t flags, dword property);
 
     // Image loading and BMP export (implemented with the loaders).

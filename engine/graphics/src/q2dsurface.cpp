@@ -5,6 +5,7 @@
 
 #include "qblit_internal.h"
 #include "qdisplay.h"
+#include "qloader.h"
 #include "qmemory.h"
 
 using namespace qblit;
@@ -64,13 +65,13 @@ Q2DSurfaceBase::Q2DSurfaceBase()
 Q2DSurfaceBase::~Q2DSurfaceBase() {}
 
 int Q2DSurfaceBase::LdrOnCreate(QLDR_2DCALLBACKINFO*) {
-    return 3;
+    return QLDR_ERR_FORMAT;
 }
 int Q2DSurfaceBase::LdrOnPaletteStream(QLDR_2DCALLBACKINFO*) {
-    return 3;
+    return QLDR_ERR_FORMAT;
 }
 int Q2DSurfaceBase::LdrOnPixelStream(QLDR_2DCALLBACKINFO*) {
-    return 3;
+    return QLDR_ERR_FORMAT;
 }
 
 int32_t Q2DSurfaceBase::GetWidth() const {
@@ -136,7 +137,7 @@ bool Q2DSurfaceBase::PrepareBlitRect(int32_t& x, int32_t& y, tagRECT* rect, int3
 
 int Q2DSurfaceBase::GetBltFastPositions(int32_t& x, int32_t& y, tagRECT* rectOut, const tagRECT* sourceRect,
                                         const Q2DSurfaceBase* source) const {
-    if (!IsCreated() || !source || !source->IsCreated()) return 1;
+    if (!IsCreated() || !source || !source->IsCreated()) return QSURF_ERR_FAILED;
     tagRECT r;
     if (sourceRect)
         r = *sourceRect;
@@ -146,7 +147,7 @@ int Q2DSurfaceBase::GetBltFastPositions(int32_t& x, int32_t& y, tagRECT* rectOut
     MapRectPos(o, x, y, r, width, height, source->width, source->height);
     bool ok = ClipBlit(clipper, x, y, r, source->width, source->height);
     if (rectOut) *rectOut = r;
-    return ok ? 0 : 4;
+    return ok ? QSURF_OK : QSURF_ERR_ARGUMENT;
 }
 
 // ---- Q2DSurface lifecycle -------------------------------------------------------------------
@@ -185,16 +186,17 @@ static void ReleaseSpans(ClassQMemory* mem, Q2DSurface& s) {
 }
 
 int Q2DSurface::Create(dword w, dword h, byte fmt, dword flags) {
-    if ((flags & 0xF) == 0) {
+    if ((flags & QSURF_MEMTYPE_MASK) == 0) {
         const QARNCONFIG* cfg = ConfigOf(qcd);
-        flags |= cfg ? (cfg->memoryType & 0xF) : 0;
+        flags |= cfg ? (cfg->memoryType & QSURF_MEMTYPE_MASK) : 0;
     }
     // A default memory type of 0 would leave no surface behind a success; refuse it like any
     // other bad memory type. Sizes come from files: cap them.
-    dword memType = flags & 0xF;
-    if (memType == 0 || memType > 3 || w == 0 || h == 0 || w > Q2DSURFACE_MAXDIM || h > Q2DSURFACE_MAXDIM)
-        return 4;
-    byte wanted = (flags >> 8) & 0xFF ? byte((flags >> 8) & 0xFF) : fmt;
+    dword memType = flags & QSURF_MEMTYPE_MASK;
+    if (memType == 0 || memType > QSURF_MEMTYPE_MAX || w == 0 || h == 0 || w > Q2DSURFACE_MAXDIM ||
+        h > Q2DSURFACE_MAXDIM)
+        return QSURF_ERR_ARGUMENT;
+    byte wanted = QxFormatOfFlags(flags, fmt);
 
     if (IsCreated()) {
         // Kept only when the same pixel format is wanted as well (the format argument is not part
@@ -204,7 +206,7 @@ int Q2DSurface::Create(dword w, dword h, byte fmt, dword flags) {
             FillRectV(nullptr, 0, 0, 0, false);
             ReleaseTracked(MemoryOf(qcd), vwfTable);
             ReleaseTracked(MemoryOf(qcd), mask);
-            return 0;
+            return QSURF_OK;
         }
     }
     Free();
@@ -226,10 +228,10 @@ int Q2DSurface::Create(dword w, dword h, byte fmt, dword flags) {
         newBpp = 32;
         break;
     default:
-        return 1;
+        return QSURF_ERR_FAILED;
     }
     ClassQMemory* mem = MemoryOf(qcd);
-    if (!mem) return 2;
+    if (!mem) return QSURF_ERR_MEMORY;
     format = wanted;
     bpp = byte(newBpp);
     bool swap = OrientOf(qcd).swap;
@@ -237,22 +239,22 @@ int Q2DSurface::Create(dword w, dword h, byte fmt, dword flags) {
     height = int32_t(swap ? w : h);
     pitch = (width + 3) & ~3;
     uint64_t bytes = uint64_t(pitch) * uint64_t(height) * uint64_t(newBpp / 8);
-    if (bytes > 0xFFFFFFFFull) return 4;
+    if (bytes > 0xFFFFFFFFull) return QSURF_ERR_ARGUMENT;
     pixels = static_cast<unsigned char*>(mem->AllocList(dword(bytes)));
-    if (!pixels) return 2;
+    if (!pixels) return QSURF_ERR_MEMORY;
     // The row padding is never drawn; keep it defined.
     std::memset(pixels, 0, size_t(bytes));
-    if (Init() != 0) {
+    if (Init() != QSURF_OK) {
         mem->DeAllocList(pixels);
         pixels = nullptr;
         state = 0;
-        return 2;
+        return QSURF_ERR_MEMORY;
     }
     state = (state & 0xF0) | 1;
     FillRectV(nullptr, 0, 0, 0, false);
     ReleaseTracked(mem, vwfTable);
     ReleaseTracked(mem, mask);
-    return 0;
+    return QSURF_OK;
 }
 
 int Q2DSurface::Init() {
@@ -266,7 +268,7 @@ int Q2DSurface::Init() {
     ReleaseTracked(mem, mask);
     ReleaseTracked(mem, vwfTable);
     ReleaseSpans(mem, *this);
-    if (!mem) return 2;
+    if (!mem) return QSURF_ERR_MEMORY;
     dword rows = dword(LineTableRows() > 0 ? LineTableRows() : 1);
     spanLeft = static_cast<int16_t*>(mem->AllocList(rows * 2));
     spanRight = static_cast<int16_t*>(mem->AllocList(rows * 2));
@@ -274,9 +276,9 @@ int Q2DSurface::Init() {
     spanRightValues = static_cast<int32_t*>(mem->AllocList(rows * 16));
     if (!spanLeft || !spanRight || !spanLeftValues || !spanRightValues) {
         ReleaseSpans(mem, *this);
-        return 2;
+        return QSURF_ERR_MEMORY;
     }
-    return 0;
+    return QSURF_OK;
 }
 
 void Q2DSurface::Free() {

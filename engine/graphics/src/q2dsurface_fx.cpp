@@ -12,7 +12,7 @@ using namespace qblit;
 int Q2DSurface::BltFx(int32_t x, int32_t y, Q2DSurface* source, const tagRECT* sourceRect, Q2DBLTFX* fx) {
     Q2DBLTFX defaults{0, 0, 0x10000, 0x10000, 0, 0};
     if (!fx) fx = &defaults;
-    if (!source) return 1;
+    if (!source) return QSURF_ERR_FAILED;
     if (fx->mirror == 0 && fx->rotation == 0 && fx->scaleX == 0x10000 && fx->scaleY == 0x10000) {
         const int64_t hw =
             sourceRect ? (int64_t(sourceRect->right) - sourceRect->left) / 2 : source->GetWidth() >> 1;
@@ -22,12 +22,12 @@ int Q2DSurface::BltFx(int32_t x, int32_t y, Q2DSurface* source, const tagRECT* s
     }
     uint32_t f;
     dword property = fx->property;
-    if (!NormaliseBltFlags(fx->flags, property, format, f)) return 10;
+    if (!NormaliseBltFlags(fx->flags, property, format, f)) return QSURF_NOTHING;
     fx->flags = int32_t((uint32_t(fx->flags) & ~0xFFu) | f);
     fx->property = property;
-    if (!IsCreated() || !source->IsCreated()) return 1;
-    if (format != source->format) return 11;
-    if (!pixels || !source->pixels || !spanLeft) return 12;
+    if (!IsCreated() || !source->IsCreated()) return QSURF_ERR_FAILED;
+    if (format != source->format) return QSURF_ERR_FORMATS;
+    if (!pixels || !source->pixels || !spanLeft) return QSURF_ERR_LOCK;
     ++lockCount;
     ++source->lockCount;
     const int result = [&]() {
@@ -41,7 +41,7 @@ int Q2DSurface::BltFx(int32_t x, int32_t y, Q2DSurface* source, const tagRECT* s
         if (o.dirX < 0) cx = width - 1 - cx;
         if (o.dirY < 0) cy = height - 1 - cy;
         const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
-        if (!source->ClipRect(&r)) return 4;
+        if (!source->ClipRect(&r)) return QSURF_ERR_ARGUMENT;
 
         const int64_t gx = w * int64_t(fx->scaleX), gy = h * int64_t(fx->scaleY);
         const int64_t px = gx >> 15, py = gy >> 15, nx = (gx >> 15) - (gx >> 14),
@@ -64,14 +64,14 @@ int Q2DSurface::BltFx(int32_t x, int32_t y, Q2DSurface* source, const tagRECT* s
         const int64_t minY = std::min({c[0].y, c[1].y, c[2].y, c[3].y});
         const int64_t maxY = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
         int32_t first, last;
-        if (!qspan::ResetRows(*this, minY, maxY, first, last)) return 4;
+        if (!qspan::ResetRows(*this, minY, maxY, first, last)) return QSURF_ERR_ARGUMENT;
         qspan::ScanSide(*this, c[0], c[1], 2);
         qspan::ScanSide(*this, c[3], c[2], 2);
         qspan::ScanSide(*this, c[1], c[2], 2);
         qspan::ScanSide(*this, c[0], c[3], 2);
         qspan::ClampRows(*this, first, last);
         QxRsBltSpans(*this, *source, first, last, f, property);
-        return 0;
+        return QSURF_OK;
     }();
     source->Unlock();
     Unlock();

@@ -153,7 +153,7 @@ void Q2DSurface::GradientPolyV(int32_t x1, int32_t y1, dword colour1, int32_t x2
         qspan::ScanSide(*this, c[2], c[0], 3);
         qspan::ClampRows(*this, first, last);
         const qspan::Tables t = qspan::TablesOf(*this);
-        if (flags & 0x40)
+        if (flags & QBLT_DITHER)
             QxRsBltGradientDith(pixels, t, pitch, first, last, format);
         else
             QxRsBltGradient(pixels, t, pitch, first, last, format);

@@ -28,7 +28,7 @@ int32_t QLdrSurfaceSink::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
 }
 
 int Q2DSurface::LoadImage(void* data, dword length, byte fmt, dword flags) {
-    if ((flags & 0xF) > 3) return 4;
+    if ((flags & QSURF_MEMTYPE_MASK) > QSURF_MEMTYPE_MAX) return QSURF_ERR_ARGUMENT;
     return QxLoaderSlotSearch(qcd, this, data, length, fmt, flags);
 }
 
@@ -39,14 +39,14 @@ int Q2DSurface::LoadImage(const wchar16* fileName, byte fmt, dword flags) {
 
 int Q2DSurface::LdrOnCreate(QLDR_2DCALLBACKINFO* info) {
     int r = Create(info->width, info->height, info->format, info->flags);
-    if (r != 0) return r;
+    if (r != QSURF_OK) return r;
     // Transparent image pixels are written as 0: keyed blits skip them.
     colorKey = 0;
-    return 0;
+    return QLDR_OK;
 }
 
 int Q2DSurface::LdrOnPaletteStream(QLDR_2DCALLBACKINFO* info) {
-    if (info->paletteIndex > 255) return 10;
+    if (info->paletteIndex > 255) return QLDR_ERR_PALETTE;
     dword n = info->bytes / 4;
     if (n > 256 - info->paletteIndex) n = 256 - info->paletteIndex;
     if (n) std::memcpy(palette + info->paletteIndex, info->data, n * 4);
@@ -56,7 +56,7 @@ int Q2DSurface::LdrOnPaletteStream(QLDR_2DCALLBACKINFO* info) {
         ClassQMemory::DeAlloc(indexRemap);
         indexRemap = nullptr;
     }
-    return 0;
+    return QLDR_OK;
 }
 
 namespace {
@@ -100,15 +100,15 @@ inline dword StoredColour(dword c, int format, dword black) {
 // Palette match of an 8-bit surface: the remap of the image palette to the display's (indexed
 // runs) or the display's colour lookup (colour runs), made once. 0, or the load's error.
 int PrepareMatch(Q2DSurface& s, ClassQDisplay* display, bool indexed) {
-    if (!display) return 1;
+    if (!display) return QSURF_ERR_FAILED;
     if (indexed && !s.indexRemap) {
         s.indexRemap = static_cast<unsigned char*>(ClassQMemory::Alloc(256));
-        if (!s.indexRemap) return 2;
+        if (!s.indexRemap) return QSURF_ERR_MEMORY;
         display->BuildPaletteLookupIndex(s.indexRemap, s.palette);
     } else if (!indexed && !display->BuildPaletteLookup()) {
-        return 1;
+        return QSURF_ERR_FAILED;
     }
-    return 0;
+    return QSURF_OK;
 }
 
 // The value an 8-bit surface stores for pixel i: 0 where the image is not opaque, else the index
@@ -239,16 +239,16 @@ void StreamTurned(Q2DSurface& s, const PixelRun& run, dword imageW, int32_t x, i
 } // namespace
 
 int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
-    if (!IsCreated() || !pixels) return 1;
+    if (!IsCreated() || !pixels) return QLDR_ERR_DATA;
     const dword imageW = info->width;
     // The running position is split by the width: a zero width is refused before dividing.
-    if (imageW == 0) return 1;
+    if (imageW == 0) return QLDR_ERR_DATA;
     ++lockCount;
     const bool indexed = info->indexed != 0;
     const PixelRun run{indexed, static_cast<const byte*>(info->data), static_cast<const dword*>(info->data),
                        indexed ? info->bytes : info->bytes / 4};
-    const bool match = format == QFMT_INDEX8 && (info->flags & 0x40);
-    const bool dither = format > QFMT_INDEX8 && format < QFMT_RGB888 && (info->flags & 0x10);
+    const bool match = format == QFMT_INDEX8 && (info->flags & QSURF_LOAD_MATCHPALETTE);
+    const bool dither = format > QFMT_INDEX8 && format < QFMT_RGB888 && (info->flags & QSURF_LOAD_DITHER);
     ClassQDisplay* display = DisplayOf(qcd);
     if (match) {
         if (const int failed = PrepareMatch(*this, display, indexed)) {
@@ -284,7 +284,7 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
     }
     info->pixelIndex = p + run.count;
     Unlock();
-    return 0;
+    return QLDR_OK;
 }
 
 bool Q2DSurface::WriteBmp(const wchar16* fileName, const tagRECT* area) {

@@ -40,28 +40,28 @@ void Q2DSurfaceRGBA::FillEmpty() {
 
 int Q2DSurfaceRGBA::Create(dword w, dword h, byte fmt, dword flags) {
     // One memory type only.
-    flags = (flags & ~0xFu) | 1;
-    const byte wanted = (flags >> 8) & 0xFF ? byte((flags >> 8) & 0xFF) : fmt;
+    flags = (flags & ~dword(QSURF_MEMTYPE_MASK)) | 1;
+    const byte wanted = QxFormatOfFlags(flags, fmt);
     if (IsCreated() && pixels && flags == createFlags && int32_t(w) == GetWidth() &&
         int32_t(h) == GetHeight() && wanted == nativeFormat) {
         FillEmpty();
         ReleaseMask();
-        return 0;
+        return QSURF_OK;
     }
     Free();
     createFlags = flags;
     // Sizes come from image files: refuse what no surface can hold.
     if (w == 0 || h == 0 || w > Q2DSURFACE_MAXDIM || h > Q2DSURFACE_MAXDIM || wanted < 1 || wanted > 6)
-        return 2;
+        return QSURF_ERR_MEMORY;
     ClassQMemory* mem = MemoryOf(qcd);
-    if (!mem) return 2;
+    if (!mem) return QSURF_ERR_MEMORY;
     const bool swap = OrientOf(qcd).swap;
     const int32_t pw = int32_t(swap ? h : w), ph = int32_t(swap ? w : h);
     const int32_t newPitch = (pw + 3) & ~3;
     const uint64_t bytes = uint64_t(newPitch) * uint64_t(ph) * 4u;
-    if (bytes > 0xFFFFFFFFull) return 2;
+    if (bytes > 0xFFFFFFFFull) return QSURF_ERR_MEMORY;
     pixels = static_cast<uint32_t*>(mem->AllocList(dword(bytes)));
-    if (!pixels) return 2;
+    if (!pixels) return QSURF_ERR_MEMORY;
     width = pw;
     height = ph;
     pitch = newPitch;
@@ -72,7 +72,7 @@ int Q2DSurfaceRGBA::Create(dword w, dword h, byte fmt, dword flags) {
     FillEmpty();
     ReleaseMask();
     clipper = tagRECT{0, 0, width, height};
-    return 0;
+    return QSURF_OK;
 }
 
 void Q2DSurfaceRGBA::Free() {
@@ -101,24 +101,25 @@ int Q2DSurfaceRGBA::LdrOnCreate(QLDR_2DCALLBACKINFO* info) {
 }
 
 int Q2DSurfaceRGBA::LdrOnPaletteStream(QLDR_2DCALLBACKINFO* info) {
-    if (info->paletteIndex > 255) return 10;
+    if (info->paletteIndex > 255) return QLDR_ERR_PALETTE;
     dword n = info->bytes / 4;
     if (n > 256 - info->paletteIndex) n = 256 - info->paletteIndex;
     if (n) std::memcpy(palette + info->paletteIndex, info->data, n * 4);
     info->paletteIndex += n;
-    return 0;
+    return QLDR_OK;
 }
 
 int Q2DSurfaceRGBA::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
-    if (!IsCreated() || !pixels) return 1;
+    if (!IsCreated() || !pixels) return QLDR_ERR_DATA;
     // The running position is split by the width: a zero width is refused before dividing.
-    if (info->width == 0) return 1;
+    if (info->width == 0) return QLDR_ERR_DATA;
     const bool indexed = info->indexed != 0;
     const dword count = indexed ? info->bytes : info->bytes / 4;
     const byte* runIdx = static_cast<const byte*>(info->data);
     const byte* runCol = static_cast<const byte*>(info->data);
-    const bool dither = (info->flags & 0x10) && nativeFormat >= QFMT_RGB444 && nativeFormat <= QFMT_RGB565;
-    const bool premultiply = (info->flags & 0x20) != 0;
+    const bool dither =
+        (info->flags & QSURF_LOAD_DITHER) && nativeFormat >= QFMT_RGB444 && nativeFormat <= QFMT_RGB565;
+    const bool premultiply = (info->flags & QSURF_PREMULTIPLIED) != 0;
     ++lockCount;
     for (dword i = 0; i < count; ++i, ++info->pixelIndex) {
         dword word;
@@ -138,7 +139,7 @@ int Q2DSurfaceRGBA::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
         PutPixel(x, y, colour, alpha);
     }
     Unlock();
-    return 0;
+    return QLDR_OK;
 }
 
 // ---- Access ---------------------------------------------------------------------------------
@@ -292,7 +293,7 @@ int32_t Q2DSurfaceRGBA::GetFontWidth(const char* text) const {
 
 int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurfaceRGBA* source, const tagRECT* sourceRect,
                         int32_t flags, dword property) {
-    if (!source) return 1;
+    if (!source) return QSURF_ERR_FAILED;
     return QxBltFastRGBA(this, x, y, source, source->pixels, source->nativeFormat, source->IsPremultiplied(),
                          &source->lockCount, sourceRect, flags, property);
 }

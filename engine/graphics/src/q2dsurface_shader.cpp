@@ -122,12 +122,12 @@ dword QPShader_Grayscale(dword, dword s, int32_t, int32_t, dword) {
 
 int Q2DSurface::BltPixelShader(int32_t x, int32_t y, Q2DSurface* source, const tagRECT* sourceRect,
                                QPIXELSHADER shader, int32_t flags, dword user) {
-    if (!source) return 1;
-    if (format != source->format) return 11;
+    if (!source) return QSURF_ERR_FAILED;
+    if (format != source->format) return QSURF_ERR_FORMATS;
     tagRECT r;
     const int res = GetBltFastPositions(x, y, &r, sourceRect, source);
-    if (res != 0) return res;
-    if (!pixels || !source->pixels) return 12;
+    if (res != QSURF_OK) return res;
+    if (!pixels || !source->pixels) return QSURF_ERR_LOCK;
     ++lockCount;
     ++source->lockCount;
     if (flags & 0x01)
@@ -137,5 +137,5 @@ int Q2DSurface::BltPixelShader(int32_t x, int32_t y, Q2DSurface* source, const t
         MemBlt(shader, x, y, pixels, source->pixels, &r, pitch, source->pitch, format, user);
     source->Unlock();
     Unlock();
-    return 0;
+    return QSURF_OK;
 }

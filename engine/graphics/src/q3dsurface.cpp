@@ -51,13 +51,13 @@ template <typename T> T* AllocArray(ClassQMemory* mem, dword count) {
 
 int Q3DSurface::Create(dword vertexCount, dword polygonCount) {
     if (vertices || polygons) Free();
-    if (vertexCount == 0 || polygonCount == 0) return 1;
+    if (vertexCount == 0 || polygonCount == 0) return QSURF_ERR_FAILED;
     ClassQMemory* mem = MemoryOf(qcd);
-    if (!mem) return 2;
+    if (!mem) return QSURF_ERR_MEMORY;
     // Every array's size must fit in 32 bits before any is made.
     if (uint64_t(vertexCount) * sizeof(QVERTEX3D) > 0xFFFFFFFFull ||
         uint64_t(polygonCount) * sizeof(QPOLYGON3D) > 0xFFFFFFFFull)
-        return 2;
+        return QSURF_ERR_MEMORY;
     vertices = AllocArray<QVERTEX3D>(mem, vertexCount);
     polygons = AllocArray<QPOLYGON3D>(mem, polygonCount);
     drawList = AllocArray<QPOLYGON3D*>(mem, polygonCount);
@@ -66,7 +66,7 @@ int Q3DSurface::Create(dword vertexCount, dword polygonCount) {
     polygonUsed = AllocArray<uint8_t>(mem, polygonCount);
     if (!vertices || !polygons || !drawList || !renderList || !vertexUsed || !polygonUsed) {
         Free();
-        return 2;
+        return QSURF_ERR_MEMORY;
     }
     for (dword i = 0; i < polygonCount; ++i) {
         QPOLYGON3D& p = polygons[i];
@@ -80,7 +80,7 @@ int Q3DSurface::Create(dword vertexCount, dword polygonCount) {
     lightX = lightY = lightZ = 0;
     ambient = intensity = 64;
     batch = 0;
-    return 0;
+    return QSURF_OK;
 }
 
 void Q3DSurface::Free() {
@@ -98,7 +98,7 @@ void Q3DSurface::Free() {
 
 int Q3DSurface::LoadModel(void* data, dword length, byte) {
     int r = QxLoaderSlotSearch(qcd, this, data, length);
-    if (r == 0) {
+    if (r == QSURF_OK) {
         batch = 0;
         PolygonNormals();
     }
@@ -469,7 +469,7 @@ inline int32_t Field(const unsigned char* record, int i) {
 
 int Q3DSurface::LdrOnCreate(QLDR_3DCALLBACKINFO* info) {
     int r = Create(info->vertices, info->polygons);
-    if (r == 0) batch = 1;
+    if (r == QSURF_OK) batch = 1;
     return r;
 }
 
@@ -482,7 +482,7 @@ int Q3DSurface::LdrOnVertexStream(QLDR_3DCALLBACKINFO* info) {
             SetVertex(index, Field(d + 12 * i, 0), Field(d + 12 * i, 1), Field(d + 12 * i, 2));
     }
     info->vertexIndex += n;
-    return 0;
+    return QLDR_OK;
 }
 
 int Q3DSurface::LdrOnPolygonStream(QLDR_3DCALLBACKINFO* info) {
@@ -495,7 +495,7 @@ int Q3DSurface::LdrOnPolygonStream(QLDR_3DCALLBACKINFO* info) {
                        dword(Field(r, 3)));
     }
     info->polygonIndex += n;
-    return 0;
+    return QLDR_OK;
 }
 
 int Q3DSurface::LdrOnTexelStream(QLDR_3DCALLBACKINFO* info) {
@@ -532,5 +532,5 @@ int Q3DSurface::LdrOnTexelStream(QLDR_3DCALLBACKINFO* info) {
         }
         info->texelIndex += n;
     }
-    return 0;
+    return QLDR_OK;
 }

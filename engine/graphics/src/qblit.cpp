@@ -234,18 +234,18 @@ void BlendAcross(Q2DSurface& dst, int32_t x, int32_t y, const Q2DSurface& source
 
 int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT* sourceRect, int32_t flagsIn,
                         dword property) {
-    if (!source) return 1;
+    if (!source) return QSURF_ERR_FAILED;
     uint32_t f;
-    if (!NormaliseBltFlags(flagsIn, property, format, f)) return 10;
+    if (!NormaliseBltFlags(flagsIn, property, format, f)) return QSURF_NOTHING;
     if ((f & (QBLT_COLORKEY | QBLT_SOLID | QBLT_TINT)) == QBLT_SOLID) {
         SolidFill(*this, x, y, *source, sourceRect, f, property);
-        return 0;
+        return QSURF_OK;
     }
 
     tagRECT r;
     int res = GetBltFastPositions(x, y, &r, sourceRect, source);
-    if (res != 0) return res;
-    if (!pixels || !source->pixels) return 12;
+    if (res != QSURF_OK) return res;
+    if (!pixels || !source->pixels) return QSURF_ERR_LOCK;
     ++lockCount;
     ++source->lockCount;
 
@@ -263,5 +263,5 @@ int Q2DSurface::BltFast(int32_t x, int32_t y, Q2DSurface* source, const tagRECT*
 
     Unlock();
     source->Unlock();
-    return 0;
+    return QSURF_OK;
 }

@@ -106,13 +106,13 @@ void RunEffects(int format, const RgbaArgs& a, bool premultiplied) {
 int QxBltFastRGBA(Q2DSurface* dst, int32_t x, int32_t y, const Q2DSurfaceBase* source, const uint32_t* words,
                   int sourceFormat, bool premultiplied, int32_t* sourceLock, const tagRECT* sourceRect,
                   int32_t flagsIn, dword property) {
-    if (!dst || !source) return 1;
+    if (!dst || !source) return QSURF_ERR_FAILED;
     uint32_t f;
-    if (!NormaliseBltFlags(flagsIn, property, dst->format, f)) return 10;
+    if (!NormaliseBltFlags(flagsIn, property, dst->format, f)) return QSURF_NOTHING;
     tagRECT r;
     int res = dst->GetBltFastPositions(x, y, &r, sourceRect, source);
-    if (res != 0) return res;
-    if (!dst->pixels || !words) return 12;
+    if (res != QSURF_OK) return res;
+    if (!dst->pixels || !words) return QSURF_ERR_LOCK;
     ++dst->lockCount;
     if (sourceLock) ++*sourceLock;
 
@@ -170,5 +170,5 @@ int QxBltFastRGBA(Q2DSurface* dst, int32_t x, int32_t y, const Q2DSurfaceBase* s
     }
     dst->Unlock();
     if (sourceLock && *sourceLock > 0) --*sourceLock;
-    return 0;
+    return QSURF_OK;
 }

@@ -103,7 +103,7 @@ int ClassQDisplay::OpenGP2X() {
     HostFbInfo info{};
     void* mem = host_fb_open(&info);
     // A framebuffer that cannot be mapped is a device that cannot be opened.
-    if (!mem) return 1;
+    if (!mem) return QSURF_ERR_FAILED;
     switch (info.bits_per_pixel) {
     case 8:
         nativeFormat = 1;
@@ -121,7 +121,7 @@ int ClassQDisplay::OpenGP2X() {
         break;
     default:
         host_fb_close();
-        return 3;
+        return QSURF_ERR_FORMAT;
     }
     fbBpp = info.bits_per_pixel == 15 ? 16 : byte(info.bits_per_pixel);
     fbWidth = info.xres;
@@ -133,15 +133,15 @@ int ClassQDisplay::OpenGP2X() {
     dirY = (rotation == 1 || rotation == 2) ? -1 : 1;
     dirX = (rotation == 2 || rotation == 3) ? -1 : 1;
     systemRotation = 0;
-    return 0;
+    return QSURF_OK;
 }
 
 int ClassQDisplay::Open(int* wnd, QCD* qcd, byte, dword w, dword h, bool) {
     if (format) Close();
-    if (w == 0 || h == 0) return 4;
+    if (w == 0 || h == 0) return QSURF_ERR_ARGUMENT;
     core = qcd;
     QARNCONFIG* cfg = qcd ? qcd->config : nullptr;
-    if (!cfg) return 1;
+    if (!cfg) return QSURF_ERR_FAILED;
     cfg->memoryType &= 0x0F;
     option8 = cfg->option8;
     rotation = cfg->rotation & 3;
@@ -149,7 +149,7 @@ int ClassQDisplay::Open(int* wnd, QCD* qcd, byte, dword w, dword h, bool) {
     swapXY = 0;
     suspended = 0;
     int r = OpenGP2X();
-    if (r != 0) return r;
+    if (r != QSURF_OK) return r;
     byte mode = cfg->displayMode;
     byte fmt = mode == 32 ? nativeFormat : mode;
     if (fmt == 3) fmt = 4;
@@ -166,19 +166,19 @@ int ClassQDisplay::Initialize() {
     dword lh = swapXY ? fbWidth : fbHeight;
     Q2DSurface* first = format == nativeFormat ? &backBuffer : &native;
     first->LinkQCD(core);
-    int r = first->Create(lw, lh, nativeFormat, dword(nativeFormat) << 8 | cfg->memoryType);
-    if (r == 0 && format != nativeFormat) {
+    int r = first->Create(lw, lh, nativeFormat, dword(nativeFormat) << QSURF_FORMAT_SHIFT | cfg->memoryType);
+    if (r == QSURF_OK && format != nativeFormat) {
         backBuffer.LinkQCD(core);
         r = backBuffer.Create(lw, lh, format, cfg->memoryType);
     }
-    if (r != 0) {
+    if (r != QSURF_OK) {
         Close();
-        return 1;
+        return QSURF_ERR_FAILED;
     }
     if (!(cfg->flags & 0x8)) {
         if (QDisplay_CreateInternalFont(this, &internalFont, core->memory, cfg->memoryType) != 0) {
             Close();
-            return 1;
+            return QSURF_ERR_FAILED;
         }
         internalFont.SetColorKey(0xFF00FF);
         internalFont.BuildTableVwf(128);
@@ -189,7 +189,7 @@ int ClassQDisplay::Initialize() {
     flipRect = tagRECT{0, 0, int32_t(fbWidth), int32_t(fbHeight)};
     renderSize = fbWidth < fbHeight ? fbWidth : fbHeight;
     if (cfg->flags & 0x10) BackFlip();
-    return 0;
+    return QSURF_OK;
 }
 
 // Copies the flip rectangle between a surface and the framebuffer. Rows of the framebuffer are
@@ -362,7 +362,7 @@ void QDisplay_CreatePaletteLookup(const dword* displayPalette, unsigned char* ou
 int ClassQDisplay::GetVideoMemory(dword* total, dword* freeMem) {
     if (total) *total = 0;
     if (freeMem) *freeMem = 0;
-    return 3;
+    return QSURF_ERR_FORMAT;
 }
 
 // ---- Coordinate mapping ---------------------------------------------------------------------
@@ -456,13 +456,13 @@ void ClassQDisplay::VirtualTilt(int32_t& x, int32_t& y) const {
 // ---- Surface creation -----------------------------------------------------------------------
 
 int ClassQDisplay::CreateSurface(Q2DSurface* s, dword w, dword h, dword flags) {
-    if (!s) return 4;
+    if (!s) return QSURF_ERR_ARGUMENT;
     s->LinkQCD(core);
     return s->Create(w, h, format, flags);
 }
 
 int ClassQDisplay::CreateSurface(Q2DSurface* s, void* data, dword length, dword flags) {
-    if (!s) return 4;
+    if (!s) return QSURF_ERR_ARGUMENT;
     s->LinkQCD(core);
     return s->LoadImage(data, length, format, flags);
 }
@@ -482,19 +482,19 @@ int ClassQDisplay::CreateSurface(Q2DSurface* s, const char* name, dword flags) {
 }
 
 int ClassQDisplay::CreateSurface(Q2DSurface* s, const wchar16* name, dword flags) {
-    if (!s) return 4;
+    if (!s) return QSURF_ERR_ARGUMENT;
     s->LinkQCD(core);
     return s->LoadImage(name, format, flags);
 }
 
 int ClassQDisplay::CreateSurface(Q2DSurfaceRGBA* s, dword w, dword h, dword flags) {
-    if (!s) return 4;
+    if (!s) return QSURF_ERR_ARGUMENT;
     s->LinkQCD(core);
     return s->Create(w, h, format, flags);
 }
 
 int ClassQDisplay::CreateSurface(Q2DSurfaceRGBA* s, void* data, dword length, dword flags) {
-    if (!s) return 4;
+    if (!s) return QSURF_ERR_ARGUMENT;
     s->LinkQCD(core);
     return s->LoadImage(data, length, format, flags);
 }
@@ -504,19 +504,19 @@ int ClassQDisplay::CreateSurface(Q2DSurfaceRGBA* s, const char* name, dword flag
 }
 
 int ClassQDisplay::CreateSurface(Q2DSurfaceRGBA* s, const wchar16* name, dword flags) {
-    if (!s) return 4;
+    if (!s) return QSURF_ERR_ARGUMENT;
     s->LinkQCD(core);
     return s->LoadImage(name, format, flags);
 }
 
 int ClassQDisplay::CreateSurface(Q3DSurface* s, dword vertices, dword polygons) {
-    if (!s) return 4;
+    if (!s) return QSURF_ERR_ARGUMENT;
     s->LinkQCD(core);
     return s->Create(vertices, polygons);
 }
 
 int ClassQDisplay::CreateSurface(Q3DSurface* s, void* data, dword length) {
-    if (!s) return 4;
+    if (!s) return QSURF_ERR_ARGUMENT;
     s->LinkQCD(core);
     return s->LoadModel(data, length, format);
 }
@@ -526,7 +526,7 @@ int ClassQDisplay::CreateSurface(Q3DSurface* s, const char* name) {
 }
 
 int ClassQDisplay::CreateSurface(Q3DSurface* s, const wchar16* name) {
-    if (!s) return 4;
+    if (!s) return QSURF_ERR_ARGUMENT;
     s->LinkQCD(core);
     return s->LoadModel(name, format);
 }

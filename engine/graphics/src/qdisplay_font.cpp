@@ -7,10 +7,10 @@
 int QDisplay_CreateInternalFont(ClassQDisplay* display, Q2DSurface* surface, ClassQMemory* memory,
                                 dword flags) {
     unsigned char* strip = static_cast<unsigned char*>(ClassQMemory::Alloc(QINTERNALFONT_UNPACKED));
-    if (!strip) return 2;
+    if (!strip) return QSURF_ERR_MEMORY;
     surface->LinkQCD(display->core);
     int result = surface->Create(QINTERNALFONT_WIDTH, QINTERNALFONT_HEIGHT, display->format, flags);
-    if (result == 0) {
+    if (result == QSURF_OK) {
         dword size = QINTERNALFONT_UNPACKED;
         if (!memory || !memory->UnCompress(strip, &size, qinternalfont, qinternalfontLength) ||
             size != QINTERNALFONT_UNPACKED) {

@@ -12,13 +12,13 @@ namespace {
 
 template <typename StartFn> int SlotSearch(const QCD* core, StartFn start) {
     ClassQDisplay* display = DisplayOf(core);
-    if (!display) return 3;
+    if (!display) return QLDR_ERR_FORMAT;
     for (ClassQLoaderBase* loader : display->loaders) {
         if (!loader) continue;
         int32_t r = start(loader);
-        if (r != 3) return r;
+        if (r != QLDR_ERR_FORMAT) return r;
     }
-    return 3;
+    return QLDR_ERR_FORMAT;
 }
 
 } // namespace
@@ -35,21 +35,21 @@ int QxLoaderSlotSearch(const QCD* core, Q3DSurface* target, const void* data, dw
 
 int QxWithFileData(const QCD* core, const wchar16* fileName, QxFileDataUse use, void* context) {
     ClassQFile file;
-    if (!fileName || !file.Open(fileName, QFILE_MODE_READ)) return 1;
+    if (!fileName || !file.Open(fileName, QFILE_MODE_READ)) return QSURF_ERR_FAILED;
     dword size = file.Size();
     if (size == 0) {
         file.Close();
-        return 1;
+        return QSURF_ERR_FAILED;
     }
     ClassQMemory* mem = MemoryOf(core);
     void* buffer = mem ? mem->AllocList(size) : ClassQMemory::Alloc(size);
     if (!buffer) {
         file.Close();
-        return 2;
+        return QSURF_ERR_MEMORY;
     }
     bool read = file.Read(buffer, size);
     file.Close();
-    int r = read ? use(context, buffer, size) : 1;
+    int r = read ? use(context, buffer, size) : QSURF_ERR_FAILED;
     if (mem)
         mem->DeAllocList(buffer);
     else

@@ -343,8 +343,8 @@ TEST(BltFastModelWide, KeyedTwentyFourBitRowsOfEveryLength) {
     Q2DSurface dst, src;
     dst.LinkQCD(&core.qcd);
     src.LinkQCD(&core.qcd);
-    ASSERT_EQ(0, dst.Create(320, 2, 5, 1));
-    ASSERT_EQ(0, src.Create(320, 2, 5, 1));
+    ASSERT_EQ(0, dst.Create(320, 2, QFMT_RGB888, 1));
+    ASSERT_EQ(0, src.Create(320, 2, QFMT_RGB888, 1));
     std::mt19937 rng(99);
     int mismatches = 0, blits = 0;
     for (uint32_t flags : {0x01u, 0x03u, 0x05u, 0x07u, 0x09u, 0x11u, 0x19u, 0x21u})
@@ -378,8 +378,8 @@ TEST(BltFastModelWide, TwentyFourBitRowsOfEveryWidthAndColumn) {
     Q2DSurface dst, src;
     dst.LinkQCD(&core.qcd);
     src.LinkQCD(&core.qcd);
-    ASSERT_EQ(0, dst.Create(80, 3, 5, 1));
-    ASSERT_EQ(0, src.Create(80, 3, 5, 1));
+    ASSERT_EQ(0, dst.Create(80, 3, QFMT_RGB888, 1));
+    ASSERT_EQ(0, src.Create(80, 3, QFMT_RGB888, 1));
     std::vector<int32_t> widths;
     for (int32_t w = 1; w <= 40; ++w)
         widths.push_back(w);
@@ -637,8 +637,8 @@ TEST_F(BlitGolden, IndexedKeyIsThePaletteIndexOnEveryPath) {
                     x->LinkQCD(&c2.qcd);
                 ASSERT_EQ(0, d.Create(3, 1, uint8_t(df), 1));
                 ASSERT_EQ(0, want.Create(3, 1, uint8_t(df), 1));
-                ASSERT_EQ(0, s.Create(3, 1, 1, 1));
-                ASSERT_EQ(0, plain.Create(3, 1, 1, 1));
+                ASSERT_EQ(0, s.Create(3, 1, QFMT_INDEX8, 1));
+                ASSERT_EQ(0, plain.Create(3, 1, QFMT_INDEX8, 1));
                 s.SetColorKey(key);
                 EXPECT_EQ(key, s.colorKey);
                 EXPECT_EQ(key & 0xFF, s.GetColorKey());
@@ -1044,7 +1044,7 @@ TEST(AlphaBlit, EffectsWeightedByAlphaAndOtherFormatsThroughThePixelRules) {
     TestCore core;
     Q2DSurface dst;
     dst.LinkQCD(&core.qcd);
-    ASSERT_EQ(0, dst.Create(2, 1, 6, 1));
+    ASSERT_EQ(0, dst.Create(2, 1, QFMT_XRGB8888, 1));
     SetRawAt(dst, 0, 0, 0x00101010);
     SetRawAt(dst, 1, 0, 0x00101010);
     AlphaSource src(2, 1);
@@ -1057,7 +1057,7 @@ TEST(AlphaBlit, EffectsWeightedByAlphaAndOtherFormatsThroughThePixelRules) {
     // Opacity 7 on a 16-bit destination quantises to nothing.
     Q2DSurface d16;
     d16.LinkQCD(&core.qcd);
-    ASSERT_EQ(0, d16.Create(2, 1, 4, 1));
+    ASSERT_EQ(0, d16.Create(2, 1, QFMT_RGB565, 1));
     EXPECT_EQ(10, src.Blit(d16, 6, false, 0x08, 7));
     // A 32-bit alpha source onto 16 bits: opaque pixels arrive converted, half alpha blends.
     SetRawAt(d16, 0, 0, 0);

@@ -30,7 +30,7 @@ class FontTest : public ::testing::Test {
         int w = 1;
         for (int gw : widths)
             w += gw + 1;
-        ASSERT_EQ(0, font.Create(dword(w), dword(height), 6, 1));
+        ASSERT_EQ(0, font.Create(dword(w), dword(height), QFMT_XRGB8888, 1));
         font.Clear(0xFF00FF);
         font.SetColorKey(0xFF00FF);
         int x = 1;
@@ -53,7 +53,7 @@ class FontTest : public ::testing::Test {
 };
 
 TEST_F(FontTest, FixedWidthGlyphsDivideTheStrip) {
-    ASSERT_EQ(0, font.Create(128, 8, 6, 1));
+    ASSERT_EQ(0, font.Create(128, 8, QFMT_XRGB8888, 1));
     EXPECT_EQ(2, font.GetFontWidth("ab")); // 128 characters of one pixel
     font.SetFontCharacters(32, 127);
     EXPECT_EQ(2, font.GetFontWidth("ab"));
@@ -67,7 +67,7 @@ TEST_F(FontTest, FixedWidthGlyphsDivideTheStrip) {
 }
 
 TEST_F(FontTest, CharacterSetPicksGlyphsByPosition) {
-    ASSERT_EQ(0, font.Create(100, 6, 6, 1));
+    ASSERT_EQ(0, font.Create(100, 6, QFMT_XRGB8888, 1));
     for (int g = 0; g < 10; ++g) {
         tagRECT r{g * 10, 0, g * 10 + 10, 6};
         font.FillRect(&r, 0x101010 * dword(g + 1), 0, 0);
@@ -90,7 +90,7 @@ TEST_F(FontTest, CharacterSetPicksGlyphsByPosition) {
 
 TEST_F(FontTest, FontsWithoutGlyphsDrawAndMeasureNothing) {
     Targets();
-    ASSERT_EQ(0, font.Create(50, 6, 6, 1));
+    ASSERT_EQ(0, font.Create(50, 6, QFMT_XRGB8888, 1));
     font.Clear(0xFFFFFF);
     font.SetFontCharacterSet("");
     EXPECT_EQ(0, font.GetFontWidth("abc"));
@@ -105,7 +105,7 @@ TEST_F(FontTest, FontsWithoutGlyphsDrawAndMeasureNothing) {
 TEST_F(FontTest, GlyphsOfNoWidthStillTakeTheirPadding) {
     // A strip narrower than its 128 glyphs: each glyph is 0 pixels wide plus the x padding.
     Targets();
-    ASSERT_EQ(0, font.Create(50, 6, 6, 1));
+    ASSERT_EQ(0, font.Create(50, 6, QFMT_XRGB8888, 1));
     font.Clear(0xFFFFFF);
     font.SetFontPadding(3, 1);
     const struct {
@@ -142,7 +142,7 @@ TEST_F(FontTest, VariableWidthTableFromTheTopRow) {
     EXPECT_EQ(0u, RawAt(target, 0, 7));
 
     // A run reaching the strip's right side keeps width 0.
-    ASSERT_EQ(0, font.Create(6, 4, 6, 1));
+    ASSERT_EQ(0, font.Create(6, 4, QFMT_XRGB8888, 1));
     font.Clear(0xFFFFFF);
     font.SetColorKey(0xFF00FF);
     font.PutPixel(0, 0, 0xFF00FF, 0, 0);
@@ -229,14 +229,14 @@ TEST_F(FontTest, LineBreaksAndAlignmentPlaceEveryGlyph) {
 }
 
 TEST_F(FontTest, NumbersAreDrawnAsSignedDecimalText) {
-    ASSERT_EQ(0, font.Create(16 * 11, 4, 6, 1));
+    ASSERT_EQ(0, font.Create(16 * 11, 4, QFMT_XRGB8888, 1));
     const char set[] = "-0123456789";
     for (int g = 0; g < 11; ++g) {
         tagRECT r{g * 16, 0, g * 16 + 16, 4};
         font.FillRect(&r, 0x0F0F0F * dword(g + 1), 0, 0);
     }
     font.SetFontCharacterSet(set);
-    ASSERT_EQ(0, target.Create(16 * 12, 4, 6, 1));
+    ASSERT_EQ(0, target.Create(16 * 12, 4, QFMT_XRGB8888, 1));
     const struct {
         int32_t number;
         const char* text;

@@ -115,10 +115,10 @@ class FxGolden : public ::testing::Test {
 
 TEST_F(FxGolden, WithoutTransformItIsBltFastAboutTheCentre) {
     MakeSource(7, 5);
-    ASSERT_EQ(0, dst.Create(20, 20, 6, 1));
+    ASSERT_EQ(0, dst.Create(20, 20, QFMT_XRGB8888, 1));
     Q2DSurface ref;
     ref.LinkQCD(&core.qcd);
-    ASSERT_EQ(0, ref.Create(20, 20, 6, 1));
+    ASSERT_EQ(0, ref.Create(20, 20, QFMT_XRGB8888, 1));
     Q2DBLTFX fx{0x30, 0x1234, 0x10000, 0x10000, 0, 0};
     EXPECT_EQ(0, dst.BltFx(10, 10, &src, nullptr, &fx));
     EXPECT_EQ(0x30, fx.flags); // untouched
@@ -132,7 +132,7 @@ TEST_F(FxGolden, WithoutTransformItIsBltFastAboutTheCentre) {
 
 TEST_F(FxGolden, MirrorScaleAndQuarterTurn) {
     MakeSource(4, 4);
-    ASSERT_EQ(0, dst.Create(16, 16, 6, 1));
+    ASSERT_EQ(0, dst.Create(16, 16, QFMT_XRGB8888, 1));
     Q2DBLTFX mirror{0, 0, 0x10000, 0x10000, 0, 1};
     ASSERT_EQ(0, dst.BltFx(8, 8, &src, nullptr, &mirror));
     for (int32_t y = 0; y < 4; ++y)
@@ -165,10 +165,10 @@ TEST_F(FxGolden, MirrorScaleAndQuarterTurn) {
 
 TEST_F(FxGolden, FlagsWrittenBackAndRefusals) {
     MakeSource(8, 8);
-    ASSERT_EQ(0, dst.Create(16, 16, 4, 1));
+    ASSERT_EQ(0, dst.Create(16, 16, QFMT_RGB565, 1));
     Q2DSurface same;
     same.LinkQCD(&core.qcd);
-    ASSERT_EQ(0, same.Create(8, 8, 4, 1));
+    ASSERT_EQ(0, same.Create(8, 8, QFMT_RGB565, 1));
     const struct {
         int32_t flags;
         dword property;
@@ -264,10 +264,10 @@ TEST_F(FxGolden, IndexedKeyIsThePaletteIndexOnTransformAndShaderPaths) {
         Q2DSurface wide, plain, want;
         for (Q2DSurface* x : {&wide, &plain, &want})
             x->LinkQCD(&core.qcd);
-        ASSERT_EQ(0, wide.Create(4, 3, 1, 1));
-        ASSERT_EQ(0, plain.Create(4, 3, 1, 1));
-        ASSERT_EQ(0, dst.Create(16, 16, 1, 1));
-        ASSERT_EQ(0, want.Create(16, 16, 1, 1));
+        ASSERT_EQ(0, wide.Create(4, 3, QFMT_INDEX8, 1));
+        ASSERT_EQ(0, plain.Create(4, 3, QFMT_INDEX8, 1));
+        ASSERT_EQ(0, dst.Create(16, 16, QFMT_INDEX8, 1));
+        ASSERT_EQ(0, want.Create(16, 16, QFMT_INDEX8, 1));
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < 4; ++x) {
                 const uint32_t index = (x + y) % 2 ? key & 0xFF : uint32_t(x + 4 * y + 1) ^ (key & 0xFF);
@@ -303,8 +303,8 @@ class LandscapeTest : public ::testing::Test {
         core.display.renderSize = 120;
         screen.LinkQCD(&core.qcd);
         map.LinkQCD(&core.qcd);
-        ASSERT_EQ(0, screen.Create(160, 120, 4, 1));
-        ASSERT_EQ(0, map.Create(64, 64, 4, 1));
+        ASSERT_EQ(0, screen.Create(160, 120, QFMT_RGB565, 1));
+        ASSERT_EQ(0, map.Create(64, 64, QFMT_RGB565, 1));
         for (int32_t y = 0; y < 64; ++y)
             for (int32_t x = 0; x < 64; ++x)
                 SetRawAt(map, x, y, uint32_t(1 + ((x / 8 + y / 8) & 1) * 0x1000 + x));

@@ -51,11 +51,11 @@ TEST(LoaderSurface, SlotsAreTriedInOrderUntilOneAnswers) {
         Q2DSurface s;
         s.LinkQCD(&core.qcd);
         unsigned char data[4] = {1, 2, 3, 4};
-        EXPECT_EQ(s.LoadImage(data, 4, 6, 0), c.result);
+        EXPECT_EQ(s.LoadImage(data, 4, QFMT_XRGB8888, 0), c.result);
         EXPECT_EQ(calls, c.calls);
         // A memory type above 3 is refused before any loader is asked.
         std::fill(calls.begin(), calls.end(), 0);
-        EXPECT_EQ(s.LoadImage(data, 4, 6, 0x4), 4);
+        EXPECT_EQ(s.LoadImage(data, 4, QFMT_XRGB8888, 0x4), 4);
         EXPECT_EQ(calls, std::vector<int>(c.answers.size(), 0));
     }
 }
@@ -65,7 +65,7 @@ TEST(LoaderSurface, UnknownDataIsNotThisFormat) {
     Q2DSurface s;
     s.LinkQCD(&core.qcd);
     Bytes text(100, 'q');
-    EXPECT_EQ(s.LoadImage(text.data(), (dword)text.size(), 6, 0), 3);
+    EXPECT_EQ(s.LoadImage(text.data(), (dword)text.size(), QFMT_XRGB8888, 0), 3);
 }
 
 TEST(LoaderSurface, TransparentPixelsBecomeTheKeyAndBlackStaysVisible) {
@@ -100,7 +100,7 @@ TEST(LoaderSurface, OrderedDitheringOnSixteenBitSurfaces) {
     LoadCore core;
     Q2DSurface s;
     s.LinkQCD(&core.qcd);
-    ASSERT_EQ(s.LoadImage(png.data(), (dword)png.size(), 4, 0x10), 0);
+    ASSERT_EQ(s.LoadImage(png.data(), (dword)png.size(), QFMT_RGB565, 0x10), 0);
     const uint32_t up = 17u << 11 | 34u << 5 | 17u;
     EXPECT_EQ(RawAt(s, 0, 0), up);
     EXPECT_EQ(RawAt(s, 3, 0), up);
@@ -110,7 +110,7 @@ TEST(LoaderSurface, OrderedDitheringOnSixteenBitSurfaces) {
     // Without the flag the channels are cut.
     Q2DSurface plain;
     plain.LinkQCD(&core.qcd);
-    ASSERT_EQ(plain.LoadImage(png.data(), (dword)png.size(), 4, 0), 0);
+    ASSERT_EQ(plain.LoadImage(png.data(), (dword)png.size(), QFMT_RGB565, 0), 0);
     EXPECT_EQ(RawAt(plain, 0, 0), 16u << 11 | 33u << 5 | 16u);
     // The tables themselves: row 0 of the 8-step table adds for fractions 4 to 7.
     EXPECT_EQ(qdithertable8[0][3], 0);
@@ -123,7 +123,7 @@ TEST(LoaderSurface, PaletteRunsAreCutAt256) {
     TestCore core;
     Q2DSurface s;
     s.LinkQCD(&core.qcd);
-    ASSERT_EQ(s.Create(4, 4, 1, 1), 0);
+    ASSERT_EQ(s.Create(4, 4, QFMT_INDEX8, 1), 0);
     std::vector<dword> entries(300);
     for (dword i = 0; i < 300; i++)
         entries[i] = 0xFF000000u | i;
@@ -153,7 +153,7 @@ TEST(LoaderSurface, PixelRunsNeedACreatedSurfaceAndAWidth) {
     info.data = px;
     info.bytes = 8;
     EXPECT_EQ(s.LdrOnPixelStream(&info), 1);
-    ASSERT_EQ(s.Create(2, 1, 6, 1), 0);
+    ASSERT_EQ(s.Create(2, 1, QFMT_XRGB8888, 1), 0);
     info.width = 0;
     EXPECT_EQ(s.LdrOnPixelStream(&info), 1);
     info.width = 2;
@@ -177,7 +177,7 @@ TEST(LoaderSurface, EightBitSurfacesKeepIndicesAndMatchColours) {
     LoadCore core;
     Q2DSurface s;
     s.LinkQCD(&core.qcd);
-    ASSERT_EQ(s.LoadImage(gif.data(), (dword)gif.size(), 1, 0), 0);
+    ASSERT_EQ(s.LoadImage(gif.data(), (dword)gif.size(), QFMT_INDEX8, 0), 0);
     EXPECT_EQ(RawAt(s, 0, 0), 1u);
     EXPECT_EQ(RawAt(s, 1, 0), 2u);
     EXPECT_EQ(RawAt(s, 2, 0), 0u);
@@ -189,7 +189,7 @@ TEST(LoaderSurface, EightBitSurfacesKeepIndicesAndMatchColours) {
     core.display.palette[30] = 0x0000FA;
     Q2DSurface m;
     m.LinkQCD(&core.qcd);
-    ASSERT_EQ(m.LoadImage(gif.data(), (dword)gif.size(), 1, 0x40), 0);
+    ASSERT_EQ(m.LoadImage(gif.data(), (dword)gif.size(), QFMT_INDEX8, 0x40), 0);
     EXPECT_EQ(RawAt(m, 0, 0), 10u);
     EXPECT_EQ(RawAt(m, 1, 0), 20u);
     EXPECT_EQ(RawAt(m, 2, 0), 0u);
@@ -206,7 +206,7 @@ TEST(LoaderSurface, TurnedDisplayStoresPixelsPhysically) {
         core.Turn(rotation);
         Q2DSurface s;
         s.LinkQCD(&core.qcd);
-        ASSERT_EQ(s.LoadImage(png.data(), (dword)png.size(), 6, 0), 0);
+        ASSERT_EQ(s.LoadImage(png.data(), (dword)png.size(), QFMT_XRGB8888, 0), 0);
         EXPECT_EQ(s.GetWidth(), 6);
         for (int32_t y = 0; y < 4; y++)
             for (int32_t x = 0; x < 6; x++)
@@ -248,7 +248,7 @@ TEST(LoaderSurface, FilesLoadAndSurfacesExportAsBmp) {
     EXPECT_EQ(bmp[22], 3);
     Q2DSurface back;
     back.LinkQCD(&core.qcd);
-    ASSERT_EQ(back.LoadImage(bmp.data(), (dword)bmp.size(), 6, 0), 0);
+    ASSERT_EQ(back.LoadImage(bmp.data(), (dword)bmp.size(), QFMT_XRGB8888, 0), 0);
     for (int32_t y = 0; y < 3; y++)
         for (int32_t x = 0; x < 10; x++)
             EXPECT_EQ(back.GetPixel(x, y), px[y * 10 + x] & 0xFFFFFF);
@@ -259,7 +259,7 @@ TEST(LoaderSurface, FilesLoadAndSurfacesExportAsBmp) {
     s.WriteBmp(Wide(bmpName).c_str(), &area);
     bmp = ReadFileBytes(bmpName);
     ASSERT_EQ(bmp.size(), 54u + 2 * 12);
-    ASSERT_EQ(back.LoadImage(bmp.data(), (dword)bmp.size(), 6, 0), 0);
+    ASSERT_EQ(back.LoadImage(bmp.data(), (dword)bmp.size(), QFMT_XRGB8888, 0), 0);
     EXPECT_EQ(back.GetWidth(), 3);
     EXPECT_EQ(back.GetPixel(0, 0), px[1 * 10 + 2] & 0xFFFFFF);
     EXPECT_EQ(back.GetPixel(2, 1), px[2 * 10 + 4] & 0xFFFFFF);
@@ -278,7 +278,7 @@ TEST(LoaderSurface, BmpThatCannotBeWrittenWholeIsAFailure) {
     LoadCore core;
     Q2DSurface s;
     s.LinkQCD(&core.qcd);
-    ASSERT_EQ(s.Create(64, 64, 6, 0), 0);
+    ASSERT_EQ(s.Create(64, 64, QFMT_XRGB8888, 0), 0);
     std::string name = TempName("full.bmp");
     remove(name.c_str());
     EXPECT_EQ(qarn_files_test::InChild([&] { return s.WriteBmp(name.c_str(), nullptr) ? 1 : 0; }, 4096), 0)
@@ -299,7 +299,7 @@ TEST(LoaderSurface, EveryFormatLoadsIntoAThirtyTwoBitSurface) {
         Bytes data = ReadFileBytes(c + name);
         Q2DSurface s;
         s.LinkQCD(&core.qcd);
-        ASSERT_EQ(s.LoadImage(data.data(), (dword)data.size(), 6, 0), 0) << name;
+        ASSERT_EQ(s.LoadImage(data.data(), (dword)data.size(), QFMT_XRGB8888, 0), 0) << name;
         EXPECT_GT(s.GetWidth(), 0) << name;
     }
 }

@@ -1144,8 +1144,11 @@ TEST(LoaderJpeg, DecoderErrorCodes) {
         b[at] = v;
         return b;
     };
+    // The padding, then the picture, in one buffer reserved at its full size up front.
     auto padded = [&](size_t n) {
-        Bytes b(n, 0x20);
+        Bytes b;
+        b.reserve(n + good.size());
+        b.assign(n, 0x20);
         b.insert(b.end(), good.begin(), good.end());
         return b;
     };

@@ -43,7 +43,7 @@ TEST(CollisionMask, BitsFollowKeyAndThresholdForEveryWidth) {
     // Black is solid at threshold 0; only full white at 255.
     Q2DSurface s;
     s.LinkQCD(&core.qcd);
-    ASSERT_EQ(0, s.Create(3, 1, 6, 1));
+    ASSERT_EQ(0, s.Create(3, 1, QFMT_XRGB8888, 1));
     SetRawAt(s, 0, 0, 0);
     SetRawAt(s, 1, 0, 0xFFFFFF);
     SetRawAt(s, 2, 0, 0xFFFFFE);
@@ -128,7 +128,7 @@ class IntersectTest : public ::testing::Test {
     void SetUp() override {
         for (Q2DSurface* s : {&a, &b}) {
             s->LinkQCD(&core.qcd);
-            ASSERT_EQ(0, s->Create(40, 8, 6, 1));
+            ASSERT_EQ(0, s->Create(40, 8, QFMT_XRGB8888, 1));
             s->Clear(0xFF00FF);
             s->SetColorKey(0xFF00FF);
         }

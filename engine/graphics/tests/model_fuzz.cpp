@@ -18,7 +18,7 @@ struct Setup : QCoreRecord {
         display.RegisterLoader(new QLoader_3DS);
         display.renderSize = 240;
         screen.LinkQCD(&qcd);
-        screen.Create(80, 60, 4, 1);
+        screen.Create(80, 60, QFMT_RGB565, 1);
     }
 };
 

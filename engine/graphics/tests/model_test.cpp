@@ -601,7 +601,7 @@ TEST(Object3D, TexturesBindAndTexelsArrive) {
     Core3D core;
     Q2DSurface tex;
     tex.LinkQCD(&core.qcd);
-    ASSERT_EQ(tex.Create(16, 8, 6, 1), 0);
+    ASSERT_EQ(tex.Create(16, 8, QFMT_XRGB8888, 1), 0);
     Model m(core);
     ASSERT_EQ(m.Create(4, 2), 0);
     m.SetVertex(0, 0, 0, 0);

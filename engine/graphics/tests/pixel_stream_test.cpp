@@ -16,7 +16,8 @@ const dword kW = 37, kH = 11; // odd sizes: rows do not line up with the runs or
 
 // What a colour surface stores for an image colour 0xAABBGGRR at image position (x, y): dithered
 // by x + y when asked (16-bit formats), 0 when not opaque, black raised to the format's lowest
-// grey so that it stays apart from the key 0.
+// grey so that it stays apart from the key 0. The dither is the engine's own per-pixel one, so the
+// tests through this model are differential; dither_test holds the tables to their written steps.
 uint32_t ModelStored(uint32_t c, int format, bool dither, dword x, dword y) {
     if (dither && format < QFMT_RGB888) c = QxDitherColour(c, format, x + y);
     if ((c >> 24) < 255) return 0;
@@ -94,7 +95,7 @@ void Stream(Q2DSurface& s, const Image& im, bool indexed, int format, bool dithe
     EXPECT_EQ(s.lockCount, 0);
 }
 
-TEST(PixelStream, EveryColourFormatStoresThePerPixelRule) {
+TEST(PixelStream, EveryColourFormatStoresThePerPixelRuleDifferential) {
     std::mt19937 rng(28);
     const tagRECT clip{3, 2, 31, 9};
     for (int round = 0; round < 4; ++round) {

@@ -57,7 +57,8 @@ TEST_P(PrimitiveModel, FlatTrianglesFillTheModelSpans) {
     }
 }
 
-// Packs 8-bit channels as the gradient kernel writes them, dithered when asked.
+// Packs 8-bit channels as the gradient kernel writes them, dithered when asked by the engine's own
+// tables (differential: dither_test holds the tables to their written steps).
 uint32_t ModelGradientPixel(int f, int r, int g, int b, bool dither, int32_t index) {
     int ch[3] = {r, g, b};
     if (dither) {
@@ -110,7 +111,7 @@ void DrawGradientAndModel(Pair& p, int format, const int32_t (&v)[6], const dwor
     }
 }
 
-TEST_P(PrimitiveModel, GradientTrianglesInterpolateEveryChannel) {
+TEST_P(PrimitiveModel, GradientTrianglesInterpolateEveryChannelDifferential) {
     const Case c = GetParam();
     std::mt19937 rng(2000 + c.format * 10 + c.rotation);
     Pair p;
@@ -133,7 +134,7 @@ TEST_P(PrimitiveModel, GradientTrianglesInterpolateEveryChannel) {
 // Rows as long as a screen's: triangles from a point to a wide base give rows of every length
 // from one pixel up, with and without dither, over channels that run through the ends of the
 // range (where the dither stops adding) as well as random ones, rising and falling.
-TEST_P(PrimitiveModel, GradientRowsOfEveryLengthMatchTheModel) {
+TEST_P(PrimitiveModel, GradientRowsOfEveryLengthMatchTheModelDifferential) {
     const Case c = GetParam();
     std::mt19937 rng(2500 + c.format * 10 + c.rotation);
     Pair p;
@@ -359,7 +360,7 @@ class PrimitiveGolden : public ::testing::Test {
 };
 
 TEST_F(PrimitiveGolden, SmallTriangleLightsFortyFivePixels) {
-    ASSERT_EQ(0, s.Create(12, 12, 6, 1));
+    ASSERT_EQ(0, s.Create(12, 12, QFMT_XRGB8888, 1));
     s.FillPoly(0, 0, 10, 0, 0, 10, 0xFFFFFF, 0, 0);
     EXPECT_EQ(45, Count());
     const std::vector<std::string> lit = Lit();
@@ -374,7 +375,7 @@ TEST_F(PrimitiveGolden, SmallTriangleLightsFortyFivePixels) {
 }
 
 TEST_F(PrimitiveGolden, FarOffCornersDoNotOverflow) {
-    ASSERT_EQ(0, s.Create(16, 16, 4, 1));
+    ASSERT_EQ(0, s.Create(16, 16, QFMT_RGB565, 1));
     s.FillPoly(-2000000, -2000000, 2000000, -1000, 0, 2000000, 0xFFFFFF, 0, 0);
     EXPECT_EQ(16 * 16, Count());
     s.Clear(0);
@@ -388,7 +389,7 @@ TEST_F(PrimitiveGolden, FarOffCornersDoNotOverflow) {
 }
 
 TEST_F(PrimitiveGolden, LinesAndOutlines) {
-    ASSERT_EQ(0, s.Create(12, 12, 6, 1));
+    ASSERT_EQ(0, s.Create(12, 12, QFMT_XRGB8888, 1));
     s.DrawLine(0, 0, 10, 1, 0xFFFFFF, 0, 0);
     std::vector<std::string> lit = Lit();
     EXPECT_EQ("##########..", lit[0]);
@@ -418,7 +419,7 @@ TEST_F(PrimitiveGolden, LinesAndOutlines) {
 }
 
 TEST_F(PrimitiveGolden, ShapesWhollyLeftOfTheSurfaceDrawNothing) {
-    ASSERT_EQ(0, s.Create(8, 8, 6, 1));
+    ASSERT_EQ(0, s.Create(8, 8, QFMT_XRGB8888, 1));
     const struct {
         int32_t x1, x2, pixels;
     } rows[] = {
@@ -438,7 +439,7 @@ TEST_F(PrimitiveGolden, ShapesWhollyLeftOfTheSurfaceDrawNothing) {
 }
 
 TEST_F(PrimitiveGolden, OvalsNeverDrawTheirTopAndBottomRows) {
-    ASSERT_EQ(0, s.Create(24, 24, 6, 1));
+    ASSERT_EQ(0, s.Create(24, 24, QFMT_XRGB8888, 1));
     s.FillOval(4, 4, 5, 0, 0xFFFFFF, 0, 0);
     EXPECT_EQ(0, Count());
     // Radius 1: the half-height drops to 0 at the first step, where the half-width is still 0.
@@ -465,14 +466,14 @@ TEST_F(PrimitiveGolden, OvalsNeverDrawTheirTopAndBottomRows) {
 }
 
 TEST_F(PrimitiveGolden, PixelRowStartsAtZeroForNegativeX) {
-    ASSERT_EQ(0, s.Create(12, 8, 6, 1));
+    ASSERT_EQ(0, s.Create(12, 8, QFMT_XRGB8888, 1));
     s.PutPixelRow(-3, 5, 10, 0xFFFFFF, 0, 0);
     EXPECT_EQ("#######.....", Lit()[5]);
     EXPECT_EQ(7, Count());
 }
 
 TEST_F(PrimitiveGolden, DitherRoundsFractionsUpByTheTableRow) {
-    ASSERT_EQ(0, s.Create(4, 4, 3, 1));
+    ASSERT_EQ(0, s.Create(4, 4, QFMT_RGB555, 1));
     const struct {
         dword channel;
         int32_t flags;
@@ -487,7 +488,7 @@ TEST_F(PrimitiveGolden, DitherRoundsFractionsUpByTheTableRow) {
 }
 
 TEST_F(PrimitiveGolden, GradientRectangleSpreadsCornersOverTheClippedPart) {
-    ASSERT_EQ(0, s.Create(20, 10, 6, 1));
+    ASSERT_EQ(0, s.Create(20, 10, QFMT_XRGB8888, 1));
     s.GradientRectH(nullptr, 0x000000, 0x0000FF, 0);
     EXPECT_LT(RawAt(s, 1, 5) >> 16, 0x20u);
     EXPECT_GT(RawAt(s, 18, 5) >> 16, 0xE0u);
@@ -504,17 +505,17 @@ TEST_F(PrimitiveGolden, GradientRectangleSpreadsCornersOverTheClippedPart) {
 }
 
 TEST_F(PrimitiveGolden, TextureOfAnotherFormatIsRefused) {
-    ASSERT_EQ(0, s.Create(8, 8, 4, 1));
+    ASSERT_EQ(0, s.Create(8, 8, QFMT_RGB565, 1));
     Q2DSurface tex;
     tex.LinkQCD(&core.qcd);
-    ASSERT_EQ(0, tex.Create(2, 2, 6, 1));
+    ASSERT_EQ(0, tex.Create(2, 2, QFMT_XRGB8888, 1));
     tex.Clear(0xFFFFFF);
     s.TexturePoly(0, 0, 0, 0, 8, 0, 2, 0, 0, 8, 0, 2, &tex, 0, 0);
     EXPECT_EQ(0, Count());
     // Coordinates beyond the texture wrap around it.
     Q2DSurface tex2;
     tex2.LinkQCD(&core.qcd);
-    ASSERT_EQ(0, tex2.Create(2, 1, 4, 1));
+    ASSERT_EQ(0, tex2.Create(2, 1, QFMT_RGB565, 1));
     SetRawAt(tex2, 0, 0, 0x1111);
     SetRawAt(tex2, 1, 0, 0x2222);
     s.TexturePoly(0, 0, 100, 0, 9, 0, 109, 0, 0, 9, 100, 9, &tex2, 0, 0);

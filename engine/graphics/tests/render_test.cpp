@@ -342,7 +342,7 @@ TEST(Render3D, GouraudWritesVertexColoursPolygonByPolygon) {
     m.SetLightSource(0, 0, 1, 256, 0);
     Q2DSurface s;
     s.LinkQCD(&core.qcd);
-    ASSERT_EQ(s.Create(64, 64, 6, 1), 0);
+    ASSERT_EQ(s.Create(64, 64, QFMT_XRGB8888, 1), 0);
     s.Render(0, 0, &m, 0x400, 0);
     EXPECT_EQ(m.vertices[0].colour, 0x0000FFu); // the last polygon drawn sets the shared corners
     EXPECT_EQ(m.vertices[2].colour, 0x0000FFu);
@@ -358,13 +358,13 @@ TEST(Render3D, NothingIsDrawnWithoutObjectOrSurface) {
     EXPECT_NE(notCreated.Render(0, 0, &m, 0x200, 0), 0);
     Q2DSurface s;
     s.LinkQCD(&core.qcd);
-    ASSERT_EQ(s.Create(64, 64, 4, 1), 0);
+    ASSERT_EQ(s.Create(64, 64, QFMT_RGB565, 1), 0);
     EXPECT_NE(s.Render(0, 0, nullptr, 0, 0), 0);
     m.Free();
     EXPECT_NE(s.Render(0, 0, &m, 0, 0), 0);
     Q2DSurface blank;
     blank.LinkQCD(&core.qcd);
-    ASSERT_EQ(blank.Create(64, 64, 4, 1), 0);
+    ASSERT_EQ(blank.Create(64, 64, QFMT_RGB565, 1), 0);
     EXPECT_TRUE(SamePixels(s, blank));
     EXPECT_EQ(s.lockCount, 0);
 }

@@ -42,14 +42,14 @@ TEST(Rgba, PartExamplesOfOneBluePixel) {
     Bytes png = RgbaPng(1, 1, {0x80FF0000});
     Q2DSurfaceRGBA s;
     s.LinkQCD(&core.qcd);
-    ASSERT_EQ(s.LoadImage(png.data(), dword(png.size()), 4, 0), 0);
+    ASSERT_EQ(s.LoadImage(png.data(), dword(png.size()), QFMT_RGB565, 0), 0);
     EXPECT_EQ(Word(s, 0, 0), 0x8000001Fu);
     dword c, a;
     s.GetPixel(0, 0, c, a);
     EXPECT_EQ(c, 0x00F80000u);
     EXPECT_EQ(a, 128u);
 
-    ASSERT_EQ(s.LoadImage(png.data(), dword(png.size()), 4, 0x20), 0);
+    ASSERT_EQ(s.LoadImage(png.data(), dword(png.size()), QFMT_RGB565, 0x20), 0);
     EXPECT_TRUE(s.IsPremultiplied());
     EXPECT_EQ(Word(s, 0, 0), 0x7F00000Fu); // blue 127 -> 5-bit 15, alpha stored inverted
     s.GetPixel(0, 0, c, a);
@@ -100,8 +100,9 @@ TEST(Rgba, PngSuiteAlphaFilesInEveryFormat) {
     }
 }
 
-TEST(Rgba, DitherUsesTheImagePositionBeforePremultiplying) {
-    // Row index x + y of the image position, as 2D surfaces dither.
+TEST(Rgba, DitherUsesTheImagePositionBeforePremultiplyingDifferential) {
+    // Row index x + y of the image position, as 2D surfaces dither: the engine's own per-pixel
+    // dither is the model here, dither_test holds it to the written tables.
     std::vector<dword> px(8 * 3);
     for (size_t i = 0; i < px.size(); ++i)
         px[i] = 0xFF000000u | uint32_t(0x87 + i) << 16 | uint32_t(0x83 + i) << 8 | uint32_t(0x85 + i);
@@ -130,7 +131,7 @@ TEST(Rgba, CreateKeepsOrRemakesTheBuffer) {
     TestCore core;
     Q2DSurfaceRGBA s;
     s.LinkQCD(&core.qcd);
-    ASSERT_EQ(s.Create(10, 6, 4, 0x30), 0);
+    ASSERT_EQ(s.Create(10, 6, QFMT_RGB565, 0x30), 0);
     EXPECT_EQ(s.state, 0x31); // memory type forced to 1, flags' bits 4-7 kept
     EXPECT_EQ(s.nativeFormat, 4);
     EXPECT_EQ(s.pitch, 12);
@@ -138,13 +139,13 @@ TEST(Rgba, CreateKeepsOrRemakesTheBuffer) {
     s.PutPixel(3, 3, 0xFFFFFF, 0);
     s.BuildTableMask(0);
     uint32_t* kept = s.pixels;
-    ASSERT_EQ(s.Create(10, 6, 4, 0x32), 0); // the same once the memory type is forced
+    ASSERT_EQ(s.Create(10, 6, QFMT_RGB565, 0x32), 0); // the same once the memory type is forced
     EXPECT_EQ(s.pixels, kept);
     EXPECT_EQ(Word(s, 3, 3), 0xFFFFFFFFu);
     EXPECT_EQ(s.mask, nullptr);
-    ASSERT_EQ(s.Create(11, 6, 4, 0x31), 0);
+    ASSERT_EQ(s.Create(11, 6, QFMT_RGB565, 0x31), 0);
     EXPECT_EQ(s.width, 11);
-    ASSERT_EQ(s.Create(11, 6, 2, 0x0601), 0); // flags bits 8-15 choose the format
+    ASSERT_EQ(s.Create(11, 6, QFMT_RGB444, 0x0601), 0); // flags bits 8-15 choose the format
     EXPECT_EQ(s.nativeFormat, 6);
     EXPECT_EQ(Word(s, 0, 0), 0u); // plain empty pixel
 
@@ -159,10 +160,10 @@ TEST(Rgba, CreateKeepsOrRemakesTheBuffer) {
         EXPECT_FALSE(s.IsCreated());
         EXPECT_EQ(s.pixels, nullptr);
     }
-    EXPECT_EQ(s.Create(16384, 1, 4, 0), 0);
+    EXPECT_EQ(s.Create(16384, 1, QFMT_RGB565, 0), 0);
 
     Q2DSurfaceRGBA unlinked;
-    EXPECT_EQ(unlinked.Create(4, 4, 4, 0), 2);
+    EXPECT_EQ(unlinked.Create(4, 4, QFMT_RGB565, 0), 2);
 }
 
 TEST(Rgba, NotCreatedReadsNothingAndRefusesWrites) {
@@ -187,7 +188,7 @@ TEST(Rgba, PremultipliedClearAndReplace) {
     TestCore core;
     Q2DSurfaceRGBA s;
     s.LinkQCD(&core.qcd);
-    ASSERT_EQ(s.Create(4, 4, 6, 0x20), 0);
+    ASSERT_EQ(s.Create(4, 4, QFMT_XRGB8888, 0x20), 0);
     s.PutPixel(1, 1, 0x102030, 10);
     s.Clear(0x123456);
     for (int y = 0; y < 4; ++y)
@@ -198,7 +199,7 @@ TEST(Rgba, PremultipliedClearAndReplace) {
         }
     EXPECT_FALSE(s.ReplaceColor(0xFF, 0, false));
 
-    ASSERT_EQ(s.Create(4, 4, 4, 0), 0);
+    ASSERT_EQ(s.Create(4, 4, QFMT_RGB565, 0), 0);
     s.PutPixel(0, 0, 0x0000FF, 40);
     s.PutPixel(1, 0, 0x0000FF, 200);
     s.PutPixel(2, 0, 0x00FF00, 90);
@@ -220,7 +221,7 @@ TEST(Rgba, MaskFromAlphaOutsideTheClipperClear) {
     for (bool premul : {false, true}) {
         Q2DSurfaceRGBA s;
         s.LinkQCD(&core.qcd);
-        ASSERT_EQ(s.Create(40, 3, 6, premul ? 0x20 : 0), 0);
+        ASSERT_EQ(s.Create(40, 3, QFMT_XRGB8888, premul ? 0x20 : 0), 0);
         std::mt19937 rng(5);
         std::vector<uint32_t> alpha(40 * 3);
         for (int y = 0; y < 3; ++y)
@@ -251,7 +252,7 @@ TEST(Rgba, TurnedDisplaysMapPixelsInfoAndClipper) {
         core.Turn(rot);
         Q2DSurfaceRGBA s;
         s.LinkQCD(&core.qcd);
-        ASSERT_EQ(s.Create(6, 4, 6, 0), 0);
+        ASSERT_EQ(s.Create(6, 4, QFMT_XRGB8888, 0), 0);
         EXPECT_EQ(s.GetWidth(), 6);
         EXPECT_EQ(s.GetHeight(), 4);
         s.PutPixel(0, 0, 0x0000FF, 255);
@@ -292,7 +293,7 @@ TEST(Rgba, FontWidthCountsLinesOfVisibleCharacters) {
     TestCore core;
     Q2DSurfaceRGBA s;
     s.LinkQCD(&core.qcd);
-    ASSERT_EQ(s.Create(256, 8, 4, 0), 0);
+    ASSERT_EQ(s.Create(256, 8, QFMT_RGB565, 0), 0);
     struct Case {
         const char* text;
         int32_t width;
@@ -313,7 +314,7 @@ TEST(Rgba, PaletteRunsAndIndexedPixels) {
     TestCore core;
     Q2DSurfaceRGBA s;
     s.LinkQCD(&core.qcd);
-    ASSERT_EQ(s.Create(3, 1, 6, 0), 0);
+    ASSERT_EQ(s.Create(3, 1, QFMT_XRGB8888, 0), 0);
     dword entries[10];
     for (int i = 0; i < 10; ++i)
         entries[i] = 0x10000000u * dword(i) | dword(i);
@@ -377,7 +378,7 @@ TEST(Rgba, BlitBlendsByAlphaInBothRepresentations) {
         }
     Q2DSurface dst;
     dst.LinkQCD(&core.qcd);
-    ASSERT_EQ(dst.Create(4, 1, 4, 1), 0);
+    ASSERT_EQ(dst.Create(4, 1, QFMT_RGB565, 1), 0);
     EXPECT_EQ(dst.BltFast(0, 0, static_cast<Q2DSurfaceRGBA*>(nullptr), nullptr, 0, 0), 1);
     Q2DSurfaceRGBA notCreated;
     EXPECT_NE(dst.BltFast(0, 0, &notCreated, nullptr, 0, 0), 0);
@@ -390,7 +391,7 @@ TEST(Rgba, IntersectsA2DSurfaceByItsAlphaMask) {
     TestCore core;
     Q2DSurface two;
     two.LinkQCD(&core.qcd);
-    ASSERT_EQ(two.Create(8, 8, 4, 1), 0);
+    ASSERT_EQ(two.Create(8, 8, QFMT_RGB565, 1), 0);
     two.Clear(0xFF00FF);
     two.SetColorKey(0xFF00FF);
     for (int y = 2; y < 6; ++y)
@@ -401,7 +402,7 @@ TEST(Rgba, IntersectsA2DSurfaceByItsAlphaMask) {
         SCOPED_TRACE(premul ? "premultiplied" : "plain");
         Q2DSurfaceRGBA sprite;
         sprite.LinkQCD(&core.qcd);
-        ASSERT_EQ(sprite.Create(8, 8, 4, premul ? 0x20 : 0), 0);
+        ASSERT_EQ(sprite.Create(8, 8, QFMT_RGB565, premul ? 0x20 : 0), 0);
         auto put = [&](int x, int y, dword alpha) {
             sprite.PutPixel(x, y, 0x40C0FF, premul ? 255 - alpha : alpha);
         };

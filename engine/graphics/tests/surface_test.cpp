@@ -16,7 +16,7 @@ class SurfaceTest : public ::testing::Test {
 };
 
 TEST_F(SurfaceTest, CreateGivesPitchSizeAndBlackPixels) {
-    ASSERT_EQ(0, s.Create(1, 1, 4, 1));
+    ASSERT_EQ(0, s.Create(1, 1, QFMT_RGB565, 1));
     EXPECT_EQ(16, s.bpp);
     EXPECT_EQ(4, s.pitch);
     EXPECT_EQ(1, s.width);
@@ -54,29 +54,29 @@ TEST_F(SurfaceTest, CreateRefusesBadArguments) {
     }
     Q2DSurface t;
     t.LinkQCD(&core.qcd);
-    ASSERT_EQ(0, t.Create(3, 3, 1, 0x0601));
+    ASSERT_EQ(0, t.Create(3, 3, QFMT_INDEX8, 0x0601));
     EXPECT_EQ(6, t.format);
     EXPECT_EQ(32, t.bpp);
 }
 
 TEST_F(SurfaceTest, DefaultMemoryTypeZeroIsRefusedNotReportedAsSuccess) {
     core.config.memoryType = 0;
-    EXPECT_EQ(4, s.Create(8, 8, 4, 0));
+    EXPECT_EQ(4, s.Create(8, 8, QFMT_RGB565, 0));
     EXPECT_FALSE(s.IsCreated());
     core.config.memoryType = 2;
-    EXPECT_EQ(0, s.Create(8, 8, 4, 0));
+    EXPECT_EQ(0, s.Create(8, 8, QFMT_RGB565, 0));
     EXPECT_EQ(2u, s.createFlags & 0xF);
 }
 
 TEST_F(SurfaceTest, SecondCreateKeepsOrReplacesTheBuffer) {
-    ASSERT_EQ(0, s.Create(8, 4, 4, 1));
+    ASSERT_EQ(0, s.Create(8, 4, QFMT_RGB565, 1));
     unsigned char* first = s.pixels;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x)
             SetRawAt(s, x, y, 0xFFFF);
     tagRECT clip{2, 1, 5, 3};
     s.SetClipper(&clip);
-    ASSERT_EQ(0, s.Create(8, 4, 4, 1));
+    ASSERT_EQ(0, s.Create(8, 4, QFMT_RGB565, 1));
     EXPECT_EQ(first, s.pixels);
     // Cleared only inside the current clipper.
     EXPECT_EQ(0u, RawAt(s, 2, 1));
@@ -85,15 +85,15 @@ TEST_F(SurfaceTest, SecondCreateKeepsOrReplacesTheBuffer) {
     EXPECT_EQ(0xFFFFu, RawAt(s, 5, 2));
     EXPECT_EQ(0xFFFFu, RawAt(s, 2, 0));
 
-    ASSERT_EQ(0, s.Create(9, 4, 4, 1));
+    ASSERT_EQ(0, s.Create(9, 4, QFMT_RGB565, 1));
     EXPECT_EQ(9, s.width);
     EXPECT_EQ(12, s.pitch);
     EXPECT_EQ(0u, RawAt(s, 1, 1));
 }
 
 TEST_F(SurfaceTest, SecondCreateWithAnotherFormatMakesThatFormat) {
-    ASSERT_EQ(0, s.Create(8, 4, 4, 1));
-    ASSERT_EQ(0, s.Create(8, 4, 6, 1));
+    ASSERT_EQ(0, s.Create(8, 4, QFMT_RGB565, 1));
+    ASSERT_EQ(0, s.Create(8, 4, QFMT_XRGB8888, 1));
     EXPECT_EQ(6, s.format);
     EXPECT_EQ(32, s.bpp);
     s.PutPixel(7, 3, 0x00123456, 0, 0);
@@ -101,10 +101,10 @@ TEST_F(SurfaceTest, SecondCreateWithAnotherFormatMakesThatFormat) {
 }
 
 TEST_F(SurfaceTest, FreeLeavesNothingCreatedAndReleasesTrackedMemory) {
-    ASSERT_EQ(0, s.Create(64, 32, 6, 1));
+    ASSERT_EQ(0, s.Create(64, 32, QFMT_XRGB8888, 1));
     s.Free();
     dword before = core.memory.InUse();
-    ASSERT_EQ(0, s.Create(64, 32, 6, 1));
+    ASSERT_EQ(0, s.Create(64, 32, QFMT_XRGB8888, 1));
     EXPECT_GT(core.memory.InUse(), before);
     EXPECT_NE(nullptr, s.Lock(nullptr));
     s.Free();
@@ -118,7 +118,7 @@ TEST_F(SurfaceTest, FreeLeavesNothingCreatedAndReleasesTrackedMemory) {
 }
 
 TEST_F(SurfaceTest, LockCounterNeverGoesBelowZero) {
-    ASSERT_EQ(0, s.Create(4, 4, 4, 1));
+    ASSERT_EQ(0, s.Create(4, 4, QFMT_RGB565, 1));
     Q2DSURFACEINFO info;
     EXPECT_EQ(s.pixels, s.Lock(&info));
     EXPECT_EQ(s.pixels, s.Lock(nullptr));
@@ -178,7 +178,7 @@ TEST(ColourWord, NarrowsByTruncationAndWidensWithZeroLowBits) {
 }
 
 TEST_F(SurfaceTest, ColourKeyIsStoredNative) {
-    ASSERT_EQ(0, s.Create(4, 4, 3, 1));
+    ASSERT_EQ(0, s.Create(4, 4, QFMT_RGB555, 1));
     s.SetColorKey(0x00FF00FF);
     EXPECT_EQ(0x7C1Fu, s.colorKey);
     EXPECT_EQ(0x00F800F8u, s.GetColorKey());
@@ -219,7 +219,7 @@ TEST_F(SurfaceTest, KeysAboveTheFormatsRangeAnswerWhatAPixelHolds) {
 }
 
 TEST_F(SurfaceTest, PixelReadsIgnoreTheClipperButNotTheSurfaceBounds) {
-    ASSERT_EQ(0, s.Create(6, 6, 6, 1));
+    ASSERT_EQ(0, s.Create(6, 6, QFMT_XRGB8888, 1));
     s.PutPixel(5, 5, 0x00ABCDEF, 0, 0);
     tagRECT clip{0, 0, 2, 2};
     s.SetClipper(&clip);
@@ -266,7 +266,7 @@ TEST_F(SurfaceTest, PutPixelEffectsAtEightBitPrecision) {
 }
 
 TEST_F(SurfaceTest, ReplaceColorInsideTheClipper) {
-    ASSERT_EQ(0, s.Create(4, 1, 5, 1));
+    ASSERT_EQ(0, s.Create(4, 1, QFMT_RGB888, 1));
     s.PutPixel(0, 0, 0x00112233, 0, 0);
     s.PutPixel(1, 0, 0x00112234, 0, 0); // differs in one byte only
     s.PutPixel(2, 0, 0x00112233, 0, 0);
@@ -286,7 +286,7 @@ TEST_F(SurfaceTest, ReplaceColorInsideTheClipper) {
 }
 
 TEST_F(SurfaceTest, ClipRectTreatsTouchingAsOutside) {
-    ASSERT_EQ(0, s.Create(20, 20, 4, 1));
+    ASSERT_EQ(0, s.Create(20, 20, QFMT_RGB565, 1));
     tagRECT clip{5, 5, 10, 10};
     s.SetClipper(&clip);
     struct Case {
@@ -320,8 +320,8 @@ TEST_F(SurfaceTest, ClipRectTreatsTouchingAsOutside) {
 TEST_F(SurfaceTest, BltFastPositionsClipToSourceAndClipper) {
     Q2DSurface src;
     src.LinkQCD(&core.qcd);
-    ASSERT_EQ(0, s.Create(20, 10, 4, 1));
-    ASSERT_EQ(0, src.Create(8, 6, 4, 1));
+    ASSERT_EQ(0, s.Create(20, 10, QFMT_RGB565, 1));
+    ASSERT_EQ(0, src.Create(8, 6, QFMT_RGB565, 1));
     tagRECT clip{2, 1, 18, 9};
     s.SetClipper(&clip);
     struct Case {
@@ -440,8 +440,8 @@ TEST_P(RotationTest, ClippedBlitsMatchTheLogicalPicture) {
     Q2DSurface dst, src;
     dst.LinkQCD(&core.qcd);
     src.LinkQCD(&core.qcd);
-    ASSERT_EQ(0, dst.Create(13, 7, 6, 1));
-    ASSERT_EQ(0, src.Create(5, 4, 6, 1));
+    ASSERT_EQ(0, dst.Create(13, 7, QFMT_XRGB8888, 1));
+    ASSERT_EQ(0, src.Create(5, 4, QFMT_XRGB8888, 1));
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 5; ++x)
             src.PutPixel(x, y, 0x00010000u * dword(x + 1) + 0x100u * dword(y + 1) + 7, 0, 0);
@@ -481,7 +481,7 @@ TEST(SurfaceTurned, SwappedDisplayStoresTheSurfaceUpright) {
     core.Turn(1);
     Q2DSurface s;
     s.LinkQCD(&core.qcd);
-    ASSERT_EQ(0, s.Create(320, 240, 4, 1));
+    ASSERT_EQ(0, s.Create(320, 240, QFMT_RGB565, 1));
     EXPECT_EQ(240, s.width);
     EXPECT_EQ(320, s.height);
     EXPECT_EQ(320, s.GetWidth());
@@ -491,7 +491,7 @@ TEST(SurfaceTurned, SwappedDisplayStoresTheSurfaceUpright) {
 
 // The rectangle fill's golden values.
 TEST_F(SurfaceTest, FillRectOpacityRules) {
-    ASSERT_EQ(0, s.Create(4, 4, 4, 1));
+    ASSERT_EQ(0, s.Create(4, 4, QFMT_RGB565, 1));
     s.FillRect(nullptr, 0x00C08040, 0, 0);
     uint32_t d = RawAt(s, 0, 0);
     tagRECT r{0, 0, 2, 2};
@@ -502,7 +502,7 @@ TEST_F(SurfaceTest, FillRectOpacityRules) {
 
     Q2DSurface t;
     t.LinkQCD(&core.qcd);
-    ASSERT_EQ(0, t.Create(4, 4, 3, 1));
+    ASSERT_EQ(0, t.Create(4, 4, QFMT_RGB555, 1));
     t.FillRect(nullptr, 0x00FFFFFF, 0x08, 4); // quantises to 0
     EXPECT_EQ(0u, RawAt(t, 0, 0));
     t.FillRect(nullptr, 0x00FFFFFF, 0x08, 255);

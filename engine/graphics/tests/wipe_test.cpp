@@ -77,7 +77,7 @@ TEST_F(WipeTest, CrossFadeOpacities) {
     for (const auto& c : cases) {
         Q2DSurface ref;
         ref.LinkQCD(&core.qcd);
-        ASSERT_EQ(0, ref.Create(4, 2, 4, 1));
+        ASSERT_EQ(0, ref.Create(4, 2, QFMT_RGB565, 1));
         ref.BltFast(0, 0, &from, nullptr, 0, 0);
         if (c.opacity < 0)
             ref.BltFast(0, 0, &to, nullptr, 0, 0);
@@ -147,7 +147,7 @@ TEST_F(WipeTest, InPlaceAndSeparateGiveTheSamePictureAtEveryStep) {
     for (byte type : {0, 1, 2, 3, 4, 7}) {
         Q2DSurface inPlace;
         inPlace.LinkQCD(&core.qcd);
-        ASSERT_EQ(0, inPlace.Create(40, 30, 6, 1));
+        ASSERT_EQ(0, inPlace.Create(40, 30, QFMT_XRGB8888, 1));
         inPlace.BltFast(0, 0, &from, nullptr, 0, 0);
         core.display.StartWipe(type, &inPlace);
         for (dword p = 0; p <= 65536 + 4096; p += 2048) {
