@@ -1,6 +1,8 @@
 #include "qfile_replace.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -39,8 +41,23 @@ QFileReplace::QFileReplace(const char* name) : target(name ? name : "") {
         Fail(ENOENT);
         return;
     }
+    // The temporary name must fit the folder's limit on a name's length like the target's own:
+    // the target's name is cut to leave room for the suffix, the suffix keeping it unique.
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const size_t baseAt = slash == std::string::npos ? 0 : slash + 1;
+    const size_t baseLength = target.size() - baseAt;
+    const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t nameMax = limit > 0 ? size_t(limit) : size_t(NAME_MAX);
+    if (baseLength > nameMax) {
+        Fail(ENAMETOOLONG);
+        return;
+    }
+    const size_t suffixLength = 11; // ".tmp-" and six characters
+    const size_t kept = nameMax > suffixLength ? std::min(baseLength, nameMax - suffixLength) : 0;
+    const std::string stem = target.substr(0, baseAt + kept) + ".tmp-";
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = target + ".tmp-" + UniqueSuffix();
+        temporary = stem + UniqueSuffix();
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST && errno != EINTR) break;
     }
@@ -49,18 +66,35 @@ QFileReplace::QFileReplace(const char* name) : target(name ? name : "") {
         return;
     }
     created = true;
+    // What the file written is, whatever its name comes to hold: the name is only ever trusted
+    // again after comparing it with these.
+    struct stat own;
+    if (fstat(fd, &own) != 0) {
+        Fail(errno);
+        return;
+    }
+    device = own.st_dev;
+    inode = own.st_ino;
     // A replaced file keeps its permissions; a new one gets the usual ones.
     struct stat st;
     if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 07777);
 }
 
 QFileReplace::~QFileReplace() {
+    // Checked while the file is still open, so that its inode number cannot have been reused.
+    if (created && !committed && HoldsOurFile(temporary)) unlink(temporary.c_str());
     if (fd >= 0) close(fd);
-    if (created && !committed) unlink(temporary.c_str());
 }
 
-void QFileReplace::Fail(int code) {
-    if (error == 0) error = code ? code : EIO;
+void QFileReplace::Fail(int code, const char* reason) {
+    if (error != 0) return;
+    error = code ? code : EIO;
+    why = reason;
+}
+
+bool QFileReplace::HoldsOurFile(const std::string& name) const {
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device && st.st_ino == inode;
 }
 
 bool QFileReplace::Write(const void* data, size_t n) {
@@ -81,15 +115,24 @@ bool QFileReplace::Write(const void* data, size_t n) {
 bool QFileReplace::Commit() {
     if (!Ok() || committed) return Ok() && committed;
     if (fsync(fd) != 0) Fail(errno);
-    if (close(fd) != 0) Fail(errno);
-    fd = -1;
+    // Another program that can write to the folder may have put a link or a file of its own under
+    // the temporary name: that is never renamed over the target, nor removed.
+    if (Ok() && !HoldsOurFile(temporary)) Fail(EEXIST, "its temporary file was replaced by another program");
     if (Ok() && rename(temporary.c_str(), target.c_str()) != 0) Fail(errno);
     committed = Ok();
-    return committed;
+    // The name can still change between that look and the rename: then what was put in place is
+    // not what was written, and that is said rather than reported as done.
+    if (committed && !HoldsOurFile(target))
+        Fail(EEXIST, "its temporary file was replaced by another program as it was put in place");
+    // The data are on the disk since the fsync; closing can add nothing to tell.
+    close(fd);
+    fd = -1;
+    return Ok();
 }
 
 const char* QFileReplace::Reason() const {
-    return error ? std::strerror(error) : nullptr;
+    if (!error) return nullptr;
+    return why ? why : std::strerror(error);
 }
 
 const char* QFileReplace::Refusal(const char* name) {
