@@ -126,6 +126,7 @@ TEST_F(QImgFiles, ALinkPutInPlaceOfTheTemporaryFileIsNeverFollowedNorKept) {
     const size_t convertedSize = 3126, drawnSize = 230454;
     int runs = 0, reached = 0;
     for (int run = 0; run < 40; ++run) {
+        unlink((dir + "/out.bmp").c_str()); // never through what an earlier run may have left there
         ASSERT_TRUE(testsupport::writeText(dir + "/out.bmp", "old picture"));
         testsupport::LinkRacer racer(dir, ".tmp-", victim);
         ASSERT_TRUE(racer.Ready());
