@@ -134,10 +134,15 @@ TEST_F(QNetReplace, ALinkPutInPlaceOfTheTemporaryFileIsNeverFollowedNorKept) {
                 << r.output;
             EXPECT_EQ(testsupport::readText(out), "old body") << run;
         }
+        // A link put under the temporary name once the old file waits there to be removed may go
+        // with it; a link that made the replacement fail always stays.
         for (const std::string& name : swapped) {
             char aim[512];
             const ssize_t n = readlink((dir + "/" + name).c_str(), aim, sizeof aim);
-            EXPECT_EQ(std::string(aim, n > 0 ? size_t(n) : 0), victim) << name << ": the racer's link stays";
+            if (n >= 0 || r.status != 0) {
+                EXPECT_EQ(std::string(aim, n > 0 ? size_t(n) : 0), victim)
+                    << name << ": the racer's link stays";
+            }
             unlink((dir + "/" + name).c_str());
         }
         EXPECT_EQ(testsupport::listDir(dir), std::vector<std::string>{"out"}) << run;

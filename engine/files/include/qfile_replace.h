@@ -34,6 +34,8 @@ class QFileReplace {
 
   private:
     void Fail(int code, const char* why = nullptr);
+    // Renames the temporary file over the target, or fails leaving the target as it was.
+    void PutInPlace();
     // Whether name is, without following a link, the file this replacement created.
     bool HoldsOurFile(const std::string& name) const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 namespace {
+
+const char* const kReplaced = "its temporary file was replaced by another program";
 
 // Six characters for a temporary name; the system's random source, or the clock, the process
 // and a counter where it has none (the exclusive creation catches any repeat).
@@ -98,6 +101,8 @@ bool QFileReplace::HoldsOurFile(const std::string& name) const {
 }
 
 bool QFileReplace::Write(const void* data, size_t n) {
+    // The file is kept open after the rename only to hold its inode; it is not written again.
+    if (committed) return false;
     const char* p = static_cast<const char*>(data);
     while (Ok() && n) {
         const ssize_t w = write(fd, p, n);
@@ -116,18 +121,45 @@ bool QFileReplace::Commit() {
     if (!Ok() || committed) return Ok() && committed;
     if (fsync(fd) != 0) Fail(errno);
     // Another program that can write to the folder may have put a link or a file of its own under
-    // the temporary name: that is never renamed over the target, nor removed.
-    if (Ok() && !HoldsOurFile(temporary)) Fail(EEXIST, "its temporary file was replaced by another program");
-    if (Ok() && rename(temporary.c_str(), target.c_str()) != 0) Fail(errno);
+    // the temporary name: that is never put in place of the target, nor removed. The file stays
+    // open until the end, so that its inode number cannot be reused by another file meanwhile.
+    if (Ok() && !HoldsOurFile(temporary)) Fail(EEXIST, kReplaced);
+    if (Ok()) PutInPlace();
     committed = Ok();
-    // The name can still change between that look and the rename: then what was put in place is
-    // not what was written, and that is said rather than reported as done.
-    if (committed && !HoldsOurFile(target))
+    return committed;
+}
+
+void QFileReplace::PutInPlace() {
+    const char *from = temporary.c_str(), *to = target.c_str();
+    // The name can still change between that look and the rename. So the two names are exchanged
+    // in one step and the target checked: when it did not get the file written, the exchange is
+    // undone and the target is as it was. A new target is made without replacing anything and
+    // moved back the same way.
+    struct stat old;
+    const bool exists = lstat(to, &old) == 0;
+    if (exists && !S_ISDIR(old.st_mode) && renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
+        if (HoldsOurFile(target)) {
+            // The old file, now under the temporary name, goes as a rename would have removed it.
+            struct stat st;
+            if (lstat(from, &st) == 0 && st.st_dev == old.st_dev && st.st_ino == old.st_ino) unlink(from);
+            return;
+        }
+        renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+        Fail(EEXIST, kReplaced);
+        return;
+    }
+    if (!exists && errno == ENOENT && renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+        if (HoldsOurFile(target)) return;
+        renameat2(AT_FDCWD, to, AT_FDCWD, from, RENAME_NOREPLACE);
+        Fail(EEXIST, kReplaced);
+        return;
+    }
+    // A folder, or a file system that cannot exchange names: a plain rename, and what was put in
+    // place is checked after, so that another program's file is at least never reported as done.
+    if (rename(from, to) != 0)
+        Fail(errno);
+    else if (!HoldsOurFile(target))
         Fail(EEXIST, "its temporary file was replaced by another program as it was put in place");
-    // The data are on the disk since the fsync; closing can add nothing to tell.
-    close(fd);
-    fd = -1;
-    return Ok();
 }
 
 const char* QFileReplace::Reason() const {
