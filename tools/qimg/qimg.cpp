@@ -141,11 +141,11 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o) {
 // failure leaves out as it was; 0, or Fail's status with the reason.
 int WriteBmpFile(Q2DSurface& surface, const char* out) {
     QFileReplace file(out);
-    if (!file.Ok()) return Fail((std::string("cannot write the BMP file: ") + file.Reason()).c_str(), out);
-    if (!surface.WriteBmp(file.TemporaryName(), nullptr)) return Fail("cannot write the BMP file", out);
-    if (!file.Commit())
-        return Fail((std::string("cannot write the BMP file: ") + file.Reason()).c_str(), out);
-    return 0;
+    if (surface.WriteBmp(file, nullptr) && file.Commit()) return 0;
+    const char* reason = file.Reason();
+    return Fail(reason ? (std::string("cannot write the BMP file: ") + reason).c_str()
+                       : "cannot write the BMP file",
+                out);
 }
 
 // An output that is no plain file (a folder, a FIFO, a device, a link) is never replaced.

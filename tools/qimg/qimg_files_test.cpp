@@ -1,10 +1,12 @@
 // What qimg opens and what it replaces: only plain files are read (a FIFO or a folder is refused
 // at once, never waited on), OUT must be a plain file or absent, and OUT changes only when a whole
-// new picture is on the disk.
+// new picture is on the disk, and only to the file qimg wrote.
+#include "link_racer.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +92,79 @@ TEST_F(QImgFiles, ReplacesOnlyPlainFilesAndOnlyWhole) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(testsupport::readText(dir + "/old.bmp").substr(0, 2), "BM");
     EXPECT_EQ(testsupport::listDir(dir).size(), 4u);
+}
+
+// Any name the folder takes is written, however little room it leaves for the temporary name.
+TEST_F(QImgFiles, LongNamesUpToTheFoldersLimit) {
+    const struct {
+        size_t length;
+        int status;
+        std::string said;
+    } cases[] = {
+        {250, 0, ""}, {255, 0, ""}, {256, 2, "File name too long; qimg writes only to a plain file"}};
+    for (const auto& c : cases) {
+        const std::string out = std::string(c.length - 4, 'p') + ".bmp";
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{kPng, out}, std::vector<std::string>{"--render", kModel, out}}) {
+            const auto r = qimg(args);
+            EXPECT_EQ(r.status, c.status) << c.length << ": " << r.output;
+            EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+            EXPECT_EQ(testsupport::readText(dir + "/" + out).substr(0, 2), c.status ? "" : "BM") << c.length;
+            EXPECT_EQ(testsupport::listDir(dir).size(), c.status ? 2u : 3u) << c.length;
+            unlink((dir + "/" + out).c_str());
+        }
+    }
+}
+
+// Another program that puts a link to a file outside in place of each new temporary file, as soon
+// as it appears: the file outside is never written, OUT is the old file or the whole new picture
+// and never the link, a run the link reached ends non-zero with the reason, and the links stay.
+TEST_F(QImgFiles, ALinkPutInPlaceOfTheTemporaryFileIsNeverFollowedNorKept) {
+    const std::string outside = testsupport::makeTempDir("qimg-outside"), victim = outside + "/victim";
+    ASSERT_TRUE(testsupport::writeText(victim, "not a picture"));
+    // A 32x32 picture is 54 + 32 * 96 bytes, a drawing 54 + 240 * 960.
+    const size_t convertedSize = 3126, drawnSize = 230454;
+    int runs = 0, reached = 0;
+    for (int run = 0; run < 40; ++run) {
+        unlink((dir + "/out.bmp").c_str()); // never through what an earlier run may have left there
+        ASSERT_TRUE(testsupport::writeText(dir + "/out.bmp", "old picture"));
+        testsupport::LinkRacer racer(dir, ".tmp-", victim);
+        ASSERT_TRUE(racer.Ready());
+        const bool drawing = run % 2;
+        const auto r = drawing ? qimg({"--render", kModel, "out.bmp"}) : qimg({kPng, "out.bmp"});
+        const std::vector<std::string> swapped = racer.Stop();
+        ++runs;
+        EXPECT_EQ(testsupport::readText(victim), "not a picture") << run;
+        struct stat st;
+        ASSERT_EQ(lstat((dir + "/out.bmp").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << run;
+        if (r.status == 0) {
+            EXPECT_EQ(size_t(st.st_size), drawing ? drawnSize : convertedSize) << run;
+        } else {
+            ++reached;
+            EXPECT_EQ(r.status, 1) << r.output;
+            EXPECT_NE(r.output.find(
+                          "out.bmp: cannot write the BMP file: its temporary file was replaced by another "
+                          "program"),
+                      std::string::npos)
+                << r.output;
+            EXPECT_EQ(testsupport::readText(dir + "/out.bmp"), "old picture") << run;
+        }
+        // A link put under the temporary name once the old file waits there to be removed may go
+        // with it; a link that made the replacement fail always stays.
+        for (const std::string& name : swapped) {
+            char aim[512];
+            const ssize_t n = readlink((dir + "/" + name).c_str(), aim, sizeof aim);
+            if (n >= 0 || r.status != 0) {
+                EXPECT_EQ(std::string(aim, n > 0 ? size_t(n) : 0), victim)
+                    << name << ": the racer's link stays";
+            }
+            unlink((dir + "/" + name).c_str());
+        }
+        EXPECT_EQ(testsupport::listDir(dir), (std::vector<std::string>{"fifo", "folder", "out.bmp"})) << run;
+    }
+    std::cout << "qimg: " << runs << " raced runs, the link reached " << reached << " before the rename\n";
+    testsupport::removeTree(outside);
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 // Replacing a whole file so that a failure never damages it: the new contents go to a file
 // created beside the target under a unique name (exclusively, never through an existing file or
-// link), are flushed to the disk and renamed over the target only once complete. A failed or
-// abandoned replacement removes its temporary file and leaves the target as it was; a temporary
-// file left by a killed process is never reused, as every replacement takes a new name.
+// link), are written only through the descriptor that created it, flushed to the disk and renamed
+// over the target only once complete and only while that name still holds the file written. A
+// failed or abandoned replacement removes its temporary file, never anything put in its place,
+// and leaves the target as it was; a temporary file left by a killed process is never reused, as
+// every replacement takes a new name.
 #ifndef QARN_FILES_QFILE_REPLACE_H
 #define QARN_FILES_QFILE_REPLACE_H
 
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 
 class QFileReplace {
   public:
@@ -18,12 +21,11 @@ class QFileReplace {
     QFileReplace& operator=(const QFileReplace&) = delete;
 
     bool Ok() const { return error == 0; }
-    // The temporary file's name, for writers that open files by name.
-    const char* TemporaryName() const { return temporary.c_str(); }
     bool Write(const void* data, size_t n);
     // Flushes the temporary file to the disk and renames it over the target.
     bool Commit();
-    // Why the replacement failed (the system's words), or null while it has not.
+    // Why the replacement failed (the system's words, or what another program did to the
+    // temporary file), or null while it has not.
     const char* Reason() const;
 
     // Null when target is a plain file or does not exist; otherwise why it may not be replaced
@@ -31,11 +33,18 @@ class QFileReplace {
     static const char* Refusal(const char* target);
 
   private:
-    void Fail(int code);
+    void Fail(int code, const char* why = nullptr);
+    // Renames the temporary file over the target, or fails leaving the target as it was.
+    void PutInPlace();
+    // Whether name is, without following a link, the file this replacement created.
+    bool HoldsOurFile(const std::string& name) const;
 
     std::string target, temporary;
     int fd = -1;
     int error = 0;
+    const char* why = nullptr;
+    dev_t device = 0;
+    ino_t inode = 0;
     bool created = false;
     bool committed = false;
 };

@@ -10,6 +10,7 @@
 struct QLDR_2DCALLBACKINFO;
 class Q2DSurfaceRGBA;
 class Q3DSurface;
+class QFileReplace;
 
 // Pixel formats: 1 palette index (8 bits), 2 0x0RGB (16), 3 1:5:5:5 (16), 4 5:6:5 (16),
 // 5 bytes B,G,R (24), 6 word 0x00RRGGBB (32).
@@ -276,6 +277,9 @@ class Q2DSurface : public Q2DSurfaceBase {
     // False (and no file left) when the picture could not be written whole.
     bool WriteBmp(const wchar16* fileName, const tagRECT* area);
     bool WriteBmp(const char* fileName, const tagRECT* area);
+    // The same picture as the contents of a file being replaced (Commit is left to the caller);
+    // false when it could not be handed over whole.
+    bool WriteBmp(QFileReplace& file, const tagRECT* area);
 
     // Number of rows in the per-line tables (see Init).
     int32_t LineTableRows() const;
@@ -298,6 +302,9 @@ class Q2DSurface : public Q2DSurfaceBase {
     int32_t lockCount;
 
   private:
+    // The area a BMP export writes (the whole surface for null): false when it is not on this
+    // created surface or too large for the format.
+    bool BmpArea(const tagRECT* area, tagRECT& r);
     Q2DSurface(const Q2DSurface&) = delete;
     Q2DSurface& operator=(const Q2DSurface&) = delete;
 };

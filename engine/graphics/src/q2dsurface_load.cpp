@@ -2,12 +2,14 @@
 // as a 24-bit BMP file.
 #include "q2dsurface.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "qblit_internal.h"
 #include "qdisplay.h"
 #include "qdither.h"
 #include "qfile.h"
+#include "qfile_replace.h"
 #include "qloader.h"
 #include "qloader_bmp.h"
 #include "qloader_slots.h"
@@ -287,9 +289,8 @@ int Q2DSurface::LdrOnPixelStream(QLDR_2DCALLBACKINFO* info) {
     return QLDR_OK;
 }
 
-bool Q2DSurface::WriteBmp(const wchar16* fileName, const tagRECT* area) {
-    if (!fileName || !IsCreated() || !pixels) return false;
-    tagRECT r;
+bool Q2DSurface::BmpArea(const tagRECT* area, tagRECT& r) {
+    if (!IsCreated() || !pixels) return false;
     if (area) {
         r = *area;
     } else {
@@ -302,9 +303,14 @@ bool Q2DSurface::WriteBmp(const wchar16* fileName, const tagRECT* area) {
     if (r.left < 0 || r.top < 0 || r.right <= r.left || r.bottom <= r.top || r.right > GetWidth() ||
         r.bottom > GetHeight())
         return false;
-    const dword w = (dword)(r.right - r.left), h = (dword)(r.bottom - r.top);
     // The header's 32-bit file size must be able to say how much is written.
-    if (54 + QBmpRowBytes24(w) * h > 0xFFFFFFFFu) return false;
+    return 54 + QBmpRowBytes24((dword)(r.right - r.left)) * (dword)(r.bottom - r.top) <= 0xFFFFFFFFu;
+}
+
+bool Q2DSurface::WriteBmp(const wchar16* fileName, const tagRECT* area) {
+    tagRECT r;
+    if (!fileName || !BmpArea(area, r)) return false;
+    const dword w = (dword)(r.right - r.left), h = (dword)(r.bottom - r.top);
     ++lockCount;
     ClassQFile file;
     bool ok = false;
@@ -317,6 +323,24 @@ bool Q2DSurface::WriteBmp(const wchar16* fileName, const tagRECT* area) {
         ok = file.Close() && ok;
         if (!ok) file.Delete(fileName);
     }
+    Unlock();
+    return ok;
+}
+
+bool Q2DSurface::WriteBmp(QFileReplace& file, const tagRECT* area) {
+    tagRECT r;
+    if (!file.Ok() || !BmpArea(area, r)) return false;
+    ++lockCount;
+    // The same bytes as the writer puts in a named file, handed to the replacement, which writes
+    // them only through the file it created.
+    QLoader_BMP writer;
+    byte header[54];
+    writer.MakeHeader((dword)(r.right - r.left), (dword)(r.bottom - r.top), header);
+    dword size = 0;
+    byte* rows = writer.PackRows(
+        [&](dword x, dword y) { return (dword)GetPixel(r.left + (int32_t)x, r.top + (int32_t)y); }, &size);
+    const bool ok = rows && file.Write(header, 54) && file.Write(rows, size);
+    free(rows);
     Unlock();
     return ok;
 }

@@ -1,6 +1,7 @@
-// "game.cfg": defaults, round trip, damaged and odd-sized files, values out of range, long names
-// and a save that cannot complete.
+// "game.cfg": defaults, round trip, damaged and odd-sized files, values out of range, long names,
+// a save that cannot complete and links put in place of its temporary file.
 #include "config.h"
+#include "link_racer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -42,8 +44,10 @@ void Seal(byte* block) {
 class Settings : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zyrath-cfg-XXXXXX";
-        dir = mkdtemp(pattern);
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/zyrath-cfg-XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        dir = pattern;
         old = getcwd(nullptr, 0);
         ASSERT_EQ(chdir(dir.c_str()), 0);
     }
@@ -249,6 +253,74 @@ TEST_F(Settings, LinksAndStaleTemporaryFilesAreNeverWrittenThrough) {
     EXPECT_EQ(ReadAll(dir + "/victim").size(), 6u);
     ASSERT_EQ(lstat("game.cfg", &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+// Another program that puts a link to a file outside in place of each new temporary file as soon
+// as it appears: the file outside is never written, game.cfg holds the old block or the whole new
+// one and is never the link, a save the link reached is a failure with its reason, and the links
+// stay.
+TEST_F(Settings, ALinkPutInPlaceOfTheTemporaryFileIsNeverFollowedNorKept) {
+    const std::string outside = dir + "/outside", victim = outside + "/victim";
+    ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+    WriteAll(victim, "victim", 6);
+    byte old[CFG_SIZE], block[CFG_SIZE];
+    Custom(old);
+    int saves = 0, reached = 0;
+    for (int run = 0; run < 40; ++run) {
+        unlink("game.cfg"); // never through what an earlier run may have left there
+        WriteAll("game.cfg", old, CFG_SIZE);
+        Custom(block);
+        zcfg::Set32(block, CFG_SCORES, dword(200000 + run));
+        byte wanted[CFG_SIZE];
+        std::memcpy(wanted, block, CFG_SIZE);
+        Seal(wanted);
+        // Standard error into a pipe, to read what a failed save says.
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        const int savedStderr = dup(2);
+        dup2(pipeEnds[1], 2);
+        testsupport::LinkRacer racer(dir, ".tmp-", victim);
+        ASSERT_TRUE(racer.Ready());
+        const bool saved = zcfg::Save(block);
+        const std::vector<std::string> swapped = racer.Stop();
+        dup2(savedStderr, 2);
+        close(savedStderr);
+        close(pipeEnds[1]);
+        char text[1024];
+        const ssize_t n = read(pipeEnds[0], text, sizeof text);
+        close(pipeEnds[0]);
+        const std::string said(text, n > 0 ? size_t(n) : 0);
+        ++saves;
+
+        EXPECT_EQ(ReadAll(victim), std::vector<uint8_t>({'v', 'i', 'c', 't', 'i', 'm'})) << run;
+        struct stat st;
+        ASSERT_EQ(lstat("game.cfg", &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << run;
+        if (saved) {
+            EXPECT_EQ(ReadAll("game.cfg"), std::vector<uint8_t>(wanted, wanted + CFG_SIZE)) << run;
+            EXPECT_EQ(said, "") << run;
+        } else {
+            ++reached;
+            EXPECT_EQ(ReadAll("game.cfg"), std::vector<uint8_t>(old, old + CFG_SIZE)) << run;
+            EXPECT_EQ(said, "zyrath: cannot save the settings and high scores to " + dir +
+                                "/game.cfg: its temporary file was replaced by another program\n")
+                << run;
+        }
+        // A link put under the temporary name once the old file waits there to be removed may go
+        // with it; a link that made the replacement fail always stays.
+        for (const std::string& name : swapped) {
+            char aim[512];
+            const ssize_t n = readlink((name).c_str(), aim, sizeof aim);
+            if (n >= 0 || !saved) {
+                EXPECT_EQ(std::string(aim, n > 0 ? size_t(n) : 0), victim)
+                    << name << ": the racer's link stays";
+            }
+            unlink((name).c_str());
+        }
+        EXPECT_EQ(std::system("test \"$(ls -A)\" = \"game.cfg\noutside\""), 0) << run;
+    }
+    std::cout << "game.cfg: " << saves << " raced saves, the link reached " << reached
+              << " before the rename\n";
 }
 
 } // namespace
