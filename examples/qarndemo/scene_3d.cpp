@@ -58,17 +58,17 @@ class Scene3D : public DemoScene {
         d.ship.Reset();
         d.ship.Scale(0x1C000, 0x1C000, 0x1C000);
         d.ship.Rotate(300, spin, 0);
-        s->Render(-48, -30, &d.ship, wireFrame ? 0x300 : 0x200, 0);
+        s->Render(-48, -30, &d.ship, wireFrame ? QRENDER_WIREFRAME | QRENDER_FLAT : QRENDER_FLAT, 0);
 
         // The crate tumbles: a turn every 6 seconds about x, every 10 about y.
         d.crate.Reset();
         d.crate.Rotate(int32_t((f.ms * 4096 / 6000) & 0xFFF), int32_t((f.ms * 4096 / 10000) & 0xFFF), 0);
         if (wireFrame) {
-            s->Render(100, -44, &d.crate, 0x100, 0);
+            s->Render(100, -44, &d.crate, QRENDER_WIREFRAME, 0);
         } else {
             // Light per vertex on the wood's colour, the planks blended over it at 160 of 255.
             s->Render(100, -44, &d.crate, 0x440, 0);
-            s->Render(100, -44, &d.crate, 0x800 | QBLT_OPACITY, 160);
+            s->Render(100, -44, &d.crate, QRENDER_TEXTURED | QBLT_OPACITY, 160);
         }
 
         s->BltFast(32, 126, &d.banner, nullptr, 0, 0);

@@ -405,7 +405,8 @@ void ClassGraphics::DrawLogo(Q2DSurface* t, dword time) {
     logo.Scale(scale, scale, scale);
     logo.Rotate(2488, 1536 - ((k + 512) * d) / 512, 0);
     logo.Translate(s, 16 * k, 0);
-    t->Render(0, -20, &logo, int32_t(0x80000200), 0);
+    // The top bit rides along as the logo's flags always had it; the renderer reads the mode bits.
+    t->Render(0, -20, &logo, int32_t(0x80000000u | QRENDER_FLAT), 0);
 }
 
 void ClassGraphics::CaptureBackDrop(Q2DSurface* t) {
