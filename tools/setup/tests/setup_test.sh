@@ -149,6 +149,27 @@ expect_placed "stale file, wrong hash" stale no 1 none
 expect_placed "planted link, right hash" link yes 0 fetched
 expect_placed "planted link, wrong hash" link no 1 none
 
+# What the set-up writes into a checkout is the checkout's owner's, also when root runs it: the
+# step runs as the owner of the folder (as we are where the folder is ours, or we are not root),
+# and anything in it that needs root is left to the root step.
+. "$here/common.sh"
+owned="$work/owned"
+mkdir -p "$owned"
+chmod 755 "$work"
+owner="$(id -u)"
+if [ "$owner" -eq 0 ]; then
+  owner="$(id -u nobody)"
+  chown "$owner:$(id -g nobody)" "$owned"
+fi
+got="$(as_owner_of "$owned" sh -c 'id -u && touch "$0/made"' "$owned")" || fail "as_owner_of: the step failed"
+[ "$got" = "$owner" ] || fail "as_owner_of ran as $got, not as the folder's owner $owner"
+[ "$(stat -c %u "$owned/made" 2>/dev/null)" = "$owner" ] || fail "as_owner_of: the file made is not the folder owner's"
+if [ "$(id -u)" -eq 0 ]; then
+  status=0
+  as_owner_of "$owned" bash -c '. "$0/common.sh" && as_root true' "$here" || status=$?
+  [ "$status" -eq "$needs_root_step" ] || fail "as_root in the owner's step ended with $status, not $needs_root_step"
+fi
+
 # The test files: all there, inside the checkout.
 case "$corpus/" in
   "$root"/*) ;;
