@@ -45,12 +45,16 @@ as_owner_of() {
     return
   fi
   gid="$(stat -c %g "$dir")"
+  # An owner the machine has no account for gets no groups.
+  local as=(--reuid="$uid" --regid="$gid" --clear-groups) env=(QARN_SETUP_OWNER_STEP=1)
   if entry="$(getent passwd "$uid")"; then
     IFS=: read -r user _ _ gid _ home _ <<<"$entry"
-    setpriv --reuid="$uid" --regid="$gid" --init-groups \
-      env HOME="$home" USER="$user" LOGNAME="$user" QARN_SETUP_OWNER_STEP=1 "$@"
-  else
-    # An owner the machine has no account for: no groups of its own.
-    setpriv --reuid="$uid" --regid="$gid" --clear-groups env QARN_SETUP_OWNER_STEP=1 "$@"
+    as=(--reuid="$uid" --regid="$gid" --init-groups)
+    env+=(HOME="$home" USER="$user" LOGNAME="$user")
   fi
+  # Root's own temporary folder may be closed to the owner: the system's is not.
+  if [ -n "${TMPDIR:-}" ] && ! setpriv "${as[@]}" test -w "$TMPDIR" -a -x "$TMPDIR"; then
+    env+=(TMPDIR=/tmp)
+  fi
+  setpriv "${as[@]}" env "${env[@]}" "$@"
 }
