@@ -155,20 +155,16 @@ expect_placed "planted link, wrong hash" link no 1 none
 . "$here/common.sh"
 owned="$work/owned"
 mkdir -p "$owned"
-chmod 755 "$work"
-owner="$(id -u)"
-if [ "$owner" -eq 0 ]; then
-  owner="$(id -u nobody)"
-  chown "$owner:$(id -g nobody)" "$owned"
-fi
-got="$(as_owner_of "$owned" sh -c 'id -u && touch "$0/made"' "$owned")" || fail "as_owner_of: the step failed"
-[ "$got" = "$owner" ] || fail "as_owner_of ran as $got, not as the folder's owner $owner"
-[ "$(stat -c %u "$owned/made" 2>/dev/null)" = "$owner" ] || fail "as_owner_of: the file made is not the folder owner's"
+expected="$(id -u) $(id -g) "
 if [ "$(id -u)" -eq 0 ]; then
-  status=0
-  as_owner_of "$owned" bash -c '. "$0/common.sh" && as_root true' "$here" || status=$?
-  [ "$status" -eq "$needs_root_step" ] || fail "as_root in the owner's step ended with $status, not $needs_root_step"
+  chown nobody:"$(id -gn nobody)" "$owned"
+  expected="$(id -u nobody) $(id -g nobody) 1"
 fi
+got="$(as_owner_of "$owned" sh -c 'echo "$(id -u) $(id -g) ${QARN_SETUP_OWNER_STEP:-}"')" || fail "as_owner_of: the step failed"
+[ "$got" = "$expected" ] || fail "as_owner_of ran as (user, group, owner's step) \"$got\", not \"$expected\""
+status=0
+QARN_SETUP_OWNER_STEP=1 bash -c '. "$0/common.sh" && as_root true' "$here" || status=$?
+[ "$status" -eq "$needs_root_step" ] || fail "as_root in the owner's step ended with $status, not $needs_root_step"
 
 # The test files: all there, inside the checkout.
 case "$corpus/" in
