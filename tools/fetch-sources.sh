@@ -2,18 +2,17 @@
 # Fetches the Debian source packages that the build compiles itself into third_party/src/
 # (git-ignored). Nothing of them is committed; the build applies our own small changes.
 # Idempotent: returns at once when every package is already unpacked.
+#   fetch-sources.sh --indexes   only enables the source indexes the fetch needs (the set-up's root
+#                                step, when the fetch itself runs as the checkout's owner)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 dest="$here/../third_party/src"
 sources=(lua5.1 luabind zlib libxmp)
 
-mkdir -p "$dest"
-cd "$dest"
-
 need=()
 for s in "${sources[@]}"; do
   # apt-get source unpacks into <package>-<upstream version>/
-  if ! compgen -G "$s-[0-9]*/" >/dev/null; then
+  if ! compgen -G "$dest/$s-[0-9]*/" >/dev/null; then
     need+=("$s")
   fi
 done
@@ -52,6 +51,10 @@ if ! has_own_deb_src; then
     apt_update
   fi
 fi
+
+[ "${1:-}" = --indexes ] && exit 0
+mkdir -p "$dest"
+cd "$dest"
 
 # The release's own version of each: the one the build's changes are made for, and one that every
 # archive serves (a security archive's pool may not carry the sources its index names).

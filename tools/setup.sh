@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the programs and the tests need, fetches the Debian
 # source packages built by the project and the loaders' test files from Debian's packages.
+# Run as root in a checkout that belongs to another user, it installs as root and writes into the
+# checkout as that user.
 # Idempotent: quick when everything is there.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -31,6 +33,21 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Source packages that the build compiles itself, and the loaders' conformance files.
-"$here/fetch-sources.sh"
-"$here/setup/fetch-corpus.sh"
+# Source packages that the build compiles itself, and the loaders' conformance files, written into
+# the checkout as its owner: run as root in another user's checkout, only what needs root (the
+# source indexes, fresh package lists) is done as root.
+checkout="$(cd "$here/.." && pwd)"
+if [ "$(id -u)" -eq 0 ]; then
+  "$here/fetch-sources.sh" --indexes
+fi
+for step in "$here/fetch-sources.sh" "$here/setup/fetch-corpus.sh"; do
+  status=0
+  as_owner_of "$checkout" "$step" || status=$?
+  if [ "$status" -eq "$needs_root_step" ]; then
+    apt_update
+    status=0
+    as_owner_of "$checkout" "$step" || status=$?
+    [ "$status" -ne "$needs_root_step" ] || echo "setup: $step needs fresh package lists still after an update" >&2
+  fi
+  [ "$status" -eq 0 ] || exit "$status"
+done

@@ -4,11 +4,17 @@
 #   deb-src.sh ETC_APT CODENAME FORMAT    FORMAT: list (one-line entries) or sources (deb822)
 # Only entries of the Debian release itself (suites CODENAME, CODENAME-updates, ...) are taken:
 # other vendors' archives often carry no sources. Our own file (qarn-deb-src.*) is left out.
+# The files are read as apt reads them: a last line without a newline counts, CRLF line ends are
+# plain line ends, a "#" starts a comment in a one-line entry, and a deb822 field may go on over
+# indented lines.
 set -euo pipefail
 etc="$1" codename="$2" format="$3"
 shopt -s nullglob
 
 release_suite() { [[ "$1" == "$codename" || "$1" == "$codename"-* ]]; }
+
+# A file's lines without carriage returns at their ends, the last one ended too.
+lines() { awk '{ sub(/\r$/, ""); print }' "$1"; }
 
 if [ "$format" = list ]; then
   for f in "$etc/sources.list" "$etc"/sources.list.d/*.list; do
@@ -17,6 +23,7 @@ if [ "$format" = list ]; then
     # deb [options] URI SUITE COMPONENT...
     while read -r type rest; do
       [ "$type" = deb ] || continue
+      rest="${rest%%#*}"
       opts=""
       if [[ "$rest" == \[* ]]; then
         opts="${rest%%]*}]"
@@ -25,7 +32,7 @@ if [ "$format" = list ]; then
       read -r uri suite comps <<<"$rest"
       [ -n "${suite:-}" ] && release_suite "$suite" || continue
       echo "deb-src ${opts:+$opts }$uri $suite $comps"
-    done <"$f"
+    done < <(lines "$f")
   done
   exit 0
 fi
@@ -34,11 +41,20 @@ fi
 # the same fields, keeping only the release's suites.
 for f in "$etc"/sources.list.d/*.sources; do
   [[ "$(basename "$f")" == qarn-deb-src.* ]] && continue
-  awk -v codename="$codename" '
-    function flush(   i, n, s, out, keep) {
+  lines "$f" | awk -v codename="$codename" '
+    # The value of field NAME (lower case) in the stanza, its continuation lines joined by spaces.
+    function value(name,   i, v) {
+      for (i = 1; i <= nf; i++) {
+        if (tolower(field[i]) !~ "^" name ":") continue
+        v = field[i]; sub(/^[^:]*:/, "", v); gsub(/[ \t\n]+/, " ", v); sub(/^ /, "", v); sub(/ $/, "", v)
+        return v
+      }
+      return ""
+    }
+    function flush(   i, n, s, keep) {
       if (nf == 0) return
-      if (types ~ /(^|[ \t])deb([ \t]|$)/ && enabled != "no") {
-        n = split(suites, s, /[ \t]+/); keep = ""
+      if ((" " value("types") " ") ~ / deb / && tolower(value("enabled")) !~ /^(no|false|off|without|disable|0)$/) {
+        n = split(value("suites"), s, / /); keep = ""
         for (i = 1; i <= n; i++)
           if (s[i] == codename || index(s[i], codename "-") == 1) keep = keep (keep == "" ? "" : " ") s[i]
         if (keep != "") {
@@ -51,7 +67,7 @@ for f in "$etc"/sources.list.d/*.sources; do
           print ""
         }
       }
-      nf = 0; types = ""; suites = ""; enabled = ""
+      nf = 0
     }
     /^[ \t]*#/ { next }
     /^[ \t]*$/ { flush(); next }
@@ -59,10 +75,7 @@ for f in "$etc"/sources.list.d/*.sources; do
       # Continuation lines belong to the field before them.
       if ($0 ~ /^[ \t]/ && nf > 0) { field[nf] = field[nf] "\n" $0; next }
       field[++nf] = $0
-      if (tolower($1) == "types:") { types = $0; sub(/^[^:]*:[ \t]*/, "", types) }
-      if (tolower($1) == "suites:") { suites = $0; sub(/^[^:]*:[ \t]*/, "", suites) }
-      if (tolower($1) == "enabled:") { enabled = tolower($2) }
     }
     END { flush() }
-  ' "$f"
+  '
 done

@@ -14,7 +14,7 @@ dest="$root/third_party/corpus"
 stale() {
   grep -v '^#' "$list" | while read -r file pkg path sum; do
     [ -n "$file" ] || continue
-    if [ ! -f "$dest/$file" ] || [ "$(sha256sum <"$dest/$file" | cut -d' ' -f1)" != "$sum" ]; then
+    if [ -L "$dest/$file" ] || [ ! -f "$dest/$file" ] || [ "$(sha256sum <"$dest/$file" | cut -d' ' -f1)" != "$sum" ]; then
       echo "$file $pkg $path $sum"
     fi
   done
@@ -51,15 +51,15 @@ for pkg in "${packages[@]}"; do
     { echo "fetch-corpus: $pkg does not hold every file corpus.list names" >&2; exit 1; }
 done
 
+# Only a file whose hash matches takes its place in the corpus folder.
+bad=""
 while read -r file pkg path sum; do
-  mkdir -p "$(dirname "$dest/$file")"
-  cp "$work/x/$pkg$path" "$dest/$file"
+  "$here/place-checked.sh" "$work/x/$pkg$path" "$dest/$file" "$sum" || bad+="  $file ($pkg:$path)"$'\n'
 done <<<"$todo"
 
-bad="$(stale)"
 if [ -n "$bad" ]; then
-  echo "fetch-corpus: these test files are missing or differ from their recorded SHA-256 after the fetch:" >&2
-  awk '{print "  " $1 " (" $2 ":" $3 ")"}' <<<"$bad" >&2
+  echo "fetch-corpus: these test files differ from their recorded SHA-256 and were left out:" >&2
+  printf '%s' "$bad" >&2
   exit 1
 fi
 echo "fetch-corpus: $(grep -vc '^#' "$list") test files in third_party/corpus"

@@ -76,6 +76,96 @@ cp "$work/etc/sources.list" "$work/etc/sources.list.d/qarn-deb-src.list"
 expect_entries "one-line entries" list "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://proxy.example:3142/debian bookworm main
 deb-src http://proxy.example:3142/debian-security bookworm-security main non-free-firmware"
 
+# Files written in the ways apt reads too, one case a line: NAME FORMAT FILE CONTENT EXPECTED
+# (CONTENT through printf %b, so "\r" and a missing last newline can be written).
+expect_file_entries() {
+  rm -rf "$work/etc" && mkdir -p "$work/etc/sources.list.d"
+  printf '%b' "$4" >"$work/etc/$3"
+  expect_entries "$1" "$2" "$5"
+}
+expect_file_entries "one-line, last line without a newline" list sources.list \
+  'deb http://m.example/debian bookworm main' \
+  'deb-src http://m.example/debian bookworm main'
+expect_file_entries "one-line, CRLF" list sources.list \
+  'deb http://m.example/debian bookworm main contrib\r\ndeb http://m.example/debian-security bookworm-security main\r\n' \
+  'deb-src http://m.example/debian bookworm main contrib
+deb-src http://m.example/debian-security bookworm-security main'
+expect_file_entries "one-line, comment after the entry" list sources.list.d/extra.list \
+  'deb http://m.example/debian bookworm-updates main # the updates\n' \
+  'deb-src http://m.example/debian bookworm-updates main'
+expect_file_entries "deb822, CRLF" sources sources.list.d/debian.sources \
+  'Types: deb\r\nURIs: http://m.example/debian\r\nSuites: bookworm\r\nComponents: main\r\n\r\nTypes: deb\r\nURIs: http://vendor.example/apt\r\nSuites: stable\r\nComponents: main\r\n' \
+  'Types: deb-src
+URIs: http://m.example/debian
+Suites: bookworm
+Components: main'
+expect_file_entries "deb822, suites and types continued on the next lines" sources sources.list.d/debian.sources \
+  'Types:\n deb\nURIs: http://m.example/debian\nSuites: stable\n bookworm\n\tbookworm-updates\nComponents: main\n' \
+  'Types: deb-src
+URIs: http://m.example/debian
+Suites: bookworm bookworm-updates
+Components: main'
+expect_file_entries "deb822, last line without a newline" sources sources.list.d/debian.sources \
+  'Types: deb\nURIs: http://m.example/debian\nSuites: bookworm\nComponents: main' \
+  'Types: deb-src
+URIs: http://m.example/debian
+Suites: bookworm
+Components: main'
+expect_file_entries "deb822, disabled as false" sources sources.list.d/debian.sources \
+  'Types: deb\nURIs: http://m.example/debian\nSuites: bookworm\nComponents: main\nEnabled: false\n' ''
+
+# A fetched test file takes its place only with the right hash, never through a planted link, and
+# leaves no temporary file. One case a line: NAME DEST_BEFORE RIGHT_HASH STATUS DEST_AFTER, where
+# DEST_BEFORE is none, a text (a stale file) or "link" (to a file outside the folder), and
+# DEST_AFTER is the text the destination holds afterwards as a plain file ("none": no file).
+expect_placed() {
+  local name="$1" before="$2" right="$3" status="$4" after="$5" place="$work/place" sum got
+  rm -rf "$place" && mkdir -p "$place/corpus/png" "$place/outside"
+  printf 'fetched' >"$place/fetched"
+  printf 'outside' >"$place/outside/file"
+  case "$before" in
+    none) ;;
+    link) ln -s "$place/outside/file" "$place/corpus/png/a.png" ;;
+    *) printf '%s' "$before" >"$place/corpus/png/a.png" ;;
+  esac
+  sum="$(printf 'fetched' | sha256sum | cut -d' ' -f1)"
+  [ "$right" = yes ] || sum="$(printf 'other' | sha256sum | cut -d' ' -f1)"
+  "$here/place-checked.sh" "$place/fetched" "$place/corpus/png/a.png" "$sum" 2>/dev/null
+  got=$?
+  [ "$got" = "$status" ] || fail "$name: status $got, expected $status"
+  if [ "$after" = none ]; then
+    [ ! -e "$place/corpus/png/a.png" ] && [ ! -L "$place/corpus/png/a.png" ] || fail "$name: the destination stayed"
+  else
+    [ -f "$place/corpus/png/a.png" ] && [ ! -L "$place/corpus/png/a.png" ] &&
+      [ "$(cat "$place/corpus/png/a.png")" = "$after" ] || fail "$name: the destination is not the plain file \"$after\""
+  fi
+  [ "$(cat "$place/outside/file")" = outside ] || fail "$name: the file behind a link was written"
+  [ "$(ls -A "$place/corpus/png" | grep -vx a.png)" = "" ] || fail "$name: left $(ls -A "$place/corpus/png")"
+}
+expect_placed "new file, right hash" none yes 0 fetched
+expect_placed "new file, wrong hash" none no 1 none
+expect_placed "stale file, right hash" stale yes 0 fetched
+expect_placed "stale file, wrong hash" stale no 1 none
+expect_placed "planted link, right hash" link yes 0 fetched
+expect_placed "planted link, wrong hash" link no 1 none
+
+# What the set-up writes into a checkout is the checkout's owner's, also when root runs it: the
+# step runs as the owner of the folder (as we are where the folder is ours, or we are not root),
+# and anything in it that needs root is left to the root step.
+. "$here/common.sh"
+owned="$work/owned"
+mkdir -p "$owned"
+expected="$(id -u) $(id -g) "
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody:"$(id -gn nobody)" "$owned"
+  expected="$(id -u nobody) $(id -g nobody) 1"
+fi
+got="$(as_owner_of "$owned" sh -c 'echo "$(id -u) $(id -g) ${QARN_SETUP_OWNER_STEP:-}"')" || fail "as_owner_of: the step failed"
+[ "$got" = "$expected" ] || fail "as_owner_of ran as (user, group, owner's step) \"$got\", not \"$expected\""
+status=0
+QARN_SETUP_OWNER_STEP=1 bash -c '. "$0/common.sh" && as_root true' "$here" || status=$?
+[ "$status" -eq "$needs_root_step" ] || fail "as_root in the owner's step ended with $status, not $needs_root_step"
+
 # The test files: all there, inside the checkout.
 case "$corpus/" in
   "$root"/*) ;;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,14 +25,26 @@ Bytes ReadAll(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string Build() {
-    char tmpl[] = "/tmp/zyrath-packs-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) return "";
-    const std::string cmd = std::string("GP2X_CLOCK=virtual GP2X_HEADLESS=1 '") + QARN_ZYRATH_ASSETS + "' '" +
-                            dir + "/res' > /dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0 ? std::string(dir) + "/res" : "";
-}
+// A folder under TMPDIR (default /tmp) of packs made by the builder, removed with everything in it
+// when the test is done, failed or not. res is empty when the builder failed.
+struct Built {
+    std::string dir, res;
+    Built() {
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/zyrath-packs-XXXXXX";
+        if (!mkdtemp(tmpl.data())) return;
+        dir = tmpl;
+        const std::string cmd = std::string("GP2X_CLOCK=virtual GP2X_HEADLESS=1 '") + QARN_ZYRATH_ASSETS +
+                                "' '" + dir + "/res' > /dev/null 2>&1";
+        if (std::system(cmd.c_str()) == 0) res = dir + "/res";
+    }
+    ~Built() {
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+    Built(const Built&) = delete;
+    Built& operator=(const Built&) = delete;
+};
 
 Bytes Entry(const std::string& pack, int index) {
     ClassQFile f;
@@ -48,7 +61,8 @@ Bytes Entry(const std::string& pack, int index) {
 }
 
 TEST(ZyrathPacks, TwoBuildsAreByteIdenticalAndHoldThePlayData) {
-    const std::string a = Build(), b = Build();
+    const Built built_a, built_b;
+    const std::string &a = built_a.res, &b = built_b.res;
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
     for (const char* name : {"gfx.qpk", "sfx.qpk", "bgm.qpk", "misc.qpk", "level.qpk"}) {
@@ -58,7 +72,6 @@ TEST(ZyrathPacks, TwoBuildsAreByteIdenticalAndHoldThePlayData) {
     }
     EXPECT_EQ(Entry(a + "/misc.qpk", 0), zyrath::EntInfoFile());
     EXPECT_EQ(Entry(a + "/level.qpk", 0), zyrath::LevelFile(zyrath::Level()));
-    std::system(("rm -rf '" + a + "/..' '" + b + "/..'").c_str());
 }
 
 // A 24-bit BMP of a pack, its pixels top row first.
@@ -95,7 +108,8 @@ Picture Bmp(const std::string& pack, const char* name) {
 // The pictures fit the places the game gives them: the boss all inside what its fly-in brings into
 // view, the logo above the main menu, and the main font's letters filling their cells evenly.
 TEST(ZyrathPacks, PicturesFitWhereThePlayAndTheMenusPutThem) {
-    const std::string res = Build();
+    const Built built;
+    const std::string& res = built.res;
     ASSERT_FALSE(res.empty());
     const Picture sheet = Bmp(res + "/gfx.qpk", "sheet.bmp");
     ASSERT_GT(sheet.w, 0);
@@ -138,13 +152,13 @@ TEST(ZyrathPacks, PicturesFitWhereThePlayAndTheMenusPutThem) {
             }
         EXPECT_GE(right - left + 1, 4) << "'" << char(ch) << "' stands alone in its cell";
     }
-    std::system(("rm -rf '" + res + "/..'").c_str());
 }
 
 // The radar's dots in the sheet the game loads: the ship white, pickups blue and enemies red, as
 // the help text describes them.
 TEST(ZyrathPacks, RadarDotsHaveTheColoursTheHelpNames) {
-    const std::string res = Build();
+    const Built built;
+    const std::string& res = built.res;
     ASSERT_FALSE(res.empty());
     ClassQFile f;
     ASSERT_TRUE(f.Open((res + "/gfx.qpk").c_str(), 1));
@@ -192,7 +206,6 @@ TEST(ZyrathPacks, RadarDotsHaveTheColoursTheHelpNames) {
         EXPECT_GT(pickup.b, 2 * pickup.r) << "pickups blue, fade " << fade;
         EXPECT_GT(pickup.b, pickup.g + pickup.g / 4) << "fade " << fade;
     }
-    std::system(("rm -rf '" + res + "/..'").c_str());
 }
 
 } // namespace
