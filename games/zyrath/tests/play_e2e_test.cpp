@@ -207,9 +207,9 @@ TEST_F(ZyrathPlay, TheNameEntryBoxShowsNothingOfTheGameOverBand) {
     s.tap(kMenu, "B");           // Start Game
     s.tap(kMenu + 80, "SELECT"); // auto-shot on; the ship idles until it is lost three times
     std::vector<int> shots;
-    for (int f = 2400; f <= 6000; f += 20)
+    for (int f = 2400; f <= 7000; f += 20)
         shots.push_back(f);
-    Outcome run = Play(s, shots, 6001);
+    Outcome run = Play(s, shots, 7001);
     ASSERT_EQ(run.status, 0) << run.output;
     auto white = [](const uint8_t* c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
     // The name entry: the box's black frame (row 59) and the name's white frame (row 87). The
