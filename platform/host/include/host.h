@@ -10,7 +10,8 @@
  *   GP2X_HEADLESS=1        no window, SDL's dummy video and audio drivers
  *   GP2X_SCALE=1..4        window scale (default 2)
  *   GP2X_FB=WxHxBPP        framebuffer geometry (default 320x240x16)
- *   GP2X_INPUT=FILE        scripted input, "<frame> <BUTTON>+" / "<frame> <BUTTON>-" per line
+ *   GP2X_INPUT=FILE        scripted input, "<frame> <BUTTON>+" / "<frame> <BUTTON>-" per line (a plain
+ *                          file of at most 4 MB)
  *   GP2X_MAX_FRAMES=N      end with status 0 right after frame N is shown
  *   GP2X_SHOT_DIR=DIR      where screenshots go, with GP2X_SHOTS=1,60,300 or GP2X_SHOTS=all
  *   GP2X_CLOCK=virtual     time advances only by what the program sleeps or waits
