@@ -134,17 +134,8 @@ TEST_F(QNetReplace, ALinkPutInPlaceOfTheTemporaryFileIsNeverFollowedNorKept) {
                 << r.output;
             EXPECT_EQ(testsupport::readText(out), "old body") << run;
         }
-        // A link put under the temporary name once the old file waits there to be removed may go
-        // with it; a link that made the replacement fail always stays.
-        for (const std::string& name : swapped) {
-            char aim[512];
-            const ssize_t n = readlink((dir + "/" + name).c_str(), aim, sizeof aim);
-            if (n >= 0 || r.status != 0) {
-                EXPECT_EQ(std::string(aim, n > 0 ? size_t(n) : 0), victim)
-                    << name << ": the racer's link stays";
-            }
-            unlink((dir + "/" + name).c_str());
-        }
+        EXPECT_EQ(racer.RemoveLinks(r.status != 0), std::vector<std::string>{})
+            << "the racer's links that went";
         EXPECT_EQ(testsupport::listDir(dir), std::vector<std::string>{"out"}) << run;
     }
     std::cout << "qnet: " << runs << " raced runs, the link reached " << reached << " before the rename\n";

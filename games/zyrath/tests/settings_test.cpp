@@ -306,17 +306,7 @@ TEST_F(Settings, ALinkPutInPlaceOfTheTemporaryFileIsNeverFollowedNorKept) {
                                 "/game.cfg: its temporary file was replaced by another program\n")
                 << run;
         }
-        // A link put under the temporary name once the old file waits there to be removed may go
-        // with it; a link that made the replacement fail always stays.
-        for (const std::string& name : swapped) {
-            char aim[512];
-            const ssize_t n = readlink((name).c_str(), aim, sizeof aim);
-            if (n >= 0 || !saved) {
-                EXPECT_EQ(std::string(aim, n > 0 ? size_t(n) : 0), victim)
-                    << name << ": the racer's link stays";
-            }
-            unlink((name).c_str());
-        }
+        EXPECT_EQ(racer.RemoveLinks(!saved), std::vector<std::string>{}) << "the racer's links that went";
         EXPECT_EQ(std::system("test \"$(ls -A)\" = \"game.cfg\noutside\""), 0) << run;
     }
     std::cout << "game.cfg: " << saves << " raced saves, the link reached " << reached

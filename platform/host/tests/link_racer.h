@@ -46,6 +46,21 @@ class LinkRacer {
         }
         return swapped;
     }
+    // After Stop: removes the links it put in place and names those that no longer aim at its
+    // file. A link put under the temporary name once the old file waits there to be removed may go
+    // with it; a link that made the replacement fail always stays.
+    std::vector<std::string> RemoveLinks(bool replacementFailed) {
+        std::vector<std::string> lost;
+        for (const std::string& name : Stop()) {
+            const std::string path = folder + "/" + name;
+            char to[512];
+            const ssize_t n = readlink(path.c_str(), to, sizeof to);
+            if ((n >= 0 || replacementFailed) && std::string(to, n > 0 ? size_t(n) : 0) != aim)
+                lost.push_back(name);
+            unlink(path.c_str());
+        }
+        return lost;
+    }
 
   private:
     void Run() {
