@@ -5,6 +5,7 @@
 // the replay's text alone.
 #include <benchmark/benchmark.h>
 
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,13 +167,26 @@ void BM_ReferenceCopyFullScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceCopyFullScreen)->Unit(benchmark::kMicrosecond);
 
+// A folder under TMPDIR (default /tmp), removed with everything in it when the program ends.
+struct BenchFolder {
+    std::string path;
+    ~BenchFolder() {
+        if (path.empty()) return;
+        nftw(
+            path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+};
+
 // The replay of a 10-minute game at 60 frames a second, a record in every frame, as the writer
 // makes it; its scripts are empty files. Answers its name.
 const char* TenMinuteReplay() {
-    static std::string folder;
+    static BenchFolder made;
+    std::string& folder = made.path;
     if (folder.empty()) {
-        char pattern[] = "/tmp/qarn-replay-bench-XXXXXX";
-        if (!mkdtemp(pattern)) abort();
+        const char* base = getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qarn-replay-bench-XXXXXX";
+        if (!mkdtemp(&pattern[0])) abort();
         folder = pattern;
         for (const char* sub : {"/script", "/replay", "/sprite", "/sound"})
             mkdir((folder + sub).c_str(), 0755);

@@ -1,6 +1,7 @@
 // qimg --render draws the corpus cube where a projection computed here in floating point puts
 // it: every pixel well inside the outline of the projected corners is lit, every pixel well
 // outside is black. The corners come from the tests' own chunk reader, not the engine's loader.
+#include "files_support.h"
 #include "model_reference.h"
 #include "q2dsurface.h"
 #include "qcore_record.h"
@@ -60,10 +61,9 @@ double Inside(const std::vector<Pt>& hull, Pt q) {
 }
 
 TEST(QimgRender, CubeWhereAnOutsideProjectionPutsIt) {
-    char dir[] = "/tmp/qimg_render_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    qarn_files_test::TempDir dir;
     const std::string model = std::string(QARN_CORPUS_DIR) + "/3ds/RotatingCube.3DS";
-    const std::string bmp = std::string(dir) + "/cube.bmp";
+    const std::string bmp = dir.At("cube.bmp");
     const int ax = 300, ay = 500;
     ASSERT_EQ(system((std::string(QIMG_PROGRAM) + " --render '" + model + "' '" + bmp +
                       "' --scale 6 --rotate " + std::to_string(ax) + "," + std::to_string(ay) + ",0")
@@ -114,7 +114,6 @@ TEST(QimgRender, CubeWhereAnOutsideProjectionPutsIt) {
         }
     EXPECT_GT(checked, 2000);
     EXPECT_EQ(lit, checked);
-    system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
 } // namespace

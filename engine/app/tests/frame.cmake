@@ -1,6 +1,8 @@
 # The application frame and input.
 qarn_add_test(input_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp LIBS engine)
 qarn_add_test(frame_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/frame_test.cpp LIBS engine)
+# Its log file goes to the file tests' temporary folder.
+target_include_directories(frame_test PRIVATE ${CMAKE_SOURCE_DIR}/engine/files/tests)
 
 # End to end: a program on the engine and a stand-in for the device menu, read back through the
 # PC's PNG library.

@@ -1,5 +1,6 @@
 // The application frame: configuration check, start-up, status machine, frame limiter, average,
 // button poll, log file and rectangle helpers.
+#include "files_support.h"
 #include "qarn.h"
 #include "qarn_startup.h"
 #include "qloader.h"
@@ -632,9 +633,8 @@ std::string readFile(const std::string& path) {
 }
 
 TEST(Frame, LogFileAppendsInTheProgramFolder) {
-    char tmpl[] = "/tmp/qarn-frame-log-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    qarn_files_test::TempDir temp;
+    const std::string dir = temp.path;
     Recorder app;
     std::u16string path(dir.begin(), dir.end());
     path += u"/";
@@ -658,7 +658,6 @@ TEST(Frame, LogFileAppendsInTheProgramFolder) {
     app.startData.path[missing.size()] = 0;
     app.Log("lost", true);
     EXPECT_NE(access((dir + "/missing/log.txt").c_str(), F_OK), 0);
-    rmdir(dir.c_str());
 }
 
 // ---- Messages, start-up pieces and rectangles

@@ -1,6 +1,7 @@
 // The 3DS loader against a reader written in this test as a plain tree parse of the chunk
 // format, on the corpus and on generated files, with assimp as an outside cross-check; hostile
 // files; and the 3D object's mesh, normals, transforms, light and textures.
+#include "files_support.h"
 #include "model_reference.h"
 #include "surface_fixture.h"
 
@@ -322,9 +323,8 @@ std::vector<std::array<double, 3>> ObjPositions(const std::string& path) {
 
 TEST(Loader3ds, AssimpSeesTheSameFels) {
     if (system("command -v assimp >/dev/null 2>&1") != 0) GTEST_SKIP() << "assimp is not installed";
-    char dir[] = "/tmp/qarn_assimp_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string obj = std::string(dir) + "/fels.obj", infoFile = std::string(dir) + "/info.txt";
+    qarn_files_test::TempDir dir;
+    const std::string obj = dir.At("fels.obj"), infoFile = dir.At("info.txt");
     ASSERT_EQ(system(("assimp export '" + Corpus("fels.3ds") + "' '" + obj + "' >/dev/null 2>&1").c_str()),
               0);
     ASSERT_EQ(system(("assimp info '" + Corpus("fels.3ds") + "' > '" + infoFile + "' 2>&1").c_str()), 0);
@@ -342,7 +342,6 @@ TEST(Loader3ds, AssimpSeesTheSameFels) {
     ASSERT_EQ(loader.Decode(&rec, file.data(), dword(file.size())), 0);
     ours.insert(rec.vertices.begin(), rec.vertices.end());
     EXPECT_EQ(theirs, ours);
-    system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
 // ---- The 3D object --------------------------------------------------------------------------

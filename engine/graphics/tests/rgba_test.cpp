@@ -1,5 +1,6 @@
 // The RGBA surface: creation, both representations through the loaders, pixel access in every
 // orientation, colour replacement, alpha masks, the font width and its blit onto a 2D surface.
+#include "files_support.h"
 #include "format_layout.h"
 #include "loader_support.h"
 #include "surface_fixture.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -450,8 +452,10 @@ TEST(Rgba, DisplayCreatesInItsFormatFromSizeMemoryAndFiles) {
     EXPECT_EQ(core.display.CreateSurface(&s, png.data(), dword(png.size()), 0x20), 0);
     EXPECT_TRUE(s.IsPremultiplied());
     EXPECT_EQ(s.GetWidth(), 2);
-    char path[] = "/tmp/qarn_rgba_XXXXXX";
-    int fd = mkstemp(path);
+    qarn_files_test::TempDir temp;
+    const std::string file = temp.At("rgba.png");
+    const char* path = file.c_str();
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, png.data(), png.size()), ssize_t(png.size()));
     close(fd);
@@ -469,7 +473,6 @@ TEST(Rgba, DisplayCreatesInItsFormatFromSizeMemoryAndFiles) {
     FILE* empty = std::fopen(path, "wb");
     std::fclose(empty);
     EXPECT_EQ(core.display.CreateSurface(&t, path, 0), 1);
-    unlink(path);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The HTTP client: URL splitting, coders, the MIME table, request texts as they reach a server,
 // refused requests and response parsing.
+#include "files_support.h"
 #include "net_support.h"
 #include "qconnect.h"
 #include "qhttp_request.h"
@@ -354,9 +355,8 @@ TEST(HttpRequest, MultipartText) {
 }
 
 TEST(HttpRequest, AddFileSendsTheBaseName) {
-    char folder[] = "/tmp/qhttpXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/secret.txt";
+    qarn_files_test::TempDir folder;
+    const std::string path = folder.At("secret.txt");
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fputs("hello", f);
     std::fclose(f);
@@ -365,9 +365,7 @@ TEST(HttpRequest, AddFileSendsTheBaseName) {
     EXPECT_STREQ(r.fileNames[0], "secret.txt");
     EXPECT_STREQ(r.contentTypes[0], "text/plain");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(r.values[0]), r.valueLengths[0]), "hello");
-    EXPECT_FALSE(r.AddFile("doc", (std::string(folder) + "/missing").c_str(), nullptr));
-    std::remove(path.c_str());
-    rmdir(folder);
+    EXPECT_FALSE(r.AddFile("doc", folder.At("missing").c_str(), nullptr));
 }
 
 TEST(HttpRequest, InjectionIsRefusedWithoutConnecting) {

@@ -4,6 +4,8 @@ qarn_add_test(netstack_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/netstack_test.cpp 
 qarn_add_fuzzer(qarn_netstack_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/netstack_fuzz.cpp LIBS engine)
 qarn_add_test(connect_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/connect_test.cpp LIBS engine)
 qarn_add_test(http_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_test.cpp LIBS engine)
+# The file it sends lies in the file tests' temporary folder.
+target_include_directories(http_test PRIVATE ${CMAKE_SOURCE_DIR}/engine/files/tests)
 qarn_add_fuzzer(qarn_http_stack_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_stack_fuzz.cpp LIBS engine)
 qarn_add_fuzzer(qarn_http_url_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_url_fuzz.cpp LIBS engine)
 

@@ -62,9 +62,8 @@ struct Result {
 class Tq3GameRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tq3-game-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = testsupport::makeTempDir("tq3-game");
+        ASSERT_FALSE(dir.empty());
         home = dir + "/home";
         mkdir(home.c_str(), 0755);
         mkdir((dir + "/data").c_str(), 0755);

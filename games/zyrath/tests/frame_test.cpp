@@ -1,6 +1,7 @@
 // The application frame without a display: key repeat, volume keys, module switching and the
 // frame-time reset; and the title's menu logic, key assignment, text wrap and submission code.
 #include "zyrath.h"
+#include "files_support.h"
 
 #include "host.h"
 
@@ -99,10 +100,9 @@ TEST_F(App, ModulesSwitchThroughTheirWordsAndEmptySlotsEndTheProgram) {
     std::memset(app->moduleTable, 0, sizeof app->moduleTable);
     app->moduleTable[1] = Recorder;
     app->moduleTable[2] = Recorder;
-    char folder[] = "/tmp/zyrath-frame-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
+    qarn_files_test::TempDir folder;
     char* old = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(folder), 0);
+    ASSERT_EQ(chdir(folder.path.c_str()), 0);
 
     app->OnNextFrame(nullptr, 16);
     calls.switchTo = 2;
@@ -124,7 +124,6 @@ TEST_F(App, ModulesSwitchThroughTheirWordsAndEmptySlotsEndTheProgram) {
 
     if (chdir(old) != 0) std::abort();
     std::free(old);
-    std::system((std::string("rm -rf ") + folder).c_str());
     gCalls = nullptr;
 }
 

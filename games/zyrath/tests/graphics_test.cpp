@@ -1,5 +1,6 @@
 // The graphics helper on a headless display with the game's own pack: each loading step fails
 // exactly when its entry is missing, and the background is cached by name and brightened.
+#include "files_support.h"
 #include "headless_display.h"
 
 #include <gtest/gtest.h>
@@ -33,17 +34,14 @@ class GraphicsPack : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(TheDisplay().open);
-        char pattern[] = "/tmp/zyrath-gfx-XXXXXX";
-        dir = mkdtemp(pattern);
         old = getcwd(nullptr, 0);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_EQ(chdir(dir.path.c_str()), 0);
         mkdir("res", 0755);
         ASSERT_EQ(std::system(("cp '" + kPack + "' res/gfx.qpk").c_str()), 0);
     }
     void TearDown() override {
         if (chdir(old) != 0) std::abort();
         std::free(old);
-        std::system(("rm -rf " + dir).c_str());
     }
     // The first step that fails, or 32 when all succeed.
     static dword FailingStep() {
@@ -53,7 +51,7 @@ class GraphicsPack : public ::testing::Test {
             if (!g.ScriptLoad(u"", step)) return step;
         return 32;
     }
-    std::string dir;
+    qarn_files_test::TempDir dir;
     char* old = nullptr;
 };
 

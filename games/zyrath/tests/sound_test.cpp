@@ -1,6 +1,7 @@
 // The sound front end against a recording stand-in of the sound kit: what reaches the kit for each
 // sequence of tune changes, frame updates, volume and mute changes, and the effect guard.
 #include "sound.h"
+#include "files_support.h"
 
 #include "hss.h"
 #include "host.h"
@@ -41,10 +42,8 @@ void writePack(const char* name, const std::string& ids) {
 class SoundFrontEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zyrath-sound-XXXXXX";
-        dir = mkdtemp(pattern);
         old = getcwd(nullptr, 0);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_EQ(chdir(dir.path.c_str()), 0);
         mkdir("res", 0755);
         fakekit::calls().clear();
         fakekit::openAnswers().clear();
@@ -52,7 +51,6 @@ class SoundFrontEnd : public ::testing::Test {
     void TearDown() override {
         if (chdir(old) != 0) std::abort();
         std::free(old);
-        std::system(("rm -rf " + dir).c_str());
     }
     // A front end opened with both packs loaded: effects "abcdef...", tunes "1234".
     void openWithPacks(ClassSound& s, byte music = 64, bool mute = false) {
@@ -69,7 +67,7 @@ class SoundFrontEnd : public ::testing::Test {
         fakekit::calls().clear();
         return c;
     }
-    std::string dir;
+    qarn_files_test::TempDir dir;
     char* old = nullptr;
 };
 

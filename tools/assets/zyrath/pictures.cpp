@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <unistd.h>
 
 using assetkit::Canvas;
@@ -24,7 +25,9 @@ namespace {
 const Rgba kKey = rgb(255, 0, 255);
 
 std::vector<uint8_t> ViaFile(bool (*write)(const std::string&, const Canvas&), const Canvas& c) {
-    char path[] = "/tmp/zyrath-asset-XXXXXX";
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zyrath-asset-XXXXXX";
+    char* path = &pattern[0];
     int fd = mkstemp(path);
     if (fd < 0) return {};
     close(fd);

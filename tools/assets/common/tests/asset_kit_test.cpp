@@ -10,16 +10,11 @@
 #include <vector>
 
 #include "asset_kit.h"
+#include "test_support.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string makeTempDir() {
-    char tmpl[] = "/tmp/asset-kit-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    return dir ? dir : "";
-}
 
 Bytes readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -57,7 +52,7 @@ TEST(AssetKitCanvas, TrimmingDropsOnlyTransparentColumnsAtTheRightAndRowsAtTheBo
 }
 
 TEST(AssetKitFiles, WriteFileReplacesContentsAndReportsFailure) {
-    const std::string dir = makeTempDir();
+    const std::string dir = testsupport::makeTempDir("asset-kit");
     ASSERT_FALSE(dir.empty());
     const std::string path = dir + "/data.bin";
     Bytes big(70000);
