@@ -2,7 +2,7 @@
 # End-to-end run of the qpk tool on a temporary folder: every command, and the errors it reports.
 set -u
 qpk="$1"
-base="${TMPDIR:-/tmp}"; [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ] && base=/dev/shm
+base="${TMPDIR:-/tmp}"
 work="$(mktemp -d "$base/qpk-test-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 cd "$work"

@@ -19,15 +19,12 @@
 
 namespace qarn_files_test {
 
-// A fresh folder under TMPDIR, else in memory (/dev/shm) where there is one, else /tmp; removed
-// with everything in it at the end. The pack tests open and write files by the thousand, which a
-// busy disk makes slow.
+// A fresh folder under TMPDIR (default /tmp), removed with everything in it at the end. Tests
+// write nowhere else, so that a run can be checked to leave nothing behind.
 struct TempDir {
     static std::string Base() {
         const char* base = getenv("TMPDIR");
-        if (base && *base) return base;
-        if (access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
-        return "/tmp";
+        return base && *base ? base : "/tmp";
     }
     std::string path;
     TempDir() {

@@ -14,7 +14,7 @@ namespace {
 
 std::string TempName(const char* suffix) {
     const char* base = getenv("TMPDIR");
-    std::string dir = base && *base ? base : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string dir = base && *base ? base : "/tmp";
     return dir + "/qarn-pack-fuzz-" + std::to_string(getpid()) + suffix;
 }
 
