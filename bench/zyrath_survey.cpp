@@ -13,6 +13,7 @@
 // plans a way through the passage a column of tiles at a time (the ship climbs or sinks about two
 // and a half tiles while the scroll moves one), steers with the soft direction entries and fires
 // with auto-shot. Idle games touch nothing: no steering, no fire.
+#include "kind_numbers.h"
 #include "packed_game.h"
 
 #include <algorithm>
@@ -25,7 +26,6 @@
 
 namespace {
 
-const word kShip = 120, kBoss = 132;
 const int kRows = 64;          // tile rows of the world
 const int kShipTilesWide = 4;  // columns a 33-pixel ship can touch
 const int kRowInset = 6;       // the ship's top inside its upper tile row when it rides two rows
@@ -80,7 +80,7 @@ class Survey {
             bool flying = false;
         } seen[ENTITY_SLOTS];
         for (int i = 0; i < ENTITY_SLOTS; ++i)
-            if (l.entities[i].kind == kShip)
+            if (l.entities[i].kind == KIND_SHIP)
                 seen[i] = {true, l.entities[i].spawnX, l.entities[i].spawnY, 0, l.entities[i].value == 1};
         byte lives = player.lives;
         // Ships by slot: a slot that held a ship and now holds something else, or a ship made
@@ -89,7 +89,7 @@ class Survey {
             int ships = 0;
             for (int i = 0; i < ENTITY_SLOTS; ++i) {
                 const ClassEntity& e = l.entities[i];
-                const bool ship = e.kind == kShip;
+                const bool ship = e.kind == KIND_SHIP;
                 ships += ship;
                 const bool same =
                     ship && seen[i].ship && e.spawnX == seen[i].spawnX && e.spawnY == seen[i].spawnY;
@@ -171,9 +171,10 @@ class Survey {
         const int32_t px = c * TILE_PIXELS, py = r * TILE_PIXELS + kRowInset;
         int n = 0;
         for (const ClassEntity& e : level->entities) {
-            if (e.kind == 0 || e.value < 0) continue;
+            if (e.kind == KIND_FREE || e.value < 0) continue;
             if (e.group != 2 && e.group != 5 && e.group != 3 && e.group != 6) continue;
-            if (e.kind >= 50 && e.kind <= 55) continue; // pickups are welcome
+            if (e.kind >= KIND_PICKUP_CHARGER && e.kind <= KIND_PICKUP_REPAIR)
+                continue; // pickups are welcome
             const int32_t ex = e.x >> 8, ey = e.y >> 8;
             if (ex + e.w + 10 < px || ex > px + 33 + 10) continue;
             if (ey + e.h + 8 < py || ey > py + 18 + 8) continue;
@@ -186,7 +187,7 @@ class Survey {
         ClassLevel& l = *level;
         const ClassEntity* ship = nullptr;
         for (const ClassEntity& e : l.entities)
-            if (e.kind == kShip) {
+            if (e.kind == KIND_SHIP) {
                 ship = &e;
                 break;
             }
@@ -201,12 +202,13 @@ class Survey {
         int32_t wantY = sy;
         const ClassEntity* boss = nullptr;
         for (const ClassEntity& e : l.entities)
-            if (e.kind == kBoss && e.value < 1000) boss = &e;
+            if (e.kind == KIND_BOSS && e.value < 1000) boss = &e;
         if (boss && player.scrollSpeed == 0) {
             wantY = boss->CentreY() - ship->h / 2; // face it and fire
             // Out of the way of shots heading at the ship's height.
             for (const ClassEntity& e : l.entities)
-                if (e.group == 5 && e.kind != 0 && !(e.kind >= 50 && e.kind <= 55) && (e.x >> 8) > sx &&
+                if (e.group == 5 && e.kind != KIND_FREE &&
+                    !(e.kind >= KIND_PICKUP_CHARGER && e.kind <= KIND_PICKUP_REPAIR) && (e.x >> 8) > sx &&
                     (e.x >> 8) < sx + 90 && std::abs(e.CentreY() - ship->CentreY()) < 16)
                     wantY = e.CentreY() > ship->CentreY() ? sy - 30 : sy + 30;
         } else {

@@ -299,7 +299,7 @@ TEST(PlayStep, ANewShipComesInWhereItsWayInIsOpen) {
         w.level->ProcessEntities(w.input, 10);
         const ClassEntity* ship = nullptr;
         for (const ClassEntity& e : w.level->entities)
-            if (e.kind == 120) ship = &e;
+            if (e.kind == KIND_SHIP) ship = &e;
         ASSERT_NE(ship, nullptr) << c.what;
         EXPECT_EQ(ship->value, 1) << c.what;
         EXPECT_EQ(ship->CentreX(), 988) << c.what;

@@ -1,6 +1,7 @@
 // Seeded games of the level module over the game's own packs, played idle to their first losses:
 // one ship in play at a time, every lost ship costs one spare ship, and every ship comes in where
 // the passage has room for it.
+#include "kind_numbers.h"
 #include "packed_game.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST(PackedPlay, EveryShipEndsItsFlyInClearOfRock) {
         auto look = [&](dword) {
             const ClassEntity* ship = nullptr;
             for (const ClassEntity& e : l.entities)
-                if (e.kind == 120) ship = &e;
+                if (e.kind == KIND_SHIP) ship = &e;
             if (!ship) return;
             if (ship->index != slot || ship->spawnX != spawnX || ship->spawnY != spawnY) {
                 // Made in this step, which did not move the view yet.
