@@ -341,7 +341,7 @@ int32_t ArrivalY(const ClassLevel& level, const ClassPlayer* p, int32_t cx, int3
     // which only grows while no boss column is ahead (one may slow it to a stop); it never leaves
     // the world's rows 0 to 756 + 168.
     const int32_t speed = p->bossColumn == BOSS_COLUMN_NONE ? p->scrollSpeed : 0;
-    const int32_t follow = std::max(int32_t(int64_t(speed) * 3 * 1000 / 2500 / 256) - 1, 0);
+    const int32_t follow = std::max(int32_t(int64_t(speed) * 3 * 1000 / 2500 / 256), 0);
     const int32_t highest = std::max(Px(p->scrollY) - follow, 0) + h / 2;
     const int32_t lowest = std::min(Px(p->scrollY) + kPlayHeight + follow, 756 + kPlayHeight) - h + h / 2;
     const int32_t top = h / 2, bottom = 756 + kPlayHeight - h + h / 2;

@@ -257,9 +257,9 @@ TEST(PlayStep, ANewShipComesInWhereItsWayInIsOpen) {
     // fly-in carries it at most 15 x 1035 / 256 = 60.6 pixels on, so its way in spans x 976 to
     // 1060, tile columns 65 to 70. The middle of the view is y 384 (box rows 378 to 389, tile
     // row 25). At full scroll speed the view follows the ship 16000 x 3 x 1000 / 2500 = 19200
-    // units (75 pixels) during the fly-in; taken as 74, the ship may come in with its box from
-    // row 226 to row 541 (centres 232 to 536); with a boss column ahead only inside the view
-    // (rows 300 to 467, centres 306 to 462).
+    // units (75 pixels) during the fly-in, which lasts at least a second, so the ship may come in
+    // with its box from row 225 to row 542 (centres 231 to 537); with a boss column ahead only
+    // inside the view (rows 300 to 467, centres 306 to 462).
     struct Rock {
         int32_t column, firstRow, lastRow;
     };
@@ -283,8 +283,8 @@ TEST(PlayStep, ANewShipComesInWhereItsWayInIsOpen) {
         // Rows 300 to 479 taken: box top 288 (centre 294) above the view, 480 (486) below.
         {"open only outside the view", {{68, 20, 31}}, false, 294},
         {"open only outside the view, a boss ahead", {{68, 20, 31}}, true, 306},
-        // Rows 180 to 554 taken: centre 174 above, 561 below, nearer; the view reaches 536.
-        {"open only beyond the view's reach", {{68, 12, 36}}, false, 536},
+        // Rows 180 to 554 taken: centre 174 above, 561 below, nearer; the view reaches 537.
+        {"open only beyond the view's reach", {{68, 12, 36}}, false, 537},
         {"no open height", {{68, 0, 63}}, false, 384},
     };
     for (const Case& c : cases) {

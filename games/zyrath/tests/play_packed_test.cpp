@@ -65,20 +65,12 @@ bool RockIn(const ClassLevel& l, int32_t x, int32_t y, int32_t w, int32_t h) {
     return false;
 }
 
-// Whether any height the view reaches while the ship flies in had an open way in: the box from
-// where the ship was made to 61 pixels on (15/256 pixel a millisecond for at most 1035 ms), at a
-// top from 74 pixels above the view to 74 below it (16000 x 3 x 1000 / 2500 units, 75 pixels,
-// less what the steps' rounding may take), inside the world's rows 0 to 924.
-bool OpenWayInReach(const ClassLevel& l, int32_t x, int32_t w, int32_t h, int32_t viewY) {
-    for (int32_t top = std::max(viewY - 74, 0); top <= std::min(viewY + 168 + 74, 924) - h; ++top)
-        if (!RockIn(l, x, top, w + 61, h)) return true;
-    return false;
-}
-
+// Idle games lose ship after ship wherever the cave has moved: each new one must end its fly-in
+// clear of rock.
 TEST(PackedPlay, EveryShipEndsItsFlyInClearOfRock) {
     packed::Game game(QARN_DIST_DIR "/zyrath");
     ASSERT_TRUE(game.ready);
-    int arrivals = 0, replacements = 0, cornered = 0;
+    int arrivals = 0, replacements = 0;
     std::string inRock;
     for (unsigned seed = 1; seed <= 50; ++seed) {
         game.Start(seed, false);
@@ -87,7 +79,7 @@ TEST(PackedPlay, EveryShipEndsItsFlyInClearOfRock) {
         // flies on its own.
         word slot = ENTITY_NONE;
         int32_t spawnX = 0, spawnY = 0, viewY = 0;
-        bool flying = false, reachable = false;
+        bool flying = false;
         int ships = 0;
         auto look = [&](dword) {
             const ClassEntity* ship = nullptr;
@@ -101,7 +93,6 @@ TEST(PackedPlay, EveryShipEndsItsFlyInClearOfRock) {
                 spawnY = ship->spawnY;
                 viewY = game.player.scrollY >> 8;
                 flying = ship->value == 1;
-                reachable = OpenWayInReach(l, spawnX >> 8, ship->w, ship->h, viewY);
                 ++ships;
             }
             if (flying && ship->value == 0) {
@@ -109,10 +100,6 @@ TEST(PackedPlay, EveryShipEndsItsFlyInClearOfRock) {
                 ++arrivals;
                 replacements += ships > 1;
                 if (!RockIn(l, ship->x >> 8, ship->y >> 8, ship->w, ship->h)) return;
-                if (!reachable) {
-                    ++cornered;
-                    return;
-                }
                 inRock += " seed " + std::to_string(seed) + " ship " + std::to_string(ships) + " at (" +
                           std::to_string(ship->x >> 8) + ", " + std::to_string(ship->y >> 8) + ") view y " +
                           std::to_string(viewY);
@@ -121,8 +108,7 @@ TEST(PackedPlay, EveryShipEndsItsFlyInClearOfRock) {
         for (int frame = 0; frame < 60 * 300 && l.state != LEVEL_GAME_OVER; ++frame)
             game.Frame(17, {}, look);
     }
-    EXPECT_EQ(inRock, "") << "ships in rock when their fly-in ended, though an open way in was in reach";
-    EXPECT_LE(cornered, 1) << "ships with no open way in within the view's reach";
+    EXPECT_EQ(inRock, "") << "ships in rock when their fly-in ended";
     EXPECT_GE(replacements, 90) << "idle games lose their ships: most of the arrivals are new ships";
     EXPECT_GE(arrivals, 140);
 }
