@@ -27,13 +27,20 @@ using e2e::ReadAll;
 using e2e::Script;
 
 // The main menu is ready about 620 frames after the start (loading screen, reveal, logo, title
-// reveal and slide); every change of menu takes about 110 frames.
-Script WholeWalk() {
+// reveal and slide); every change of menu takes about 110 frames. This one: Options, Mute
+// toggled, and back on the Options menu (the program goes on until it is ended).
+Script ToggleMute() {
     Script s;
     s.tap(620, "DOWN"); // Options
     s.tap(630, "B");
     s.taps(760, "DOWN", 3); // Mute
     s.tap(790, "B");
+    return s;
+}
+
+// Then every other screen, saving on the way out.
+Script WholeWalk() {
+    Script s = ToggleMute();
     s.taps(800, "DOWN", 2); // Return
     s.tap(820, "B");
     s.tap(950, "DOWN"); // Assign Keys
@@ -59,16 +66,6 @@ Script WholeWalk() {
     s.tap(2070, "B");
     s.tap(2180, "UP"); // Quit Game
     s.tap(2190, "B");
-    return s;
-}
-
-// Options, Mute toggled, and back on the Options menu (the program goes on until it is ended).
-Script ToggleMute() {
-    Script s;
-    s.tap(620, "DOWN"); // Options
-    s.tap(630, "B");
-    s.taps(760, "DOWN", 3); // Mute
-    s.tap(790, "B");
     return s;
 }
 
