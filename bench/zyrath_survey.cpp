@@ -100,7 +100,7 @@ class Survey {
                 if (ship && !same) seen[i] = {true, e.spawnX, e.spawnY, 0, e.value == 1};
                 if (ship && seen[i].flying && e.value == 0) {
                     seen[i].flying = false;
-                    r.inRock += InRock(e);
+                    r.inRock += l.RockIn(e.x >> 8, e.y >> 8, e.w, e.h);
                 }
                 if (!ship) seen[i].ship = false;
                 if (ship) seen[i].ageMs += slice;
@@ -140,14 +140,6 @@ class Survey {
     }
 
   private:
-    // Rock in the cells of a ship's box.
-    bool InRock(const ClassEntity& e) const {
-        const int32_t x = e.x >> 8, y = e.y >> 8;
-        for (int r = y / TILE_PIXELS; r <= (y + e.h - 1) / TILE_PIXELS; ++r)
-            for (int c = x / TILE_PIXELS; c <= (x + e.w - 1) / TILE_PIXELS; ++c)
-                if (!Open(r, c)) return true;
-        return false;
-    }
     bool Open(int row, int col) const {
         if (row < 0 || row >= kRows) return false;
         return level->RingByte(col, row) < 64;

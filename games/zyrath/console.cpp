@@ -423,16 +423,15 @@ void ClassConsole::RenderAll(Q2DSurface* back) {
         g->DrawFontFlags(back, 0, 160, 120 - 3 * fh / 2, "Are you sure?", 0x201, 0);
         const int32_t y = 120 + fh / 2;
         const int32_t yesX = 160 - g->GetFontWidth(0, "Yes"), noX = 160 + g->GetFontWidth(0, " ");
-        const int32_t chosenX = timer == 0 ? yesX : noX;
-        const char* chosen = timer == 0 ? "Yes" : "No";
+        const bool yes = timer == 0;
+        const char *chosen = yes ? "Yes" : "No", *other = yes ? "No" : "Yes";
+        const int32_t chosenX = yes ? yesX : noX, right = chosenX + g->GetFontWidth(0, chosen);
         // The chosen answer in the highlight colour in a dark box with a white frame; the other one
         // grey.
-        const int32_t right = chosenX + g->GetFontWidth(0, chosen);
         g->DrawAlphaBar(back, chosenX - 3, y - 2, right + 3, y + fh + 2, 0x000000, 160);
         g->DrawRectangle(back, chosenX - 3, y - 2, right + 3, y + fh + 2, 0xFFFFFF);
         g->DrawFontColor(back, 0, chosenX, y, chosen, kChosenColour);
-        const int32_t otherX = timer == 0 ? noX : yesX;
-        g->DrawFontColor(back, 0, otherX, y, timer == 0 ? "No" : "Yes", 0x808080);
+        g->DrawFontColor(back, 0, yes ? noX : yesX, y, other, 0x808080);
         break;
     }
     case CONSOLE_SETKEY: {

@@ -89,10 +89,14 @@ template <class Surface, class Make> static bool LoadFromPack(ClassQFile& file, 
     return LoadProblem(file, name, make) == nullptr;
 }
 
+// Why the open pack's entry cannot be made into the surface; null when it was.
+const char* ClassGraphics::SurfaceLoadProblem(const char* name, Q2DSurface* s) {
+    if (!display) return "there is no display";
+    return LoadProblem(file, name, [&](byte* b, dword n) { return display->CreateSurface(s, b, n, 0x51); });
+}
+
 bool ClassGraphics::QuickLoadFileSurface(const char* name, Q2DSurface* s) {
-    if (!display) return false;
-    return LoadFromPack<Q2DSurface>(file, name,
-                                    [&](byte* b, dword n) { return display->CreateSurface(s, b, n, 0x51); });
+    return SurfaceLoadProblem(name, s) == nullptr;
 }
 
 bool ClassGraphics::QuickLoadFileSurface(const char* name, Q2DSurfaceRGBA* s) {
@@ -262,11 +266,7 @@ void ClassGraphics::LoadBackGround(const wchar16*, const char* name) {
         return;
     }
     const bool copied = display && CopyPrepared(name);
-    const char* problem = nullptr;
-    if (!copied)
-        problem = !display ? "there is no display" : LoadProblem(file, name, [&](byte* b, dword n) {
-            return display->CreateSurface(&background, b, n, 0x51);
-        });
+    const char* problem = copied ? nullptr : SurfaceLoadProblem(name, &background);
     file.Close();
     if (problem)
         NoBackGround(name, problem);

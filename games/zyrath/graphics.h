@@ -127,6 +127,7 @@ class ClassGraphics {
     bool LoadKeyboards();
     void PrepareBackGrounds();
     bool CopyPrepared(const char* name);
+    const char* SurfaceLoadProblem(const char* name, Q2DSurface* s);
     void NoBackGround(const char* name, const char* problem);
     void CopyBackGround(Q2DSurface* t, tagRECT r);
 

@@ -12,14 +12,11 @@
 #include "qnet_deadline.h"
 #include "qnet_response.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -92,17 +89,6 @@ std::string Shown(const char* url) {
     return s.size() > 100 ? s.substr(0, 100) + "..." : s;
 }
 
-// Null when a file can be made in OUT's folder, else why not (the system's words).
-const char* FolderRefusal(const std::string& out) {
-    const size_t slash = out.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : out.substr(0, slash);
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0) return std::strerror(errno);
-    if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
-    if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
-    return nullptr;
-}
-
 // The body into OUT through a temporary file beside it; null when written, else why not.
 const char* WriteBody(const qnet::Response& response, const char* out, std::string& why) {
     std::vector<byte> body(size_t(response.BodyLength()) + 1);
@@ -130,7 +116,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // A body fetched only to be thrown away: a folder that takes no file is refused first.
-    if (const char* refusal = FolderRefusal(out)) {
+    if (const char* refusal = QFileReplace::FolderRefusal(out)) {
         std::fprintf(stderr, "qnet: %s: cannot write in its folder: %s\n", out, refusal);
         return 2;
     }

@@ -1,67 +1,17 @@
 // How qnet replaces OUT: any name the folder takes, and only with the file qnet wrote, whatever
 // another program puts under its temporary name. Headless against an HTTP server on 127.0.0.1.
+#include "http_server.h"
 #include "link_racer.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <iostream>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
-
-// Answers every request with the same response until it is destroyed.
-class Server {
-  public:
-    explicit Server(std::string reply) : reply(std::move(reply)) {
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            listen(listener, 16) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-            return;
-        port = ntohs(a.sin_port);
-        worker = std::thread([this] {
-            for (;;) {
-                const int peer = accept(listener, nullptr, nullptr);
-                if (peer < 0) return;
-                const timeval wait{5, 0};
-                setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-                std::string got;
-                char buf[1024];
-                ssize_t n;
-                while (got.find("\r\n\r\n") == std::string::npos && (n = recv(peer, buf, sizeof buf, 0)) > 0)
-                    got.append(buf, size_t(n));
-                for (size_t at = 0;
-                     at < this->reply.size() &&
-                     (n = send(peer, this->reply.data() + at, this->reply.size() - at, MSG_NOSIGNAL)) > 0;)
-                    at += size_t(n);
-                close(peer);
-            }
-        });
-    }
-    ~Server() {
-        shutdown(listener, SHUT_RDWR);
-        if (worker.joinable()) worker.join();
-        close(listener);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/body.bin"; }
-    uint16_t port = 0;
-
-  private:
-    std::string reply;
-    int listener = -1;
-    std::thread worker;
-};
 
 struct QNetReplace : ::testing::Test {
     void SetUp() override {
@@ -70,8 +20,10 @@ struct QNetReplace : ::testing::Test {
             body[i] = char(i * 7 + i / 251);
     }
     void TearDown() override { testsupport::removeTree(dir); }
-    testsupport::RunResult get(const std::string& url, const std::string& out) {
-        return testsupport::run(QNET_PROGRAM, {"get", url, out},
+    // qnet fetching the body into out, from a server of its own.
+    testsupport::RunResult fetch(const std::string& out) {
+        nettest::OneShotServer server(reply());
+        return testsupport::run(QNET_PROGRAM, {"get", server.url(), out},
                                 {{"GP2X_OFFLINE", "1"}, {"GP2X_CLOCK", "virtual"}}, dir);
     }
     std::string reply() const {
@@ -82,8 +34,6 @@ struct QNetReplace : ::testing::Test {
 };
 
 TEST_F(QNetReplace, LongNamesUpToTheFoldersLimit) {
-    Server server(reply());
-    ASSERT_NE(server.port, 0);
     const struct {
         size_t length;
         int status;
@@ -92,7 +42,7 @@ TEST_F(QNetReplace, LongNamesUpToTheFoldersLimit) {
         {250, 0, ""}, {255, 0, ""}, {256, 2, "File name too long; qnet writes only to a plain file"}};
     for (const auto& c : cases) {
         const std::string out(c.length, 'o');
-        const auto r = get(server.url(), out);
+        const auto r = fetch(out);
         EXPECT_EQ(r.status, c.status) << c.length << ": " << r.output;
         EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
         EXPECT_TRUE(testsupport::readText(dir + "/" + out) == (c.status ? "" : body)) << c.length;
@@ -105,8 +55,6 @@ TEST_F(QNetReplace, LongNamesUpToTheFoldersLimit) {
 // as it appears: the file outside is never written, OUT is the old file or the whole body and
 // never the link, a run the link reached ends non-zero with the reason, and the links stay.
 TEST_F(QNetReplace, ALinkPutInPlaceOfTheTemporaryFileIsNeverFollowedNorKept) {
-    Server server(reply());
-    ASSERT_NE(server.port, 0);
     const std::string outside = testsupport::makeTempDir("qnet-outside"), victim = outside + "/victim";
     ASSERT_TRUE(testsupport::writeText(victim, "not a body"));
     const std::string out = dir + "/out";
@@ -116,7 +64,7 @@ TEST_F(QNetReplace, ALinkPutInPlaceOfTheTemporaryFileIsNeverFollowedNorKept) {
         ASSERT_TRUE(testsupport::writeText(out, "old body"));
         testsupport::LinkRacer racer(dir, ".tmp-", victim);
         ASSERT_TRUE(racer.Ready());
-        const auto r = get(server.url(), out);
+        const auto r = fetch(out);
         const std::vector<std::string> swapped = racer.Stop();
         ++runs;
         EXPECT_EQ(testsupport::readText(victim), "not a body") << run;

@@ -31,6 +31,9 @@ class QFileReplace {
     // Null when target is a plain file or does not exist; otherwise why it may not be replaced
     // ("is a folder", "is not a plain file", or the system's words when it cannot be looked at).
     static const char* Refusal(const char* target);
+    // Null when a file can be made in target's folder, else why not (the system's words): for
+    // callers with costly work to do before they write, such as a download.
+    static const char* FolderRefusal(const char* target);
 
   private:
     void Fail(int code, const char* why = nullptr);

@@ -16,6 +16,12 @@ namespace {
 
 const char* const kReplaced = "its temporary file was replaced by another program";
 
+// The folder a file of that name lies in.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Six characters for a temporary name; the system's random source, or the clock, the process
 // and a counter where it has none (the exclusive creation catches any repeat).
 std::string UniqueSuffix() {
@@ -47,10 +53,9 @@ QFileReplace::QFileReplace(const char* name) : target(name ? name : "") {
     // The temporary name must fit the folder's limit on a name's length like the target's own:
     // the target's name is cut to leave room for the suffix, the suffix keeping it unique.
     const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     const size_t baseAt = slash == std::string::npos ? 0 : slash + 1;
     const size_t baseLength = target.size() - baseAt;
-    const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const long limit = pathconf(FolderOf(target).c_str(), _PC_NAME_MAX);
     const size_t nameMax = limit > 0 ? size_t(limit) : size_t(NAME_MAX);
     if (baseLength > nameMax) {
         Fail(ENAMETOOLONG);
@@ -173,4 +178,14 @@ const char* QFileReplace::Refusal(const char* name) {
     if (lstat(name, &st) != 0) return errno == ENOENT ? nullptr : std::strerror(errno);
     if (S_ISREG(st.st_mode)) return nullptr;
     return S_ISDIR(st.st_mode) ? "is a folder" : "is not a plain file";
+}
+
+const char* QFileReplace::FolderRefusal(const char* name) {
+    if (!name || !*name) return "no file name";
+    const std::string folder = FolderOf(name);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return nullptr;
 }
